@@ -1,0 +1,33 @@
+// Whole-file reads. The size comes from a seek to the end, so a file that
+// shrinks while it is read would leave zeros behind; that is refused as a
+// failed read instead of being bundled.
+#include "file_bytes.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace vesk::bundler {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+std::vector<uint8_t> read_file_bytes(const std::string& path) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) throw std::runtime_error("cannot read file: " + path);
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return {};
+  const long size = std::ftell(f.get());
+  if (size <= 0) return {};
+  if (std::fseek(f.get(), 0, SEEK_SET) != 0) throw std::runtime_error("cannot read file: " + path);
+  std::vector<uint8_t> bytes(size_t(size), 0);
+  if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+    throw std::runtime_error("cannot read file: " + path);
+  return bytes;
+}
+
+}  // namespace vesk::bundler

@@ -1,0 +1,193 @@
+// The evaluator: frames with the tail-call rule and the frame limit, the run
+// loop, nested runs that built-in words use to run code to completion, and the
+// token-taking operations behind `next` and `'`.
+//
+// The run loop dispatches on a reference into the running frame's body rather
+// than a copy of each token. That is safe because a body's element vector is
+// shared by the frame and never changed in place; the reference is last used
+// before anything that could pop the frame runs.
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "native_stack.h"
+#include "reader.h"
+#include "vm.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr size_t kMaxFrames = 100000;
+
+[[noreturn]] void throw_depth_exceeded() {
+    throw VeskError("maximum call depth exceeded (" + std::to_string(kMaxFrames) + ")");
+}
+
+}  // namespace
+
+void VM::pop_frame() {
+    Frame& top = frames.back();
+    if (top.saved_env) current_env = std::move(top.saved_env);
+    frames.pop_back();
+}
+
+void VM::push_frame(QForm body, std::string name, std::shared_ptr<Env> env, size_t base) {
+    while (frames.size() > base && frames.back().pos >= frames.back().body.length) pop_frame();
+    if (frames.size() >= kMaxFrames) throw_depth_exceeded();
+    Frame& f = frames.emplace_back(Frame{std::move(body), 0, std::move(name), nullptr});
+    if (env && env != current_env) {
+        f.saved_env = std::move(current_env);
+        current_env = std::move(env);
+    }
+}
+
+void VM::dispatch_word(const Symbol& sym, size_t base) {
+    Word* w = find_word(sym);
+    if (!w) throw VeskError("undefined word: " + sym.name);
+    if (w->builtin) {
+        w->builtin(*this);
+    } else if (w->is_word) {
+        const QForm& body = std::get<QForm>(w->value);
+        push_frame(body, sym.name, body.env, base);
+    } else {
+        push(w->value);
+    }
+}
+
+void VM::run(size_t base) {
+    const size_t saved_base = run_base;
+    run_base = base;
+    try {
+        while (frames.size() > base) {
+            Frame& f = frames.back();
+            if (f.pos >= f.body.length) {
+                pop_frame();
+                continue;
+            }
+            const Value& token = (*f.body.items)[f.body.offset + f.pos++];
+            switch (token.kind()) {
+            case Value::Sym:
+                dispatch_word(std::get<Symbol>(token), base);
+                break;
+            case Value::Qform: {
+                const QForm& q = std::get<QForm>(token);
+                if (!q.env && current_env != global_env && qform_has_symbol(q)) {
+                    push(QForm{q.items, q.offset, q.length, current_env});
+                } else {
+                    push(token);
+                }
+                break;
+            }
+            default:
+                push(token);
+                break;
+            }
+        }
+    } catch (VeskError& e) {
+        if (e.trace.empty()) e.trace = call_stack_names();
+        run_base = saved_base;
+        throw;
+    } catch (...) {
+        run_base = saved_base;
+        throw;
+    }
+    run_base = saved_base;
+}
+
+void VM::run_qform(const QForm& q, std::string name, std::shared_ptr<Env> env) {
+    // Nested runs live on the native stack; refuse before it runs out.
+    if (native_stack_exhausted()) throw_depth_exceeded();
+    const size_t base = frames.size();
+    std::shared_ptr<Env> entry_env = current_env;
+    Frame& f = frames.emplace_back(Frame{q, 0, std::move(name), nullptr});
+    if (env && env != current_env) {
+        f.saved_env = current_env;
+        current_env = std::move(env);
+    }
+    try {
+        run(base);
+    } catch (...) {
+        while (frames.size() > base) frames.pop_back();
+        current_env = std::move(entry_env);
+        throw;
+    }
+    current_env = std::move(entry_env);
+}
+
+void VM::eval_source(std::string_view text, const std::string& source_name) {
+    QForm q = parse_source(text, source_name);
+    run_qform(q, source_name, nullptr);
+}
+
+void VM::eval_value(const Value& v) {
+    switch (v.kind()) {
+    case Value::Qform: {
+        const QForm& q = std::get<QForm>(v);
+        run_qform(q, "<eval>", q.env);
+        return;
+    }
+    case Value::String:
+        run_qform(parse_source(std::get<std::string>(v), "<eval>"), "<eval>", nullptr);
+        return;
+    case Value::Sym: {
+        const Symbol& sym = std::get<Symbol>(v);
+        Word* w = find_word(sym);
+        if (!w) throw VeskError("undefined word: " + sym.name);
+        if (w->builtin) {
+            w->builtin(*this);
+        } else if (w->is_word) {
+            QForm body = std::get<QForm>(w->value);
+            std::shared_ptr<Env> env = body.env;
+            run_qform(body, sym.name, std::move(env));
+        } else {
+            push(w->value);
+        }
+        return;
+    }
+    default:
+        throw VeskError("eval expects Q-form, string, or symbol");
+    }
+}
+
+Value VM::next_token() {
+    if (frames.empty()) return Nil{};
+    for (size_t i = frames.size() - 1; i-- > 0;) {
+        Frame& f = frames[i];
+        if (f.pos < f.body.length) return (*f.body.items)[f.body.offset + f.pos++];
+    }
+    Frame& top = frames.back();
+    if (top.pos < top.body.length) return (*top.body.items)[top.body.offset + top.pos++];
+    return Nil{};
+}
+
+Value VM::quote_token() {
+    if (frames.empty()) throw VeskError("unexpected end of token stream");
+    Frame& top = frames.back();
+    if (top.pos >= top.body.length) throw VeskError("expected token after \"'\"");
+    return (*top.body.items)[top.body.offset + top.pos++];
+}
+
+std::vector<std::string> VM::call_stack_names() const {
+    std::vector<std::string> names;
+    for (const Frame& f : frames) {
+        if (!f.name.empty()) names.push_back(f.name);
+    }
+    return names;
+}
+
+bool qform_has_symbol(const QForm& q) {
+    // Explicit work list: literals may nest deeper than the native stack.
+    std::vector<const QForm*> work{&q};
+    while (!work.empty()) {
+        const QForm* cur = work.back();
+        work.pop_back();
+        for (const Value& v : *cur) {
+            if (v.kind() == Value::Sym) return true;
+            if (v.kind() == Value::Qform) work.push_back(&std::get<QForm>(v));
+        }
+    }
+    return false;
+}
+
+}  // namespace vesk

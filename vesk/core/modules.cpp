@@ -1,0 +1,170 @@
+// Running whole source files: script files from the command line, members of
+// the bundled archive, and modules loaded with `use`, each once, found in the
+// archive first and then on disk.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "appended_archive.h"
+#include "modules.h"
+#include "vm.h"
+
+namespace vesk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kVfsPrefix = "vfs:";
+
+std::string disk_key(const std::string& path) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
+    if (ec || canonical.empty()) return fs::path(path).lexically_normal().string();
+    return canonical.string();
+}
+
+std::string disk_dir(const std::string& path) {
+    std::string parent = fs::path(path).parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+std::string archive_dir(const std::string& member) {
+    const size_t slash = member.rfind('/');
+    return slash == std::string::npos ? "" : member.substr(0, slash);
+}
+
+bool is_existing_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(p, ec));
+}
+
+bool ends_with_vsk(std::string_view name) {
+    return name.size() > 3 && name.substr(name.size() - 4) == ".vsk";
+}
+
+// Keeps a module directory pushed for exactly as long as its file runs.
+class ModuleDirScope {
+public:
+    ModuleDirScope(VM& vm, std::string dir) : vm_(vm) { vm_.module_dirs.push_back(std::move(dir)); }
+    ~ModuleDirScope() { vm_.module_dirs.pop_back(); }
+    ModuleDirScope(const ModuleDirScope&) = delete;
+    ModuleDirScope& operator=(const ModuleDirScope&) = delete;
+
+private:
+    VM& vm_;
+};
+
+std::optional<std::string> find_on_disk(const std::string& candidate, const std::string& module_dir,
+                                        bool dir_in_archive) {
+    const fs::path c(candidate);
+    if (c.is_absolute()) return is_existing_file(c) ? std::optional(candidate) : std::nullopt;
+
+    std::vector<fs::path> places;
+    if (!module_dir.empty() && !dir_in_archive) places.push_back(fs::path(module_dir) / c);
+    places.push_back(c);
+    if (const char* env = std::getenv("VESK_PATH")) {
+        std::string_view rest(env);
+        while (!rest.empty()) {
+            const size_t colon = rest.find(':');
+            std::string_view entry = rest.substr(0, colon);
+            if (!entry.empty()) places.push_back(fs::path(std::string(entry)) / c);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    const std::string exe = self_exe_path();
+    if (!exe.empty()) {
+        const fs::path dir = fs::path(exe).parent_path();
+        places.push_back(dir.parent_path() / "share" / "vesk" / "libs" / c);
+        places.push_back(dir / "libs" / c);
+    }
+    places.push_back(fs::path("/usr/share/vesk/libs") / c);
+
+    for (const auto& p : places) {
+        if (is_existing_file(p)) return p.string();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string read_text_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw VeskError("cannot open file '" + path + "'");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> resolve_bundled_module(const BundledContext& ctx, const std::string& candidate) {
+    if (!ctx.vm.vfs.active || fs::path(candidate).is_absolute()) return std::nullopt;
+    std::vector<std::string> tries;
+    if (ctx.in_archive && !ctx.archive_dir.empty()) tries.push_back(Vfs::normalize(ctx.archive_dir + "/" + candidate));
+    tries.push_back(Vfs::normalize(candidate));
+    tries.push_back(Vfs::normalize("libs/" + candidate));
+    for (auto& t : tries) {
+        if (ctx.vm.vfs.has(t)) return std::move(t);
+    }
+    return std::nullopt;
+}
+
+void VM::run_file(const std::string& path) {
+    loaded_modules.insert(disk_key(path));
+    ModuleDirScope dir(*this, disk_dir(path));
+    const std::string text = read_text_file(path);
+    eval_source(text, path);
+}
+
+void VM::run_bundled_file(const std::string& path) {
+    const std::string p = Vfs::normalize(path);
+    std::optional<std::string> text = vfs.read_text(p);
+    if (!text) throw VeskError("VFS file not found: " + path);
+    loaded_modules.insert(std::string(kVfsPrefix) + p);
+    ModuleDirScope dir(*this, std::string(kVfsPrefix) + archive_dir(p));
+    eval_source(*text, p);
+}
+
+bool VM::is_bundled_loaded(std::string_view path) const {
+    return loaded_modules.count(std::string(kVfsPrefix) + Vfs::normalize(path)) != 0;
+}
+
+void VM::use_module(const std::string& name) {
+    std::vector<std::string> candidates{name};
+    if (!ends_with_vsk(name)) candidates.push_back(name + ".vsk");
+
+    const std::string module_dir = module_dirs.empty() ? "" : module_dirs.back();
+    const bool in_archive = module_dir.size() > 3 && module_dir.compare(0, 4, kVfsPrefix) == 0;
+    const BundledContext ctx{*this, in_archive, in_archive ? module_dir.substr(4) : ""};
+
+    for (const auto& c : candidates) {
+        if (auto member = resolve_bundled_module(ctx, c)) {
+            const std::string key = std::string(kVfsPrefix) + *member;
+            if (!loaded_modules.insert(key).second) return;
+            try {
+                std::optional<std::string> text = vfs.read_text(*member);
+                ModuleDirScope dir(*this, std::string(kVfsPrefix) + archive_dir(*member));
+                eval_source(text.value_or(""), *member);
+            } catch (...) {
+                loaded_modules.erase(key);
+                throw;
+            }
+            return;
+        }
+        if (auto path = find_on_disk(c, module_dir, in_archive)) {
+            const std::string key = disk_key(*path);
+            if (!loaded_modules.insert(key).second) return;
+            try {
+                const std::string text = read_text_file(*path);
+                ModuleDirScope dir(*this, disk_dir(*path));
+                eval_source(text, *path);
+            } catch (...) {
+                loaded_modules.erase(key);
+                throw;
+            }
+            return;
+        }
+    }
+    throw VeskError("module not found: " + name);
+}
+
+}  // namespace vesk

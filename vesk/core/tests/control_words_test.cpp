@@ -1,0 +1,392 @@
+// Control, reflection and definition words: running code by frame and by
+// nested loop, tail calls, the depth limits, errors and `try`, tokens taken
+// with `next` and `'`, closures, scopes and the dictionary words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vm.h"
+#include "vm_harness.h"
+#include "word_name.h"
+#include "words.h"
+
+namespace vesk {
+namespace {
+
+using testing::run_vesk;
+
+struct Case {
+    const char* source;
+    const char* stack;  // reprs joined by spaces
+    const char* error;  // whole message, "" for none
+};
+
+void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto r = run_vesk(c.source);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.joined(), c.stack);
+    }
+}
+
+const char* const kDepthError = "maximum call depth exceeded (100000)";
+
+TEST(ControlWords, IAndCond) {
+    check({
+        {"[ 1 2 ] i", "1 2", ""},
+        {"[ ] i", "", ""},
+        {"\"1 2 +\" i", "3", ""},
+        {"\"\" i", "", ""},
+        {"3 'dup i", "3 3", ""},
+        {"'v 9 defv 'v i", "9", ""},
+        {":: w [ 1 2 ] 'w i", "1 2", ""},
+        {"5 i", "", "i expects Q-form, string, or symbol"},
+        {"\"nosuch\" getw i", "", "i expects Q-form, string, or symbol"},
+        {"'nosuch i", "", "undefined word: nosuch"},
+        {"\"[\" i", "", "Syntax error [<eval>:1:1]: unbalanced brackets (unclosed '[')"},
+        {"i", "", "stack underflow"},
+        {"[ 1 ] [ 2 ] 0 cond", "1", ""},
+        {"[ 1 ] [ 2 ] 1 cond", "2", ""},
+        {"10 20 1 cond", "20", ""},
+        {"10 20 0 cond", "10", ""},
+        {"\"x\" [ 2 ] 0 cond", "\"x\"", ""},
+        {"[ 1 ] [ 2 ] \"\" cond", "1", ""},
+        {"3 'drop 'dup 1 cond", "3 3", ""},
+        {"'v 9 defv 0 'v 1 cond", "9", ""},
+        {"[ 1 ] 'nosuch 1 cond", "", "undefined word: nosuch"},
+        {"'nosuch 5 1 cond", "5", ""},
+        {"1 2 cond", "", "stack underflow"},
+        // `i` and `cond` reached through a symbol behave as if called.
+        {"[ 9 ] 0 'i 1 cond", "9", ""},
+        {"[ 1 ] [ 2 ] 1 'cond i", "2", ""},
+        {"\"x\" 5 1 'cond i", "5", ""},
+        {"'i i", "", "stack underflow"},
+    });
+}
+
+TEST(ControlWords, LoopAndDip) {
+    check({
+        {"[ 0 ] [ ] loop", "", ""},
+        {"3 [ dup ] [ 1 - ] loop", "0", ""},
+        {"[ ] [ ] loop", "", "stack underflow"},
+        {"0 [ ] [ ] loop", "", ""},
+        {"[ ] 5 loop", "[]", "expected loop, got type 0"},
+        {"5 [ ] loop", "", "expected loop, got type 0"},
+        {"3 5 [ 1 + ] dip", "4 5", ""},
+        {"1 2 [ \"e\" throw ] dip", "1", "e"},
+        {"5 dip", "", "expected dip, got type 0"},
+        {"[ ] dip", "", "stack underflow"},
+    });
+}
+
+TEST(ControlWords, TryAndThrow) {
+    check({
+        {"[ 1 2 3 \"e\" throw ] [ ] try", "\"e\"", ""},
+        {"7 8 [ drop drop \"e\" throw ] [ ] try", "\"e\"", ""},
+        {"1 [ 2 3 \"e\" throw ] [ depth ] try", "1 \"e\" 2", ""},
+        {"[ 1 0 / ] [ ] try", "\"division by zero\"", ""},
+        {"[ nosuch ] [ ] try", "\"undefined word: nosuch\"", ""},
+        {"[ \"]\" i ] [ ] try", "\"Syntax error [<eval>:1:1]: unexpected ']'\"", ""},
+        {"[ [ \"inner\" throw ] [ \"caught \" swap + throw ] try ] [ ] try", "\"caught inner\"", ""},
+        {"[ 1 2 ] [ 99 ] try", "1 2", ""},
+        {"[ \"a\" throw ] [ \"b\" throw ] try", "\"a\"", "b"},
+        {"[ ] 5 try", "[]", "expected try, got type 0"},
+        {"5 [ ] try", "", "expected try, got type 0"},
+        {"'x [ ] try", "", "expected try, got type 3"},
+        {"[ ] 'x try", "[]", "expected try, got type 3"},
+        // throw gives the display form of any value.
+        {"[ 42 throw ] [ ] try", "\"42\"", ""},
+        {"[ 2.0 throw ] [ ] try", "\"2.0\"", ""},
+        {"[ 'foo throw ] [ ] try", "\"foo\"", ""},
+        {"[ [ 1 \"a\" ] throw ] [ ] try", "\"[ 1 \\\"a\\\" ]\"", ""},
+        {"[ \"nosuch\" getw throw ] [ ] try", "\"None\"", ""},
+        {"[ [ ] throw ] [ ] try", "\"[]\"", ""},
+        {"42 throw", "", "42"},
+        {"throw", "", "stack underflow"},
+    });
+}
+
+TEST(ControlWords, TryRestoresEnvironment) {
+    check({
+        {"[ [ 'y 1 lvar \"boom\" throw ] scope ] [ ] try 'y hasw", "\"boom\" 0", ""},
+        // The handler runs in the environment current when try began.
+        {"[ 'z 1 lvar [ [ 'w 2 lvar \"e\" throw ] scope ] [ drop z 'w hasw ] try ] scope", "1 0", ""},
+        {"[ 'z 1 lvar [ [ 'w 2 lvar \"e\" throw ] scope ] [ drop ] try 'z hasw ] scope 'z hasw", "1 0", ""},
+        // A closure body that fails inside try: its environment does not
+        // leak, and what it pushed is cut back.
+        {"[ 'q 3 lvar [ q \"x\" throw ] ] scope [ ] try 'q hasw", "\"x\" 0", ""},
+    });
+}
+
+TEST(ControlWords, QuoteAndNext) {
+    check({
+        {"'dup", "dup", ""},
+        {"'[ 1 2 ]", "[ 1 2 ]", ""},
+        {"'''x", "' x", ""},
+        {"'\"s\"", "\"s\"", ""},
+        // `'` reached through `i` on its symbol reads the running frame.
+        {"\"'\" sym i 5", "5", ""},
+        {"\"'\" sym i", "", "expected token after \"'\""},
+        {"\"'\" sym [ ] cons i", "", "expected token after \"'\""},
+        // next reads the caller's frame, else the running one, else None.
+        {":: a [ next ] :: b [ a 7 ] b 5", "7 5", ""},
+        {":: a [ next ] :: b [ a ] b 5", "5", ""},
+        {":: a [ next ] a", "None", ""},
+        {"[ next 5 ] i 6", "6 5", ""},
+        {"[ next 5 ] i", "5", ""},
+        {"[ next ] i", "None", ""},
+        {":: a [ next next ] a x", "x None", ""},
+    });
+}
+
+TEST(ControlWords, QuoteAndNextWithoutFrames) {
+    VM vm;
+    try {
+        w_quote(vm);
+        ADD_FAILURE() << "no error";
+    } catch (const VeskError& e) {
+        EXPECT_EQ(e.message, "unexpected end of token stream");
+    }
+    EXPECT_TRUE(vm.stack.empty());
+    w_next(vm);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    EXPECT_EQ(repr_value(vm.stack.back()), "None");
+}
+
+TEST(ReflectionWords, TypeSymParseTextNumbers) {
+    check({
+        {"\"s\" type", "\"s\" 1", ""},
+        {"3.5 type", "3.5 0", ""},
+        {"3 type", "3 0", ""},
+        {"[ ] type", "[] 2", ""},
+        {"'x type", "x 3", ""},
+        {"\"nosuch\" getw type", "None 6", ""},
+        {"type", "", "stack underflow"},
+        {"\"a b\" sym repr", "\"a b\"", ""},
+        {"\"\" sym repr", "\"\"", ""},
+        {"'x sym", "x", ""},
+        {"5 sym", "", "sym expects string or symbol"},
+        {"\"1 [ a \\\"s\\\" ]\" parse", "[ 1 [ a \"s\" ] ]", ""},
+        {"\"\" parse", "[]", ""},
+        {"5 parse", "", "expected parse, got type 0"},
+        {"\"[\" parse", "", "Syntax error [<parse>:1:1]: unbalanced brackets (unclosed '[')"},
+        {"\"a\" tostr", "\"a\"", ""},
+        {"'foo tostr", "\"foo\"", ""},
+        {"[ \"hi\" ] tostr", "\"[ \\\"hi\\\" ]\"", ""},
+        {"2.0 tostr", "\"2.0\"", ""},
+        {"\"a\" repr", "\"\\\"a\\\"\"", ""},
+        {"'foo repr", "\"foo\"", ""},
+        {"\"0x10\" tonum", "16", ""},
+        {"\" 42 \" tonum", "42", ""},
+        {"\"2.5\" tonum", "2.5", ""},
+        {"\"abc\" tonum", "None", ""},
+        {"\"\" tonum", "None", ""},
+        {"[ ] tonum", "None", ""},
+        {"'x tonum", "None", ""},
+        {"7 tonum", "7", ""},
+        {"2.5 tonum", "2.5", ""},
+    });
+}
+
+TEST(DefinitionWords, DefineAndLookUp) {
+    check({
+        {"\"x\" 5 defv x 'x 6 defv x", "5 6", ""},
+        {"5 5 defv", "", "defv expects symbol or string word name"},
+        {"5 [ ] defw", "", "defw expects symbol or string word name"},
+        {"[ ] 1 ldef", "", "ldef expects symbol or string word name"},
+        {"2.5 1 lvar", "", "lvar expects symbol or string word name"},
+        {"'a 5 defw a", "5", ""},
+        {"'a [ 1 ] defv a", "[ 1 ]", ""},
+        {"'a [ 1 ] defw a", "1", ""},
+        {"'f [ 7 ] ldef f", "7", ""},
+        {"'dup [ 42 ] defw 1 dup", "1 42", ""},
+        {"'dup getw", "dup", ""},
+        {"\"nosuch\" getw", "None", ""},
+        {":: w [ 1 2 ] 'w getw", "[ 1 2 ]", ""},
+        {"'x 5 defv \"x\" getw", "5", ""},
+        {"'dup hasw \"nosuch\" hasw", "1 0", ""},
+        {"5 hasw", "", "hasw expects symbol or string word name"},
+        {"5 getw", "", "getw expects symbol or string word name"},
+        {"[ ] delw", "", "delw expects symbol or string word name"},
+        {"'nothere delw depth", "0", ""},
+        {"'dup delw 'dup hasw", "0", ""},
+        {"'dup delw 1 dup", "1", "undefined word: dup"},
+    });
+}
+
+TEST(DefinitionWords, ScopesAndDelw) {
+    check({
+        {"[ 'x 5 lvar x ] scope 'x hasw", "5 0", ""},
+        {"'x 1 defv [ 'x 5 lvar x ] scope x", "5 1", ""},
+        {"[ 'f [ 1 ] ldef f ] scope 'f hasw", "1 0", ""},
+        // delw removes the nearest binding only, revealing the outer one.
+        {"'x 1 defv [ 'x 2 lvar x 'x delw x 'x delw 'x hasw ] scope", "2 1 0", ""},
+        {"'x 1 defv [ 'x delw ] scope 'x hasw", "0", ""},
+        {"[ 'x 5 defv ] scope x", "5", ""},
+        {"[ 1 2 ] scope", "1 2", ""},
+        {"1 scope", "", "expected scope, got type 0"},
+        // scope ignores the closure environment of its Q-form.
+        {"[ 'x 1 lvar [ 'x hasw ] ] scope scope", "0", ""},
+        {"[ 'x 1 lvar [ 'x 2 lvar ] ] scope scope 'x hasw", "0", ""},
+    });
+}
+
+TEST(DefinitionWords, Closures) {
+    check({
+        {":: mk [ [ 'n swap lvar [ n ] ] scope ] 5 mk 6 mk i swap i", "6 5", ""},
+        {"[ 'x 3 lvar [ x ] ] scope i 'x hasw", "3 0", ""},
+        // Q-forms made at run time are not literals: only clos binds them.
+        {"'x 1 defv [ 'x 2 lvar \"x\" parse ] scope i", "1", ""},
+        {"'x 1 defv [ 'x 2 lvar \"x\" parse clos ] scope i", "2", ""},
+        {"[ 'x 2 lvar [ x ] ] scope clos i", "", "undefined word: x"},
+        {"1 clos", "", "expected clos, got type 0"},
+        // ldef binds an environment-less body; defw keeps it unbound.
+        {"[ 'g \"x\" parse ldef 'x 4 lvar 'g getw ] scope i", "4", ""},
+        {"[ 'g2 \"x\" parse defw 'x 4 lvar ] scope g2", "", "undefined word: x"},
+        {"[ 'g3 [ x ] defw 'x 4 lvar ] scope g3", "4", ""},
+        // A global word sees the locals of whoever runs it, unless it is
+        // the last token: the scope's frame is gone by the time it runs.
+        {":: show [ x ] 'x 1 defv [ 'x 2 lvar show 0 drop ] scope", "2", ""},
+        {":: show [ x ] 'x 1 defv [ 'x 2 lvar show ] scope", "1", ""},
+        // Called last in a closure body, it runs after the closure's frame
+        // has gone, in the environment from before the closure.
+        {":: show [ x ] 'x 1 defv [ 'x 2 lvar [ show ] ] scope i", "1", ""},
+        {":: show [ x ] 'x 1 defv [ 'x 2 lvar [ show 0 drop ] ] scope i", "2", ""},
+        {":: show [ x ] 'x 1 defv [ 'x 2 lvar [ 'show i ] ] scope i", "1", ""},
+    });
+}
+
+TEST(DefinitionWords, WordsListsTheVisibleChainSortedOnce) {
+    VM vm;
+    vm.load_stdlib("");
+    vm.eval_source("[ 'zz 1 lvar 'dup 2 lvar words ] scope", "<eval>");
+    ASSERT_EQ(vm.stack.size(), 1u);
+    const QForm& q = expect_qform(vm.stack[0], "test");
+    std::vector<std::string> names;
+    for (const Value& v : q) names.push_back(expect_string(v, "test"));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    // 126 built-in words, 3 bootstrap words, one new local name.
+    EXPECT_EQ(names.size(), 130u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "zz"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "::"), 1);
+
+    vm.stack.clear();
+    vm.eval_source("words", "<eval>");
+    EXPECT_EQ(expect_qform(vm.stack.at(0), "test").length, 129u);
+}
+
+TEST(DefinitionWords, WordNameArg) {
+    EXPECT_EQ(word_name_arg(Value(Symbol("abc")), "use"), "abc");
+    EXPECT_EQ(word_name_arg(Value(std::string("a b")), "use"), "a b");
+    for (const Value& bad : {Value(int64_t{1}), Value(1.5), Value(Nil{}), Value(QForm{})}) {
+        try {
+            word_name_arg(bad, "dlsym");
+            ADD_FAILURE() << "no error";
+        } catch (const VeskError& e) {
+            EXPECT_EQ(e.message, "dlsym expects symbol or string word name");
+            EXPECT_TRUE(e.trace.empty());
+        }
+    }
+}
+
+TEST(TailCalls, MillionRoundsInConstantFrameDepth) {
+    check({
+        // cond choosing a Q-form, last in the word.
+        {":: d [ 1 - [ d ] [ ] 2 pick 0= cond ] 1000000 d", "0", ""},
+        // cond on the word's own symbol.
+        {":: d [ 1 - 'd 'dup 2 pick 0= cond ] 1000000 d", "0 0", ""},
+        // i on a symbol and i on source text.
+        {":: d [ 1 - \"d\" \"dup\" 2 pick 0= cond sym i ] 1000000 d", "0 0", ""},
+        {":: d [ 1 - \"d\" \"\" 2 pick 0= cond i ] 1000000 d", "0", ""},
+    });
+}
+
+TEST(TailCalls, FrameLimitAndCallStack) {
+    const auto r = run_vesk(":: deep [ deep 1 ] deep");
+    EXPECT_EQ(r.error, kDepthError);
+    ASSERT_EQ(r.trace.size(), 100000u);
+    EXPECT_EQ(r.trace.front(), "deep");  // the <eval> frame went by tail call
+    EXPECT_EQ(r.trace.back(), "deep");
+
+    const auto r2 = run_vesk(":: deep [ deep 1 ] deep 2");
+    EXPECT_EQ(r2.error, kDepthError);
+    ASSERT_EQ(r2.trace.size(), 100000u);
+    EXPECT_EQ(r2.trace.front(), "<eval>");
+
+    check({
+        {"[ :: deep [ deep 1 ] deep ] [ ] try depth", "\"maximum call depth exceeded (100000)\" 1", ""},
+    });
+}
+
+TEST(TailCalls, CallStackNames) {
+    struct TraceCase {
+        const char* source;
+        std::vector<std::string> trace;
+    };
+    const std::vector<TraceCase> cases = {
+        {":: c [ \"x\" throw ] :: b [ c 1 ] :: a [ b 1 ] a 1", {"<eval>", "a", "b", "c"}},
+        {":: c [ \"x\" throw ] :: b [ c ] :: a [ b 1 ] a 1", {"<eval>", "a", "c"}},
+        {"[ \"x\" throw ] i 1", {"<eval>", "i"}},
+        {"\"\\\"x\\\" throw\" i 1", {"<eval>", "<eval>"}},
+        {"0 [ \"x\" throw ] 1 cond 1", {"<eval>", "cond"}},
+        {":: w [ \"x\" throw ] 'w i 1", {"<eval>", "w"}},
+        {":: w [ \"x\" throw ] 0 'w 1 cond 1", {"<eval>", "w"}},
+        {"[ \"x\" throw ] scope 1", {"<eval>", "scope"}},
+        {"[ 1 ] [ \"x\" throw ] loop 1", {"<eval>", "loop-body"}},
+        {"[ \"x\" throw ] [ ] loop 1", {"<eval>", "loop-cond"}},
+        {"1 [ \"x\" throw ] dip 1", {"<eval>", "dip"}},
+        {"[ \"a\" throw ] [ \"x\" throw ] try 1", {"<eval>", "catch"}},
+        {"[ [ \"x\" throw ] [ ] try ] i 1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto r = run_vesk(c.source);
+        if (c.trace.empty()) {
+            EXPECT_EQ(r.error, "");
+        } else {
+            EXPECT_EQ(r.error, "x");
+        }
+        EXPECT_EQ(r.trace, c.trace);
+    }
+}
+
+// Nested run loops nest the native stack; the bound on them must end deep
+// recursion through loop, dip and try with the language error, never a crash.
+TEST(NativeDepth, NestedRunWordsEndWithTheDepthError) {
+    check({
+        {"\"r\" [ 0 [ r ] dip ] defw r", "", kDepthError},
+        {":: r [ 0 [ r ] dip ] r", "", kDepthError},
+        {":: r [ [ r ] [ 1 ] loop ] r", "", kDepthError},
+        {":: r [ [ 1 ] [ r ] loop ] r", "", kDepthError},
+        {"[ \"r\" [ 0 [ r ] dip ] defw r ] [ ] try depth", "\"maximum call depth exceeded (100000)\" 1", ""},
+        {"[ :: r [ [ r ] [ 1 ] loop ] r ] [ ] try depth", "\"maximum call depth exceeded (100000)\" 1", ""},
+    });
+    // As written without the 0, each level uses up one value of the stack.
+    const auto filled = run_vesk("0 200000 [ dup ] [ 1 - dup ] loop \"r\" [ [ r ] dip ] defw r");
+    EXPECT_EQ(filled.error, kDepthError);
+    EXPECT_EQ(run_vesk("\"r\" [ [ r ] dip ] defw r").error, "stack underflow");
+
+    // try at every level: the innermost ones catch the error and run their
+    // handlers; whatever the levels, only the message is left behind.
+    const auto r = run_vesk(":: r [ [ r ] [ ] try ] r");
+    EXPECT_EQ(r.error, "");
+    ASSERT_FALSE(r.stack.empty());
+    for (const auto& s : r.stack) EXPECT_EQ(s, "\"maximum call depth exceeded (100000)\"");
+}
+
+// A symbol naming `i` or `cond` is followed without a native call, so a
+// stack full of them is no deeper for the native stack than one.
+TEST(NativeDepth, ChainsOfIAndCondSymbolsDoNotRecurse) {
+    check({
+        {"[ 42 ] 500000 [ dup ] [ 'i swap 1 - ] loop drop i", "42", ""},
+        {"0 [ 42 ] 1 500000 [ dup ] [ 0 'cond 1 3 roll 1 - ] loop drop cond", "42", ""},
+        {"500000 [ dup ] [ 'i swap 1 - ] loop drop i", "", "stack underflow"},
+    });
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,142 @@
+// The VM record and the evaluator: stack, dictionary, frames, tail calls,
+// closures and recorded call stacks.
+#include <gtest/gtest.h>
+
+#include "vm.h"
+#include "vm_harness.h"
+
+namespace vesk {
+namespace {
+
+using testing::run_vesk;
+
+TEST(VmStack, PopAndPeekUnderflow) {
+    VM vm;
+    EXPECT_THROW(vm.pop(), VeskError);
+    EXPECT_THROW(vm.peek(0), VeskError);
+    vm.push(int64_t{1});
+    vm.push(int64_t{2});
+    EXPECT_THROW(vm.peek(2), VeskError);
+    EXPECT_EQ(repr_value(vm.peek(1)), "1");
+    try {
+        vm.peek(5);
+    } catch (const VeskError& e) {
+        EXPECT_EQ(e.message, "stack underflow");
+    }
+}
+
+TEST(VmDictionary, ShadowingAndDeletion) {
+    VM vm;
+    vm.define("x", int64_t{1}, false, false);
+    auto local = std::make_shared<Env>();
+    local->parent = vm.global_env;
+    vm.current_env = local;
+    vm.define("x", int64_t{2}, false, true);
+    EXPECT_EQ(repr_value(vm.find_word("x")->value), "2");
+    EXPECT_EQ(vm.word_names(), std::vector<std::string>{"x"});
+    EXPECT_TRUE(vm.delete_word("x"));
+    EXPECT_EQ(repr_value(vm.find_word("x")->value), "1");
+    EXPECT_TRUE(vm.delete_word("x"));
+    EXPECT_FALSE(vm.delete_word("x"));
+    EXPECT_FALSE(vm.has_word("x"));
+}
+
+TEST(VmDictionary, FreshVmKnowsNoWords) {
+    VM vm;
+    EXPECT_FALSE(vm.has_word("dup"));
+    EXPECT_TRUE(vm.word_names().empty());
+}
+
+TEST(VmDictionary, LocalDefinitionAtTopLevelBindsGlobalEnv) {
+    VM vm;
+    vm.define("w", QForm::from_vector({Symbol("dup")}), true, true);
+    const Word* w = vm.find_word("w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(std::get<QForm>(w->value).env, vm.global_env);
+}
+
+TEST(VmBuiltins, AllWordsRegistered) {
+    VM vm;
+    vm.load_stdlib("");
+    for (const char* name : {"dup", "roll", "cons", "mlen", "+", "nand", "i", "words", ".", "fdnum", "use",
+                             "hscap", "dlopen", "cpoke", "evpost", "evdue", "'", "0=", ".s"}) {
+        const Word* w = vm.find_word(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_NE(w->builtin, nullptr) << name;
+        EXPECT_FALSE(w->is_word) << name;
+    }
+    EXPECT_TRUE(vm.has_word("::"));
+    EXPECT_TRUE(vm.has_word("readf"));
+    EXPECT_TRUE(vm.has_word("src"));
+}
+
+struct StackCase {
+    const char* source;
+    const char* stack;
+    const char* error;
+};
+
+class StackWords : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackWords, Run) {
+    const auto& c = GetParam();
+    auto r = run_vesk(c.source);
+    EXPECT_EQ(r.joined(), c.stack) << c.source;
+    EXPECT_EQ(r.error, c.error) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StackWords,
+    ::testing::Values(StackCase{"1 2 3 depth", "1 2 3 3", ""}, StackCase{"depth", "0", ""},
+                      StackCase{"1 2 3 2 pick", "1 2 3 1", ""},
+                      StackCase{"1 2 3 3 pick", "1 2 3", "pick index out of range"},
+                      StackCase{"1 2 3 -1 pick", "1 2 3", "pick index out of range"},
+                      StackCase{"1 2 3 1.9 pick", "1 2 3 2", ""},
+                      StackCase{"1 2 3 \"x\" pick", "1 2 3", "expected pick, got type 1"},
+                      StackCase{"1 2 3 1e300 roll", "1 2 3", "numeric overflow converting to integer in roll"},
+                      StackCase{"1 2 3 2 roll", "2 3 1", ""}, StackCase{"1 2 3 0 roll", "1 2 3", ""},
+                      StackCase{"1 2 3 1 roll", "1 3 2", ""},
+                      StackCase{"1 2 3 3 roll", "1 2 3", "roll index out of range"},
+                      StackCase{"5 swap", "", "stack underflow"}, StackCase{"drop", "", "stack underflow"},
+                      StackCase{"dup", "", "stack underflow"}, StackCase{"[ 1 2 ] dup", "[ 1 2 ] [ 1 2 ]", ""}));
+
+TEST(Evaluator, UndefinedWordRecordsCallStack) {
+    auto r = run_vesk(":: inner [ nosuch ] :: outer [ inner 1 ] outer 1");
+    EXPECT_EQ(r.error, "undefined word: nosuch");
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"<eval>", "outer", "inner"}));
+}
+
+TEST(Evaluator, FormatErrorPrintsInnermostFirst) {
+    VeskError e("undefined word: foo", {"<eval>", "bar"});
+    EXPECT_EQ(format_error(e), "undefined word: foo\nCall stack:\n  in bar\n  in <eval>");
+    EXPECT_EQ(format_error(VeskError("plain")), "plain");
+}
+
+TEST(Evaluator, DeepNestedRunLoopsFailCleanly) {
+    // Each round nests a native run loop (dip); the bound must come before
+    // the native stack runs out.
+    auto r = run_vesk(":: r [ 0 [ r ] dip ] r");
+    EXPECT_EQ(r.error, "maximum call depth exceeded (100000)");
+}
+
+TEST(Evaluator, EvalValueKinds) {
+    VM vm;
+    vm.load_stdlib("");
+    vm.eval_value(Value(std::string("1 2")));
+    EXPECT_EQ(vm.stack.size(), 2u);
+    try {
+        vm.eval_value(Value(int64_t{3}));
+        FAIL();
+    } catch (const VeskError& e) {
+        EXPECT_EQ(e.message, "eval expects Q-form, string, or symbol");
+    }
+}
+
+TEST(Evaluator, QuoteTokenAtEndOfFrame) {
+    VM vm;
+    EXPECT_THROW(vm.quote_token(), VeskError);
+    EXPECT_EQ(repr_value(vm.next_token()), "None");
+}
+
+}  // namespace
+}  // namespace vesk

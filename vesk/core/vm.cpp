@@ -1,0 +1,136 @@
+// The VM record: construction and teardown, the data stack and the word
+// dictionary. The run loop that drives it lives in eval.cpp.
+#include "vm.h"
+
+#include <algorithm>
+#include <set>
+
+#include "builtins.h"
+#include "embedded_scripts.h"
+#include "handles/io_handle.h"
+
+namespace vesk {
+
+namespace {
+
+uint32_t draw_seed() {
+    std::random_device device("default");
+    return static_cast<uint32_t>(device());
+}
+
+}  // namespace
+
+Env::~Env() {
+    std::shared_ptr<Env> up = std::move(parent);
+    while (up && up.use_count() == 1) {
+        std::shared_ptr<Env> next = std::move(up->parent);
+        up = std::move(next);
+    }
+}
+
+VM::VM() : rng(draw_seed()) {
+    global_env = make_env(nullptr);
+    current_env = global_env;
+}
+
+std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
+    auto env = std::make_shared<Env>();
+    env->parent = std::move(parent);
+    if (envs_made_.size() >= envs_prune_at_) {
+        std::erase_if(envs_made_, [](const std::weak_ptr<Env>& w) { return w.expired(); });
+        envs_prune_at_ = std::max<size_t>(64, envs_made_.size() * 2);
+    }
+    envs_made_.push_back(env);
+    return env;
+}
+
+VM::~VM() {
+    // Callback handles first: their closures point into this VM.
+    for (auto& weak : closables) {
+        if (auto handle = weak.lock()) handle->close();
+    }
+    event_loop_ptr.reset();
+    // A closure kept in its own environment holds that environment alive;
+    // emptying every environment releases such cycles.
+    for (auto& weak : envs_made_) {
+        if (auto env = weak.lock()) {
+            auto words = std::move(env->words);
+            env->words.clear();
+        }
+    }
+}
+
+Value VM::pop() {
+    if (stack.empty()) throw VeskError("stack underflow");
+    Value v = std::move(stack.back());
+    stack.pop_back();
+    return v;
+}
+
+Value& VM::peek(size_t n) {
+    if (n >= stack.size()) throw VeskError("stack underflow");
+    return stack[stack.size() - 1 - n];
+}
+
+Word* VM::find_word(std::string_view name) {
+    return find_prehashed({name, Symbol::hash_of(name)});
+}
+
+Word* VM::find_word(const Symbol& sym) {
+    return find_prehashed({sym.name, sym.hash});
+}
+
+Word* VM::find_prehashed(const PrehashedName& key) {
+    for (Env* env = current_env.get(); env; env = env->parent.get()) {
+        auto it = env->words.find(key);
+        if (it != env->words.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+void VM::register_builtin(std::string_view name, BuiltinFn fn) {
+    global_env->words[std::string(name)] = Word{fn, Nil{}, false};
+}
+
+void VM::define(std::string_view name, Value value, bool is_word, bool local) {
+    Env& target = local ? *current_env : *global_env;
+    if (local && is_word && value.kind() == Value::Qform) {
+        auto& q = std::get<QForm>(value);
+        if (!q.env) q.env = current_env;
+    }
+    target.words[std::string(name)] = Word{nullptr, std::move(value), is_word};
+}
+
+bool VM::delete_word(std::string_view name) {
+    for (Env* env = current_env.get(); env; env = env->parent.get()) {
+        auto it = env->words.find(name);
+        if (it != env->words.end()) {
+            env->words.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> VM::word_names() const {
+    std::set<std::string> names;
+    for (const Env* env = current_env.get(); env; env = env->parent.get()) {
+        for (const auto& entry : env->words) names.insert(entry.first);
+    }
+    return {names.begin(), names.end()};
+}
+
+std::optional<VeskError> VM::take_pending_error() {
+    std::optional<VeskError> e = std::move(pending_error);
+    pending_error.reset();
+    return e;
+}
+
+void VM::load_stdlib(std::string_view text) {
+    stdlib_text = std::string(text);
+    register_builtins(*this);
+    eval_source(bootstrap_source(), "<bootstrap>");
+    if (!text.empty()) eval_source(text, "<stdlib>");
+}
+
+}  // namespace vesk

@@ -1,0 +1,16 @@
+// The one check of a word-name argument, shared by the definition words,
+// `use` and `dlsym`: a symbol or a string names a word, nothing else does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "value.h"
+
+namespace vesk {
+
+// The name a symbol or string stands for; anything else fails with
+// word + " expects symbol or string word name".
+std::string word_name_arg(const Value& v, std::string_view word);
+
+}  // namespace vesk

@@ -1,0 +1,49 @@
+// Values as C addresses.
+#include "ffi/pointer.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ffi/buffer_handle.h"
+#include "ffi/callback_handle.h"
+#include "ffi/lib_handle.h"
+
+namespace vesk {
+
+bool ffi_handle_address(const IOHandle& h, void*& out) {
+    auto& mh = const_cast<IOHandle&>(h);
+    if (auto* b = dynamic_cast<BufferHandle*>(&mh)) {
+        out = b->data();
+    } else if (auto* s = dynamic_cast<SymHandle*>(&mh)) {
+        out = s->address;
+    } else if (auto* l = dynamic_cast<LibHandle*>(&mh)) {
+        out = l->handle;
+    } else if (auto* c = dynamic_cast<CallbackHandle*>(&mh)) {
+        out = c->code;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void* value_to_pointer(const Value& v, std::string_view ctx) {
+    switch (v.kind()) {
+    case Value::None:
+        return nullptr;
+    case Value::Int:
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(std::get<int64_t>(v)));
+    case Value::String:
+        return const_cast<char*>(std::get<std::string>(v).c_str());
+    case Value::Handle: {
+        const auto& h = std::get<HandlePtr>(v);
+        void* out = nullptr;
+        if (h && ffi_handle_address(*h, out)) return out;
+        break;
+    }
+    default:
+        break;
+    }
+    throw VeskError(std::string(ctx) + ": expected pointer, buffer, string, integer, or None");
+}
+
+}  // namespace vesk

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Interoperability of the archive library with Python's zipfile and zlib
+and with unzip, through the zip_tool driver given as the first argument.
+
+Checks that archives the library writes pass `unzip -t` and
+zipfile.testzip() with the same member bytes, and that archives and raw
+DEFLATE streams written by Python are read back exactly, also when the
+archive is appended to an executable with either offset style."""
+
+import io
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+TOOL = sys.argv[1]
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def tool(*args):
+    return subprocess.run([TOOL, *args], capture_output=True, check=False)
+
+
+def parse_dump(out):
+    text = out.decode()
+    if text == "none\n":
+        return None
+    members = []
+    for line in text.splitlines():
+        name, _, data = line.partition("\t")
+        members.append((name, bytes.fromhex(data)))
+    return members
+
+
+def corpus():
+    rng = random.Random(1)
+    words = [b"define ", b"word ", b"loop ", b"[ ", b"] ", b"dup ", b"swap ", b"\n", b"0x1F "]
+    text = b"".join(rng.choice(words) for _ in range(40000))
+    noise = bytes(rng.getrandbits(8) for _ in range(50000))
+    return {
+        "empty.txt": b"",
+        "one.bin": b"A",
+        "text/words.vsk": text,
+        "noise.bin": noise,
+        "zeros.bin": bytes(200000),
+        "mixed/far.bin": noise[:40000] + text[:1000] + noise[:40000],
+        "self.bin": open(TOOL, "rb").read()[:300000],
+    }
+
+
+def test_writer_output(tmp):
+    members = corpus()
+    args = []
+    for i, (name, data) in enumerate(members.items()):
+        path = os.path.join(tmp, f"in{i}")
+        with open(path, "wb") as f:
+            f.write(data)
+        args += [name, path]
+    out = os.path.join(tmp, "ours.zip")
+    r = tool("write", out, *args)
+    check(r.returncode == 0, f"zip_tool write: {r.stderr!r}")
+    u = subprocess.run(["unzip", "-t", out], capture_output=True)
+    check(u.returncode == 0, f"unzip -t on our archive: {u.stdout!r} {u.stderr!r}")
+    with zipfile.ZipFile(out) as z:
+        check(z.testzip() is None, "zipfile.testzip on our archive")
+        check(z.namelist() == list(members), f"names {z.namelist()}")
+        for name, data in members.items():
+            check(z.read(name) == data, f"zipfile reads {name}")
+        methods = {i.filename: i.compress_type for i in z.infolist()}
+        check(methods["zeros.bin"] == zipfile.ZIP_DEFLATED, "zeros deflated")
+        check(methods["noise.bin"] == zipfile.ZIP_STORED, "noise stored")
+    # Our own reader agrees, also for the archive appended to an executable.
+    exe = os.path.join(tmp, "bundled")
+    with open(exe, "wb") as f:
+        f.write(open(TOOL, "rb").read() + open(out, "rb").read())
+    for mode, path in (("read", out), ("appended", exe)):
+        got = parse_dump(tool(mode, path).stdout)
+        check(got == list(members.items()), f"{mode} of our archive")
+    # Our deflate output is a valid stream for zlib.
+    for name, data in members.items():
+        src = os.path.join(tmp, "d.in")
+        dst = os.path.join(tmp, "d.out")
+        with open(src, "wb") as f:
+            f.write(data)
+        tool("deflate", src, dst)
+        check(zlib.decompress(open(dst, "rb").read(), -15) == data, f"zlib inflates our {name}")
+
+
+class Unseekable(io.RawIOBase):
+    """A write-only stream without tell(): zipfile then writes data descriptors."""
+
+    def __init__(self):
+        self.buf = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.buf += b
+        return len(b)
+
+
+def python_archives():
+    members = corpus()
+    out = {}
+    for label, method in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
+        for level in ((1, 6, 9) if method == zipfile.ZIP_DEFLATED else (None,)):
+            bio = io.BytesIO()
+            with zipfile.ZipFile(bio, "w", method, compresslevel=level) as z:
+                for name, data in members.items():
+                    z.writestr(name, data)
+                z.writestr("dir/", b"")
+                z.comment = b"made by python, with PK\x05\x06 inside"
+            out[f"{label}{level or ''}"] = bio.getvalue()
+    stream = Unseekable()
+    with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members.items():
+            with z.open(name, "w") as f:
+                f.write(data)
+    out["descriptors"] = bytes(stream.buf)
+    check(out["descriptors"][6] & 8 == 8, "python wrote data descriptors")
+    out["empty"] = zipfile_empty()
+    return members, out
+
+
+def zipfile_empty():
+    bio = io.BytesIO()
+    zipfile.ZipFile(bio, "w").close()
+    return bio.getvalue()
+
+
+def test_python_archives(tmp):
+    members, archives = python_archives()
+    want = list(members.items())
+    for label, blob in archives.items():
+        expect = [] if label == "empty" else want
+        path = os.path.join(tmp, label + ".zip")
+        with open(path, "wb") as f:
+            f.write(blob)
+        got = parse_dump(tool("read", path).stdout)
+        check(got == expect, f"read of python archive {label}")
+        # Relative offsets: the archive's bytes appended unchanged.
+        exe = os.path.join(tmp, label + ".rel")
+        with open(exe, "wb") as f:
+            f.write(open(TOOL, "rb").read() + blob)
+        check(parse_dump(tool("appended", exe).stdout) == expect, f"appended (relative) {label}")
+    # Absolute offsets: zipfile in append mode on a copy of an executable
+    # writes offsets that count from the start of the file.
+    for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+        exe = os.path.join(tmp, f"abs{method}")
+        shutil.copyfile(TOOL, exe)
+        with zipfile.ZipFile(exe, "a", method) as z:
+            for name, data in members.items():
+                z.writestr(name, data)
+        with open(exe, "rb") as f:
+            blob = f.read()
+        cd_offset = int.from_bytes(blob[-6:-2], "little")
+        check(cd_offset > os.path.getsize(TOOL), "absolute offsets were written")
+        check(parse_dump(tool("appended", exe).stdout) == want, f"appended (absolute) method {method}")
+        check(parse_dump(tool("read", exe).stdout) == want, f"read (absolute) method {method}")
+    # No archive at all.
+    check(parse_dump(tool("appended", TOOL).stdout) is None, "plain executable has no archive")
+
+
+def test_zlib_streams(tmp):
+    for name, data in corpus().items():
+        for level in (0, 1, 6, 9):
+            for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FIXED, zlib.Z_HUFFMAN_ONLY, zlib.Z_RLE):
+                c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+                stream = c.compress(data) + c.flush()
+                src = os.path.join(tmp, "z.in")
+                dst = os.path.join(tmp, "z.out")
+                with open(src, "wb") as f:
+                    f.write(stream)
+                r = tool("inflate", src, dst)
+                ok = r.returncode == 0 and open(dst, "rb").read() == data
+                check(ok, f"inflate zlib level {level} strategy {strategy} of {name}: {r.stderr!r}")
+    # A stream that uses sync flushes (empty stored blocks between blocks).
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    data = corpus()["text/words.vsk"]
+    stream = c.compress(data[:5000]) + c.flush(zlib.Z_SYNC_FLUSH) + c.compress(data[5000:]) + c.flush()
+    src = os.path.join(tmp, "sync.in")
+    with open(src, "wb") as f:
+        f.write(stream)
+    tool("inflate", src, os.path.join(tmp, "sync.out"))
+    check(open(os.path.join(tmp, "sync.out"), "rb").read() == data, "inflate with sync flush")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        test_writer_output(tmp)
+        test_python_archives(tmp)
+        test_zlib_streams(tmp)
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print("all interoperability checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
