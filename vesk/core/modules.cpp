@@ -3,8 +3,8 @@
 // archive first and then on disk.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 #include "appended_archive.h"
 #include "modules.h"
@@ -91,9 +91,15 @@ std::optional<std::string> find_on_disk(const std::string& candidate, const std:
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw VeskError("cannot open file '" + path + "'");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A directory opens but cannot be read; both count as not openable.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw VeskError("cannot open file '" + path + "'");
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, n);
+    if (std::ferror(file.get())) throw VeskError("cannot open file '" + path + "'");
+    return text;
 }
 
 std::optional<std::string> resolve_bundled_module(const BundledContext& ctx, const std::string& candidate) {

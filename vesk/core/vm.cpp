@@ -3,15 +3,38 @@
 #include "vm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "builtins.h"
 #include "embedded_scripts.h"
 #include "handles/io_handle.h"
+#include "reader.h"
 
 namespace vesk {
 
 namespace {
+
+// Byte equality for the short texts of word names, without a library call.
+bool same_text(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 8);
+        std::memcpy(&b1, b.data(), 8);
+        std::memcpy(&a2, a.data() + n - 8, 8);
+        std::memcpy(&b2, b.data() + n - 8, 8);
+        return a1 == b1 && a2 == b2;
+    }
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
 
 uint32_t draw_seed() {
     std::random_device device("default");
@@ -34,6 +57,7 @@ VM::VM() : rng(draw_seed()) {
 }
 
 std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
+    ++dictionary_generation_;
     auto env = std::make_shared<Env>();
     env->parent = std::move(parent);
     if (envs_made_.size() >= envs_prune_at_) {
@@ -73,23 +97,34 @@ Value& VM::peek(size_t n) {
 }
 
 Word* VM::find_word(std::string_view name) {
-    return find_prehashed({name, Symbol::hash_of(name)});
+    return find_prehashed({name, Symbol::hash_of(name)}).second;
 }
 
 Word* VM::find_word(const Symbol& sym) {
-    return find_prehashed({sym.name, sym.hash});
+    const Env* env = current_env.get();
+    const size_t slot = (sym.hash ^ (reinterpret_cast<uintptr_t>(&sym) >> 4)) & (kLookupCacheSize - 1);
+    LookupCacheEntry& entry = lookup_cache_[slot];
+    if (entry.sym == &sym && entry.env == env && entry.generation == dictionary_generation_ &&
+        same_text(entry.key, sym.name)) {
+        return entry.word;
+    }
+    auto [key, word] = find_prehashed({sym.name, sym.hash});
+    if (word) entry = {&sym, env, dictionary_generation_, *key, word};
+    return word;
 }
 
-Word* VM::find_prehashed(const PrehashedName& key) {
+std::pair<const std::string*, Word*> VM::find_prehashed(const PrehashedName& key) {
     for (Env* env = current_env.get(); env; env = env->parent.get()) {
         auto it = env->words.find(key);
-        if (it != env->words.end()) return &it->second;
+        if (it != env->words.end()) return {&it->first, &it->second};
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 void VM::register_builtin(std::string_view name, BuiltinFn fn) {
-    global_env->words[std::string(name)] = Word{fn, Nil{}, false};
+    auto [it, inserted] = global_env->words.try_emplace(std::string(name));
+    if (inserted) ++dictionary_generation_;
+    it->second = Word{fn, Nil{}, false};
 }
 
 void VM::define(std::string_view name, Value value, bool is_word, bool local) {
@@ -98,7 +133,9 @@ void VM::define(std::string_view name, Value value, bool is_word, bool local) {
         auto& q = std::get<QForm>(value);
         if (!q.env) q.env = current_env;
     }
-    target.words[std::string(name)] = Word{nullptr, std::move(value), is_word};
+    auto [it, inserted] = target.words.try_emplace(std::string(name));
+    if (inserted) ++dictionary_generation_;
+    it->second = Word{nullptr, std::move(value), is_word};
 }
 
 bool VM::delete_word(std::string_view name) {
@@ -106,6 +143,7 @@ bool VM::delete_word(std::string_view name) {
         auto it = env->words.find(name);
         if (it != env->words.end()) {
             env->words.erase(it);
+            ++dictionary_generation_;
             return true;
         }
     }
@@ -126,11 +164,33 @@ std::optional<VeskError> VM::take_pending_error() {
     return e;
 }
 
+namespace {
+
+// The embedded scripts are read once per process and then shared by every
+// VM, workers included. Sharing is sound because a vector that more than one
+// value holds is never changed in place, and these stay held by the cache.
+const QForm& parsed_bootstrap() {
+    static const QForm q = parse_source(bootstrap_source(), "<bootstrap>");
+    return q;
+}
+
+const QForm& parsed_stdlib() {
+    static const QForm q = parse_source(stdlib_source(), "<stdlib>");
+    return q;
+}
+
+}  // namespace
+
 void VM::load_stdlib(std::string_view text) {
     stdlib_text = std::string(text);
     register_builtins(*this);
-    eval_source(bootstrap_source(), "<bootstrap>");
-    if (!text.empty()) eval_source(text, "<stdlib>");
+    run_qform(parsed_bootstrap(), "<bootstrap>", nullptr);
+    if (text.empty()) return;
+    if (text == stdlib_source()) {
+        run_qform(parsed_stdlib(), "<stdlib>", nullptr);
+    } else {
+        eval_source(text, "<stdlib>");
+    }
 }
 
 }  // namespace vesk

@@ -147,10 +147,25 @@ public:
     std::unique_ptr<EventLoop, EventLoopDeleter> event_loop_ptr;
 
 private:
+    // Remembers where a symbol of running code was last found. An entry holds
+    // while the symbol, the current environment and the dictionary's shape
+    // (which names exist where) are unchanged; any new or removed name and
+    // any new environment moves the generation on.
+    struct LookupCacheEntry {
+        const Symbol* sym = nullptr;
+        const Env* env = nullptr;
+        uint64_t generation = 0;
+        std::string_view key;
+        Word* word = nullptr;
+    };
+    static constexpr size_t kLookupCacheSize = 512;
+    std::vector<LookupCacheEntry> lookup_cache_ = std::vector<LookupCacheEntry>(kLookupCacheSize);
+    uint64_t dictionary_generation_ = 1;
+
     std::vector<std::weak_ptr<Env>> envs_made_;
     size_t envs_prune_at_ = 64;
 
-    Word* find_prehashed(const PrehashedName& key);
+    std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
     void pop_frame();
     void dispatch_word(const Symbol& sym, size_t base);
 };

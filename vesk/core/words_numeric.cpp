@@ -67,9 +67,29 @@ Value parse_numeric_string(const std::string& s, std::string_view word) {
     return std::move(*n);
 }
 
+// Two integers on top of the stack are combined where they stand, without
+// moving Values through pop and push: the common case of every counting
+// loop. Anything else (other kinds, overflow) takes the general path.
+template <class Op>
+bool combine_ints_in_place(VM& vm, Op op) {
+    auto& st = vm.stack;
+    const size_t n = st.size();
+    if (n < 2) return false;
+    int64_t* a = std::get_if<int64_t>(&st[n - 2]);
+    const int64_t* b = std::get_if<int64_t>(&st[n - 1]);
+    if (!a || !b) return false;
+    int64_t r;
+    if (!op(*a, *b, r)) return false;
+    *a = r;
+    st.pop_back();
+    return true;
+}
+
 }  // namespace
 
 void w_add(VM& vm) {
+    if (combine_ints_in_place(vm, [](int64_t x, int64_t y, int64_t& r) { return !__builtin_add_overflow(x, y, &r); }))
+        return;
     Value b = vm.pop();
     Value a = vm.pop();
     switch (a.kind()) {
@@ -114,6 +134,8 @@ void w_add(VM& vm) {
 }
 
 void w_sub(VM& vm) {
+    if (combine_ints_in_place(vm, [](int64_t x, int64_t y, int64_t& r) { return !__builtin_sub_overflow(x, y, &r); }))
+        return;
     Value b = vm.pop();
     Value a = vm.pop();
     if (!is_number(a) || !is_number(b)) throw VeskError("- expects two numbers");
@@ -288,12 +310,14 @@ void w_float(VM& vm) {
 }
 
 void w_eq(VM& vm) {
+    if (combine_ints_in_place(vm, [](int64_t x, int64_t y, int64_t& r) { return r = x == y, true; })) return;
     Value b = vm.pop();
     Value a = vm.pop();
     vm.push(int64_t{values_equal(a, b)});
 }
 
 void w_lt(VM& vm) {
+    if (combine_ints_in_place(vm, [](int64_t x, int64_t y, int64_t& r) { return r = x < y, true; })) return;
     Value b = vm.pop();
     Value a = vm.pop();
     vm.push(int64_t{value_less(a, b)});

@@ -10,8 +10,13 @@ namespace {
 
 // Pops n and checks 0 <= n < depth left after the pop.
 size_t pop_stack_index(VM& vm, const char* word, const char* range_message) {
-    Value v = vm.pop();
-    const int64_t n = expect_int(v, word);
+    int64_t n;
+    if (const int64_t* top = vm.stack.empty() ? nullptr : std::get_if<int64_t>(&vm.stack.back())) {
+        n = *top;
+        vm.stack.pop_back();
+    } else {
+        n = expect_int(vm.pop(), word);
+    }
     if (n < 0 || static_cast<uint64_t>(n) >= vm.stack.size()) throw VeskError(range_message);
     return static_cast<size_t>(n);
 }
@@ -20,13 +25,19 @@ size_t pop_stack_index(VM& vm, const char* word, const char* range_message) {
 
 void w_dup(VM& vm) { vm.push(Value(vm.peek(0))); }
 
-void w_drop(VM& vm) { vm.pop(); }
+void w_drop(VM& vm) {
+    if (vm.stack.empty()) throw VeskError("stack underflow");
+    vm.stack.pop_back();
+}
 
 void w_swap(VM& vm) {
-    Value b = vm.pop();
-    Value a = vm.pop();
-    vm.push(std::move(b));
-    vm.push(std::move(a));
+    if (vm.stack.size() < 2) {
+        // Fails as the two pops would, leaving what they would have taken.
+        vm.pop();
+        vm.pop();
+    }
+    const size_t n = vm.stack.size();
+    vm.stack[n - 1].swap(vm.stack[n - 2]);
 }
 
 void w_depth(VM& vm) { vm.push(static_cast<int64_t>(vm.stack.size())); }

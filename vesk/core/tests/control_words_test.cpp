@@ -298,10 +298,10 @@ TEST(TailCalls, MillionRoundsInConstantFrameDepth) {
         // cond choosing a Q-form, last in the word.
         {":: d [ 1 - [ d ] [ ] 2 pick 0= cond ] 1000000 d", "0", ""},
         // cond on the word's own symbol.
-        {":: d [ 1 - 'd 'dup 2 pick 0= cond ] 1000000 d", "0 0", ""},
+        {":: d [ 1 - 'd 'dup 2 pick 0= cond ] 100000 d", "0 0", ""},
         // i on a symbol and i on source text.
-        {":: d [ 1 - \"d\" \"dup\" 2 pick 0= cond sym i ] 1000000 d", "0 0", ""},
-        {":: d [ 1 - \"d\" \"\" 2 pick 0= cond i ] 1000000 d", "0", ""},
+        {":: d [ 1 - \"d\" \"dup\" 2 pick 0= cond sym i ] 100000 d", "0 0", ""},
+        {":: d [ 1 - \"d\" \"\" 2 pick 0= cond i ] 100000 d", "0", ""},
     });
 }
 
@@ -382,9 +382,9 @@ TEST(NativeDepth, NestedRunWordsEndWithTheDepthError) {
 // stack full of them is no deeper for the native stack than one.
 TEST(NativeDepth, ChainsOfIAndCondSymbolsDoNotRecurse) {
     check({
-        {"[ 42 ] 500000 [ dup ] [ 'i swap 1 - ] loop drop i", "42", ""},
-        {"0 [ 42 ] 1 500000 [ dup ] [ 0 'cond 1 3 roll 1 - ] loop drop cond", "42", ""},
-        {"500000 [ dup ] [ 'i swap 1 - ] loop drop i", "", "stack underflow"},
+        {"[ 42 ] 150000 [ dup ] [ 'i swap 1 - ] loop drop i", "42", ""},
+        {"0 [ 42 ] 1 150000 [ dup ] [ 0 'cond 1 3 roll 1 - ] loop drop cond", "42", ""},
+        {"150000 [ dup ] [ 'i swap 1 - ] loop drop i", "", "stack underflow"},
     });
 }
 

@@ -127,10 +127,13 @@ EventLoop::~EventLoop() {
 }
 
 void EventLoop::wake() {
-    if (wake_pipe[1] < 0) return;
+    if (wake_pipe[1] < 0 || wake_pending) return;
     const char byte = 1;
-    while (::write(wake_pipe[1], &byte, 1) < 0 && errno == EINTR) {
+    ssize_t n;
+    while ((n = ::write(wake_pipe[1], &byte, 1)) < 0 && errno == EINTR) {
     }
+    // A full pipe holds a byte too.
+    wake_pending = n == 1 || errno == EAGAIN;
 }
 
 void EventLoop::drain_wake_pipe() {
@@ -139,28 +142,37 @@ void EventLoop::drain_wake_pipe() {
         ssize_t n = ::read(wake_pipe[0], buf, sizeof buf);
         if (n > 0) continue;
         if (n < 0 && errno == EINTR) continue;
-        return;
+        break;
     }
+    wake_pending = false;
 }
 
 void EventLoop::drain_timer() {
+    timer_armed = false;
     uint64_t expirations;
     while (::read(timer_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
     }
 }
 
 void EventLoop::rearm_timer() {
+    int64_t earliest = INT64_MAX;
+    for (const auto& t : timers) earliest = std::min(earliest, t.due_ns);
+    arm_timer_for(earliest);
+}
+
+// INT64_MAX disarms.
+void EventLoop::arm_timer_for(int64_t earliest) {
     if (timer_fd < 0) return;
     itimerspec spec{};
-    if (!timers.empty()) {
-        int64_t earliest = INT64_MAX;
-        for (const auto& t : timers) earliest = std::min(earliest, t.due_ns);
+    if (earliest != INT64_MAX) {
         int64_t now = now_ns();
         int64_t diff = now < earliest ? earliest - now : 1;
         spec.it_value.tv_sec = diff / 1'000'000'000;
         spec.it_value.tv_nsec = diff % 1'000'000'000;
     }
     ::timerfd_settime(timer_fd, 0, &spec, nullptr);
+    armed_due = earliest;
+    timer_armed = true;
 }
 
 void EventLoop::sync_fd_interest(int fd) {
@@ -207,8 +219,14 @@ uint64_t EventLoop::add_timer(int64_t ms, bool repeat, Value callable) {
     if (repeat && ms < 1) ms = 1;
     uint64_t id = next_id++;
     active_ids.insert(id);
-    timers.push_back({id, due_after(now_ns(), ms), ms, repeat, std::move(callable)});
-    rearm_timer();
+    int64_t due = due_after(now_ns(), ms);
+    timers.push_back({id, due, ms, repeat, std::move(callable)});
+    // Re-arming for an unchanged earliest timer would change nothing.
+    if (!timer_armed) {
+        rearm_timer();
+    } else if (due < armed_due) {
+        arm_timer_for(due);
+    }
     return id;
 }
 
@@ -338,20 +356,18 @@ int64_t EventLoop::step(VM& vm, int64_t t) {
         std::lock_guard lock(bridge->mutex);
         step_results.swap(bridge->results);
     }
+    // Copy first, then change the list in one linear pass that cannot
+    // fail, so that many timers due at once cost no quadratic erasing.
     std::vector<Timer> due_timers;
     int64_t now = now_ns();
-    for (size_t k = 0; k < timers.size();) {
-        Timer& tm = timers[k];
-        if (tm.due_ns > now) {
-            ++k;
-            continue;
-        }
-        due_timers.push_back(tm);
-        if (tm.repeat) {
-            tm.due_ns = due_after(now, tm.interval_ms);
-            ++k;
-        } else {
-            timers.erase(timers.begin() + static_cast<ptrdiff_t>(k));
+    for (const Timer& tm : timers) {
+        if (tm.due_ns <= now) due_timers.push_back(tm);
+    }
+    if (!due_timers.empty()) {
+        timer_armed = false;
+        std::erase_if(timers, [now](const Timer& tm) { return !tm.repeat && tm.due_ns <= now; });
+        for (Timer& tm : timers) {
+            if (tm.due_ns <= now) tm.due_ns = due_after(now, tm.interval_ms);
         }
     }
     std::sort(due_timers.begin(), due_timers.end(), [](const Timer& a, const Timer& b) { return a.id < b.id; });

@@ -82,6 +82,7 @@ private:
     void drain_wake_pipe();
     void drain_timer();
     void rearm_timer();
+    void arm_timer_for(int64_t earliest);
     void sync_fd_interest(int fd);
     void close_descriptors();
     void finish_step();
@@ -100,6 +101,14 @@ private:
     int timer_fd = -1;
     std::unordered_map<int, uint32_t> registered_fds;
     int wake_pipe[2] = {-1, -1};
+    // A byte this thread wrote is still in the wake pipe: further wakes can
+    // skip the write until a step drains it.
+    bool wake_pending = false;
+    // The timerfd is armed for armed_due (INT64_MAX: disarmed) and nothing
+    // has changed timers or read the timerfd since, so adding a later timer
+    // needs neither a scan nor a re-arm.
+    bool timer_armed = false;
+    int64_t armed_due = INT64_MAX;
 };
 
 // A deep copy that shares no container with v, for values crossing between

@@ -172,22 +172,35 @@ def test_python_archives(tmp):
     check(parse_dump(tool("appended", TOOL).stdout) is None, "plain executable has no archive")
 
 
-def test_zlib_streams(tmp):
-    for name, data in corpus().items():
+def zlib_cases(files):
+    """Every file at the levels 0, 1, 6 and 9; the unusual strategies only on
+    the file whose matches exercise them most, to keep process starts few."""
+    for name, data in files.items():
+        strategies = (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FIXED)
+        if name == "text/words.vsk":
+            strategies += (zlib.Z_HUFFMAN_ONLY, zlib.Z_RLE)
         for level in (0, 1, 6, 9):
-            for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FIXED, zlib.Z_HUFFMAN_ONLY, zlib.Z_RLE):
-                c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
-                stream = c.compress(data) + c.flush()
-                src = os.path.join(tmp, "z.in")
-                dst = os.path.join(tmp, "z.out")
-                with open(src, "wb") as f:
-                    f.write(stream)
-                r = tool("inflate", src, dst)
-                ok = r.returncode == 0 and open(dst, "rb").read() == data
-                check(ok, f"inflate zlib level {level} strategy {strategy} of {name}: {r.stderr!r}")
+            for strategy in strategies:
+                if level == 0 and strategy != zlib.Z_DEFAULT_STRATEGY:
+                    continue
+                yield name, data, level, strategy
+
+
+def test_zlib_streams(tmp):
+    files = corpus()
+    for name, data, level, strategy in zlib_cases(files):
+        c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+        stream = c.compress(data) + c.flush()
+        src = os.path.join(tmp, "z.in")
+        dst = os.path.join(tmp, "z.out")
+        with open(src, "wb") as f:
+            f.write(stream)
+        r = tool("inflate", src, dst)
+        ok = r.returncode == 0 and open(dst, "rb").read() == data
+        check(ok, f"inflate zlib level {level} strategy {strategy} of {name}: {r.stderr!r}")
     # A stream that uses sync flushes (empty stored blocks between blocks).
     c = zlib.compressobj(6, zlib.DEFLATED, -15)
-    data = corpus()["text/words.vsk"]
+    data = files["text/words.vsk"]
     stream = c.compress(data[:5000]) + c.flush(zlib.Z_SYNC_FLUSH) + c.compress(data[5000:]) + c.flush()
     src = os.path.join(tmp, "sync.in")
     with open(src, "wb") as f:
