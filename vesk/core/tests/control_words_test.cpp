@@ -17,25 +17,13 @@ namespace {
 
 using testing::run_vesk;
 
-struct Case {
-    const char* source;
-    const char* stack;  // reprs joined by spaces
-    const char* error;  // whole message, "" for none
-};
-
-void check(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        const auto r = run_vesk(c.source);
-        EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.joined(), c.stack);
-    }
-}
+using vesk::testing::Case;
+using vesk::testing::expect_cases;
 
 const char* const kDepthError = "maximum call depth exceeded (100000)";
 
 TEST(ControlWords, IAndCond) {
-    check({
+    expect_cases({
         {"[ 1 2 ] i", "1 2", ""},
         {"[ ] i", "", ""},
         {"\"1 2 +\" i", "3", ""},
@@ -68,7 +56,7 @@ TEST(ControlWords, IAndCond) {
 }
 
 TEST(ControlWords, LoopAndDip) {
-    check({
+    expect_cases({
         {"[ 0 ] [ ] loop", "", ""},
         {"3 [ dup ] [ 1 - ] loop", "0", ""},
         {"[ ] [ ] loop", "", "stack underflow"},
@@ -83,7 +71,7 @@ TEST(ControlWords, LoopAndDip) {
 }
 
 TEST(ControlWords, TryAndThrow) {
-    check({
+    expect_cases({
         {"[ 1 2 3 \"e\" throw ] [ ] try", "\"e\"", ""},
         {"7 8 [ drop drop \"e\" throw ] [ ] try", "\"e\"", ""},
         {"1 [ 2 3 \"e\" throw ] [ depth ] try", "1 \"e\" 2", ""},
@@ -110,7 +98,7 @@ TEST(ControlWords, TryAndThrow) {
 }
 
 TEST(ControlWords, TryRestoresEnvironment) {
-    check({
+    expect_cases({
         {"[ [ 'y 1 lvar \"boom\" throw ] scope ] [ ] try 'y hasw", "\"boom\" 0", ""},
         // The handler runs in the environment current when try began.
         {"[ 'z 1 lvar [ [ 'w 2 lvar \"e\" throw ] scope ] [ drop z 'w hasw ] try ] scope", "1 0", ""},
@@ -122,7 +110,7 @@ TEST(ControlWords, TryRestoresEnvironment) {
 }
 
 TEST(ControlWords, QuoteAndNext) {
-    check({
+    expect_cases({
         {"'dup", "dup", ""},
         {"'[ 1 2 ]", "[ 1 2 ]", ""},
         {"'''x", "' x", ""},
@@ -157,7 +145,7 @@ TEST(ControlWords, QuoteAndNextWithoutFrames) {
 }
 
 TEST(ReflectionWords, TypeSymParseTextNumbers) {
-    check({
+    expect_cases({
         {"\"s\" type", "\"s\" 1", ""},
         {"3.5 type", "3.5 0", ""},
         {"3 type", "3 0", ""},
@@ -192,7 +180,7 @@ TEST(ReflectionWords, TypeSymParseTextNumbers) {
 }
 
 TEST(DefinitionWords, DefineAndLookUp) {
-    check({
+    expect_cases({
         {"\"x\" 5 defv x 'x 6 defv x", "5 6", ""},
         {"5 5 defv", "", "defv expects symbol or string word name"},
         {"5 [ ] defw", "", "defw expects symbol or string word name"},
@@ -218,7 +206,7 @@ TEST(DefinitionWords, DefineAndLookUp) {
 }
 
 TEST(DefinitionWords, ScopesAndDelw) {
-    check({
+    expect_cases({
         {"[ 'x 5 lvar x ] scope 'x hasw", "5 0", ""},
         {"'x 1 defv [ 'x 5 lvar x ] scope x", "5 1", ""},
         {"[ 'f [ 1 ] ldef f ] scope 'f hasw", "1 0", ""},
@@ -235,7 +223,7 @@ TEST(DefinitionWords, ScopesAndDelw) {
 }
 
 TEST(DefinitionWords, Closures) {
-    check({
+    expect_cases({
         {":: mk [ [ 'n swap lvar [ n ] ] scope ] 5 mk 6 mk i swap i", "6 5", ""},
         {"[ 'x 3 lvar [ x ] ] scope i 'x hasw", "3 0", ""},
         // Q-forms made at run time are not literals: only clos binds them.
@@ -294,7 +282,7 @@ TEST(DefinitionWords, WordNameArg) {
 }
 
 TEST(TailCalls, MillionRoundsInConstantFrameDepth) {
-    check({
+    expect_cases({
         // cond choosing a Q-form, last in the word.
         {":: d [ 1 - [ d ] [ ] 2 pick 0= cond ] 1000000 d", "0", ""},
         // cond on the word's own symbol.
@@ -317,7 +305,7 @@ TEST(TailCalls, FrameLimitAndCallStack) {
     ASSERT_EQ(r2.trace.size(), 100000u);
     EXPECT_EQ(r2.trace.front(), "<eval>");
 
-    check({
+    expect_cases({
         {"[ :: deep [ deep 1 ] deep ] [ ] try depth", "\"maximum call depth exceeded (100000)\" 1", ""},
     });
 }
@@ -357,7 +345,7 @@ TEST(TailCalls, CallStackNames) {
 // Nested run loops nest the native stack; the bound on them must end deep
 // recursion through loop, dip and try with the language error, never a crash.
 TEST(NativeDepth, NestedRunWordsEndWithTheDepthError) {
-    check({
+    expect_cases({
         {"\"r\" [ 0 [ r ] dip ] defw r", "", kDepthError},
         {":: r [ 0 [ r ] dip ] r", "", kDepthError},
         {":: r [ [ r ] [ 1 ] loop ] r", "", kDepthError},
@@ -381,7 +369,7 @@ TEST(NativeDepth, NestedRunWordsEndWithTheDepthError) {
 // A symbol naming `i` or `cond` is followed without a native call, so a
 // stack full of them is no deeper for the native stack than one.
 TEST(NativeDepth, ChainsOfIAndCondSymbolsDoNotRecurse) {
-    check({
+    expect_cases({
         {"[ 42 ] 150000 [ dup ] [ 'i swap 1 - ] loop drop i", "42", ""},
         {"0 [ 42 ] 1 150000 [ dup ] [ 0 'cond 1 3 roll 1 - ] loop drop cond", "42", ""},
         {"150000 [ dup ] [ 'i swap 1 - ] loop drop i", "", "stack underflow"},

@@ -21,19 +21,8 @@ namespace {
 
 using testing::run_vesk;
 
-struct Case {
-    const char* source;
-    const char* stack;
-    const char* error;
-};
-
-void expect_cases(std::initializer_list<Case> cases) {
-    for (const auto& c : cases) {
-        auto r = run_vesk(c.source);
-        EXPECT_EQ(r.joined(), c.stack) << c.source;
-        EXPECT_EQ(r.error, c.error) << c.source;
-    }
-}
+using vesk::testing::Case;
+using vesk::testing::expect_cases;
 
 // A VM with the bootstrap loaded, for tests that act between pieces of
 // source text.

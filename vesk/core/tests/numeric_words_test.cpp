@@ -11,20 +11,8 @@
 
 namespace {
 
-struct Case {
-    const char* source;
-    const char* stack;  // reprs, bottom first, joined by spaces
-    const char* error;  // whole message, "" for none
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        vesk::testing::RunResult r = vesk::testing::run_vesk(c.source);
-        EXPECT_EQ(r.joined(), c.stack);
-        EXPECT_EQ(r.error, c.error);
-    }
-}
+using vesk::testing::Case;
+using vesk::testing::expect_cases;
 
 constexpr const char* kAdd = "+ expects numbers, strings, or Q-forms of matching types";
 constexpr const char* kSub = "- expects two numbers";
@@ -37,7 +25,7 @@ constexpr const char* kUnder = "stack underflow";
 constexpr const char* kTooLarge = "* repeat result too large";
 
 TEST(NumericWords, AddSubtract) {
-    run_cases({
+    expect_cases({
         {"1 2 +", "3", ""},
         {"9223372036854775807 1 +", "9.22337203685478e+18", ""},
         {"-9223372036854775808 -1 +", "-9.22337203685478e+18", ""},
@@ -73,7 +61,7 @@ TEST(NumericWords, AddSubtract) {
 }
 
 TEST(NumericWords, MultiplyAndRepeat) {
-    run_cases({
+    expect_cases({
         {"6 7 *", "42", ""},
         {"-3 4 *", "-12", ""},
         {"4611686018427387904 2 *", "9.22337203685478e+18", ""},
@@ -113,7 +101,7 @@ TEST(NumericWords, MultiplyAndRepeat) {
 }
 
 TEST(NumericWords, Divide) {
-    run_cases({
+    expect_cases({
         {"6 3 /", "2.0", ""},
         {"7 2 /", "3.5", ""},
         {"1 4.0 /", "0.25", ""},
@@ -129,7 +117,7 @@ TEST(NumericWords, Divide) {
 }
 
 TEST(NumericWords, Divmod) {
-    run_cases({
+    expect_cases({
         {"7 2 divmod", "3 1", ""},
         {"-7 2 divmod", "-4 1", ""},
         {"7 -2 divmod", "-4 -1", ""},
@@ -156,7 +144,7 @@ TEST(NumericWords, Divmod) {
 }
 
 TEST(NumericWords, Shift) {
-    run_cases({
+    expect_cases({
         {"1 4 shl", "16", ""},
         {"1 63 shl", "-9223372036854775808", ""},
         {"3 63 shl", "-9223372036854775808", ""},
@@ -183,7 +171,7 @@ TEST(NumericWords, Shift) {
 }
 
 TEST(NumericWords, Power) {
-    run_cases({
+    expect_cases({
         {"2 10 ^", "1024", ""},
         {"3 2 ^", "9", ""},
         {"0 0 ^", "1", ""},
@@ -212,7 +200,7 @@ TEST(NumericWords, Power) {
 }
 
 TEST(NumericWords, MathFunctions) {
-    run_cases({
+    expect_cases({
         {"0 sin", "0.0", ""},
         {"0 cos", "1.0", ""},
         {"0 atan", "0.0", ""},
@@ -246,7 +234,7 @@ TEST(NumericWords, MathFunctions) {
 }
 
 TEST(NumericWords, IntAndFloat) {
-    run_cases({
+    expect_cases({
         {"7 int", "7", ""},
         {"2.5 int", "2", ""},
         {"3.9 int", "3", ""},
@@ -276,7 +264,7 @@ TEST(NumericWords, IntAndFloat) {
 }
 
 TEST(NumericWords, Comparisons) {
-    run_cases({
+    expect_cases({
         {"3 3 =", "1", ""},
         {"3 3.0 =", "1", ""},
         {"3 3.5 =", "0", ""},
@@ -304,7 +292,7 @@ TEST(NumericWords, Comparisons) {
 }
 
 TEST(NumericWords, ZeroTests) {
-    run_cases({
+    expect_cases({
         {"0 0=", "1", ""},
         {"0.0 0=", "1", ""},
         {"-0.0 0=", "1", ""},
@@ -331,7 +319,7 @@ TEST(NumericWords, ZeroTests) {
 }
 
 TEST(NumericWords, Nand) {
-    run_cases({
+    expect_cases({
         {"5 3 nand", "-2", ""},
         {"0 0 nand", "-1", ""},
         {"-1 -1 nand", "0", ""},

@@ -14,25 +14,13 @@
 
 namespace {
 
-struct Case {
-    const char* source;
-    const char* stack;  // reprs, bottom first, joined by spaces
-    const char* error;  // whole message, "" for none
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        vesk::testing::RunResult r = vesk::testing::run_vesk(c.source);
-        EXPECT_EQ(r.joined(), c.stack);
-        EXPECT_EQ(r.error, c.error);
-    }
-}
+using vesk::testing::Case;
+using vesk::testing::expect_cases;
 
 constexpr const char* kUnder = "stack underflow";
 
 TEST(QformWords, ConsUnconsPushPop) {
-    run_cases({
+    expect_cases({
         {"1 [2 3] cons", "[ 1 2 3 ]", ""},
         {"1 [] cons", "[ 1 ]", ""},
         {"[1 2] 3 cons", "[ 1 2 ]", "expected cons, got type 0"},
@@ -60,7 +48,7 @@ TEST(QformWords, ConsUnconsPushPop) {
 }
 
 TEST(QformWords, LengthGetSet) {
-    run_cases({
+    expect_cases({
         {"[1 2 3] qlen", "3", ""},
         {"[] qlen", "0", ""},
         {"5 qlen", "0", ""},
@@ -92,7 +80,7 @@ TEST(QformWords, LengthGetSet) {
 }
 
 TEST(QformWords, Slice) {
-    run_cases({
+    expect_cases({
         {"[10 20 30 40] 1 -1 slice", "[ 20 30 ]", ""},
         {"[10 20 30] 2 1 slice", "[]", ""},
         {"[10 20 30] -2 -1 slice", "[ 20 ]", ""},
@@ -115,7 +103,7 @@ TEST(QformWords, Slice) {
 }
 
 TEST(QformWords, CharactersAndBytes) {
-    run_cases({
+    expect_cases({
         {R"("h\xC3\xA9llo" slen)", "5", ""},
         {R"("\xC3\xA9" slen)", "1", ""},
         {R"("\xFF" slen)", "1", ""},
@@ -159,7 +147,7 @@ TEST(QformWords, CharactersAndBytes) {
 }
 
 TEST(QformWords, FindSplitJoin) {
-    run_cases({
+    expect_cases({
         {R"("abc" "" sfind)", "0", ""},
         {R"("" "" sfind)", "0", ""},
         {R"("abc" "x" sfind)", "-1", ""},
@@ -194,7 +182,7 @@ TEST(QformWords, FindSplitJoin) {
 }
 
 TEST(QformWords, Maps) {
-    run_cases({
+    expect_cases({
         {"mnew", "{}", ""},
         {R"(1 mnew "a" mset)", R"({ "a": 1 })", ""},
         {R"(1 2 mnew "a" mset "a" mset)", R"({ "a": 1 })", ""},
@@ -226,7 +214,7 @@ TEST(QformWords, Maps) {
 // A container that another stack slot also holds is copied; the other
 // holder keeps its value.
 TEST(QformWords, SharedContainersAreCopied) {
-    run_cases({
+    expect_cases({
         {"[1 2] dup 9 swap qpush", "[ 1 2 ] [ 1 2 9 ]", ""},
         {"[1 2 3] dup 99 swap 0 qset", "[ 1 2 3 ] [ 99 2 3 ]", ""},
         {"[1 2] dup [3] +", "[ 1 2 ] [ 1 2 3 ]", ""},

@@ -22,19 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_vesk;
 
-struct Case {
-    std::string source;
-    std::string stack;  // reprs joined by spaces
-    std::string error;
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        const auto r = run_vesk(c.source);
-        EXPECT_EQ(r.error, c.error) << c.source;
-        EXPECT_EQ(r.joined(), c.stack) << c.source;
-    }
-}
+using vesk::testing::Case;
+using vesk::testing::expect_cases;
 
 class SystemWordsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 // loaded, and reports the stack (as repr texts, bottom first) and the error.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ inline RunResult run_vesk(const std::string& source, const std::string& stdlib =
     }
     for (const auto& v : vm.stack) r.stack.push_back(repr_value(v));
     return r;
+}
+
+// One row of a table of cases: source, the stack it leaves, the error.
+struct Case {
+    std::string source;
+    std::string stack;  // reprs, bottom first, joined by spaces
+    std::string error;  // whole message, "" for none
+};
+
+inline void expect_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const RunResult r = run_vesk(c.source);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.joined(), c.stack);
+    }
 }
 
 }  // namespace vesk::testing
