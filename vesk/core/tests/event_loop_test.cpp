@@ -32,7 +32,10 @@ struct LoadedVM {
     std::string run(const std::string& src) {
         vm.eval_source(src, "<eval>");
         std::string s;
-        for (const auto& v : vm.stack) s += (s.empty() ? "" : " ") + repr_value(v);
+        for (const auto& v : vm.stack) {
+            if (!s.empty()) s += ' ';
+            s += repr_value(v);
+        }
         vm.stack.clear();
         return s;
     }
