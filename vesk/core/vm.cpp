@@ -27,12 +27,15 @@ bool same_text(std::string_view a, std::string_view b) {
         std::memcpy(&b2, b.data() + n - 8, 8);
         return a1 == b1 && a2 == b2;
     }
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
+    if (n >= 4 && n < 8) {
+        uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 4);
+        std::memcpy(&b1, b.data(), 4);
+        std::memcpy(&a2, a.data() + n - 4, 4);
+        std::memcpy(&b2, b.data() + n - 4, 4);
+        return a1 == b1 && a2 == b2;
     }
+    if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
     return std::memcmp(a.data(), b.data(), n) == 0;
 }
 

@@ -33,11 +33,21 @@ namespace {
 enum class RunVia { I, Cond };
 
 // cond's choice: pops flag, then, else; the branch not taken is dropped.
+// The chosen value is moved straight out of its stack slot, since `if`
+// makes this one of the hottest paths of every program.
 Value choose_branch(VM& vm) {
-    const bool flag = is_truthy(vm.pop());
-    Value then_branch = vm.pop();
-    Value else_branch = vm.pop();
-    return flag ? std::move(then_branch) : std::move(else_branch);
+    auto& st = vm.stack;
+    if (st.size() < 3) {
+        // Fails as the three pops would, taking what they would have taken.
+        vm.pop();
+        vm.pop();
+        vm.pop();
+    }
+    const size_t n = st.size();
+    const bool flag = is_truthy(st[n - 1]);
+    Value chosen = std::move(st[flag ? n - 2 : n - 3]);
+    st.resize(n - 3);
+    return chosen;
 }
 
 // What `i` and `cond` do with the value they act on. A symbol naming `i` or
