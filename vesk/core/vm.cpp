@@ -104,15 +104,22 @@ Word* VM::find_word(std::string_view name) {
 }
 
 Word* VM::find_word(const Symbol& sym) {
+    // Two-way sets indexed by the symbol's address: a loop's handful of
+    // symbols must not keep evicting each other.
     const Env* env = current_env.get();
-    const size_t slot = (sym.hash ^ (reinterpret_cast<uintptr_t>(&sym) >> 4)) & (kLookupCacheSize - 1);
-    LookupCacheEntry& entry = lookup_cache_[slot];
-    if (entry.sym == &sym && entry.env == env && entry.generation == dictionary_generation_ &&
-        same_text(entry.key, sym.name)) {
-        return entry.word;
+    const size_t set = (reinterpret_cast<uintptr_t>(&sym) * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
+    LookupCacheEntry* way = &lookup_cache_[set & ~size_t{1}];
+    for (int i = 0; i < 2; ++i) {
+        const LookupCacheEntry& e = way[i];
+        if (e.sym == &sym && e.env == env && e.generation == dictionary_generation_ && same_text(e.key, sym.name)) {
+            return e.word;
+        }
     }
     auto [key, word] = find_prehashed({sym.name, sym.hash});
-    if (word) entry = {&sym, env, dictionary_generation_, *key, word};
+    if (word) {
+        way[1] = way[0];
+        way[0] = {&sym, env, dictionary_generation_, *key, word};
+    }
     return word;
 }
 

@@ -158,7 +158,8 @@ private:
         std::string_view key;
         Word* word = nullptr;
     };
-    static constexpr size_t kLookupCacheSize = 512;
+    static constexpr unsigned kLookupCacheBits = 9;
+    static constexpr size_t kLookupCacheSize = size_t{1} << kLookupCacheBits;
     std::vector<LookupCacheEntry> lookup_cache_ = std::vector<LookupCacheEntry>(kLookupCacheSize);
     uint64_t dictionary_generation_ = 1;
 
