@@ -79,6 +79,14 @@ void VM::run(size_t base) {
                 }
                 break;
             }
+            case Value::Int:
+                // Number literals are built directly, not copied through
+                // the variant's generic copy.
+                stack.emplace_back(*std::get_if<int64_t>(&token));
+                break;
+            case Value::Double:
+                stack.emplace_back(*std::get_if<double>(&token));
+                break;
             default:
                 push(token);
                 break;

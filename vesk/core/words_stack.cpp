@@ -23,7 +23,15 @@ size_t pop_stack_index(VM& vm, const char* word, const char* range_message) {
 
 }  // namespace
 
-void w_dup(VM& vm) { vm.push(Value(vm.peek(0))); }
+void w_dup(VM& vm) {
+    const Value& top = vm.peek(0);
+    if (const int64_t* n = std::get_if<int64_t>(&top)) {
+        const int64_t copy = *n;  // read before the stack may grow
+        vm.stack.emplace_back(copy);
+    } else {
+        vm.push(Value(top));
+    }
+}
 
 void w_drop(VM& vm) {
     if (vm.stack.empty()) throw VeskError("stack underflow");
