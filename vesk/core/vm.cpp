@@ -15,30 +15,6 @@ namespace vesk {
 
 namespace {
 
-// Byte equality for the short texts of word names, without a library call.
-bool same_text(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n >= 8 && n <= 16) {
-        uint64_t a1, a2, b1, b2;
-        std::memcpy(&a1, a.data(), 8);
-        std::memcpy(&b1, b.data(), 8);
-        std::memcpy(&a2, a.data() + n - 8, 8);
-        std::memcpy(&b2, b.data() + n - 8, 8);
-        return a1 == b1 && a2 == b2;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t a1, a2, b1, b2;
-        std::memcpy(&a1, a.data(), 4);
-        std::memcpy(&b1, b.data(), 4);
-        std::memcpy(&a2, a.data() + n - 4, 4);
-        std::memcpy(&b2, b.data() + n - 4, 4);
-        return a1 == b1 && a2 == b2;
-    }
-    if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-    return std::memcmp(a.data(), b.data(), n) == 0;
-}
-
 uint32_t draw_seed() {
     std::random_device device("default");
     return static_cast<uint32_t>(device());
@@ -103,22 +79,11 @@ Word* VM::find_word(std::string_view name) {
     return find_prehashed({name, Symbol::hash_of(name)}).second;
 }
 
-Word* VM::find_word(const Symbol& sym) {
-    // Two-way sets indexed by the symbol's address: a loop's handful of
-    // symbols must not keep evicting each other.
-    const Env* env = current_env.get();
-    const size_t set = (reinterpret_cast<uintptr_t>(&sym) * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
-    LookupCacheEntry* way = &lookup_cache_[set & ~size_t{1}];
-    for (int i = 0; i < 2; ++i) {
-        const LookupCacheEntry& e = way[i];
-        if (e.sym == &sym && e.env == env && e.generation == dictionary_generation_ && same_text(e.key, sym.name)) {
-            return e.word;
-        }
-    }
+Word* VM::find_word_uncached(const Symbol& sym, LookupCacheEntry* way) {
     auto [key, word] = find_prehashed({sym.name, sym.hash});
     if (word) {
         way[1] = way[0];
-        way[0] = {&sym, env, dictionary_generation_, *key, word};
+        way[0] = {&sym, current_env.get(), dictionary_generation_, *key, word};
     }
     return word;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -70,6 +71,30 @@ struct Frame {
     std::shared_ptr<Env> saved_env;
 };
 
+// Byte equality for the short texts of word names, without a library call.
+inline bool same_text(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 8);
+        std::memcpy(&b1, b.data(), 8);
+        std::memcpy(&a2, a.data() + n - 8, 8);
+        std::memcpy(&b2, b.data() + n - 8, 8);
+        return a1 == b1 && a2 == b2;
+    }
+    if (n >= 4 && n < 8) {
+        uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 4);
+        std::memcpy(&b1, b.data(), 4);
+        std::memcpy(&a2, a.data() + n - 4, 4);
+        std::memcpy(&b2, b.data() + n - 4, 4);
+        return a1 == b1 && a2 == b2;
+    }
+    if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 struct EventLoopDeleter {
     void operator()(EventLoop* loop) const;  // defined with the event loop
 };
@@ -88,7 +113,22 @@ public:
 
     // Dictionary.
     Word* find_word(std::string_view name);
-    Word* find_word(const Symbol& sym);
+    Word* find_word(const Symbol& sym) {
+        // Two-way sets indexed by the symbol's address: a loop's handful of
+        // symbols must not keep evicting each other. Inline, because every
+        // symbol the run loop meets comes through here.
+        const Env* env = current_env.get();
+        const size_t set = (reinterpret_cast<uintptr_t>(&sym) * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
+        LookupCacheEntry* way = &lookup_cache_[set & ~size_t{1}];
+        for (int i = 0; i < 2; ++i) {
+            const LookupCacheEntry& e = way[i];
+            if (e.sym == &sym && e.env == env && e.generation == dictionary_generation_ &&
+                same_text(e.key, sym.name)) {
+                return e.word;
+            }
+        }
+        return find_word_uncached(sym, way);
+    }
     Word* lookup_word(std::string_view name) { return find_word(name); }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
@@ -167,6 +207,7 @@ private:
     size_t envs_prune_at_ = 64;
 
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
+    Word* find_word_uncached(const Symbol& sym, LookupCacheEntry* way);
     void pop_frame();
     void dispatch_word(const Symbol& sym, size_t base);
 };

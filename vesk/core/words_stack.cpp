@@ -57,8 +57,13 @@ void w_pick(VM& vm) {
 
 void w_roll(VM& vm) {
     const size_t n = pop_stack_index(vm, "roll", "roll index out of range");
+    if (n == 0) return;
+    // One value out, the others one place down, then in on top: fewer
+    // moves than a general rotation.
     auto first = vm.stack.end() - 1 - static_cast<std::ptrdiff_t>(n);
-    std::rotate(first, first + 1, vm.stack.end());
+    Value taken = std::move(*first);
+    std::move(first + 1, vm.stack.end(), first);
+    vm.stack.back() = std::move(taken);
 }
 
 }  // namespace vesk
