@@ -35,7 +35,7 @@ void VM::pop_frame() {
 void VM::push_frame(QForm body, std::string name, std::shared_ptr<Env> env, size_t base) {
     while (frames.size() > base && frames.back().pos >= frames.back().body.length) pop_frame();
     if (frames.size() >= kMaxFrames) throw_depth_exceeded();
-    Frame& f = frames.emplace_back(Frame{std::move(body), 0, std::move(name), nullptr});
+    Frame& f = frames.emplace_back(std::move(body), size_t{0}, std::move(name), nullptr);
     if (env && env != current_env) {
         f.saved_env = std::move(current_env);
         current_env = std::move(env);
@@ -108,7 +108,7 @@ void VM::run_qform(const QForm& q, std::string name, std::shared_ptr<Env> env) {
     if (native_stack_exhausted()) throw_depth_exceeded();
     const size_t base = frames.size();
     std::shared_ptr<Env> entry_env = current_env;
-    Frame& f = frames.emplace_back(Frame{q, 0, std::move(name), nullptr});
+    Frame& f = frames.emplace_back(q, size_t{0}, std::move(name), nullptr);
     if (env && env != current_env) {
         f.saved_env = current_env;
         current_env = std::move(env);
@@ -158,15 +158,20 @@ void VM::eval_value(const Value& v) {
     }
 }
 
-Value VM::next_token() {
-    if (frames.empty()) return Nil{};
+const Value* VM::take_next_token() {
+    if (frames.empty()) return nullptr;
     for (size_t i = frames.size() - 1; i-- > 0;) {
         Frame& f = frames[i];
-        if (f.pos < f.body.length) return (*f.body.items)[f.body.offset + f.pos++];
+        if (f.pos < f.body.length) return &(*f.body.items)[f.body.offset + f.pos++];
     }
     Frame& top = frames.back();
-    if (top.pos < top.body.length) return (*top.body.items)[top.body.offset + top.pos++];
-    return Nil{};
+    if (top.pos < top.body.length) return &(*top.body.items)[top.body.offset + top.pos++];
+    return nullptr;
+}
+
+Value VM::next_token() {
+    const Value* token = take_next_token();
+    return token ? *token : Value(Nil{});
 }
 
 Value VM::quote_token() {

@@ -65,6 +65,9 @@ struct Env {
 };
 
 struct Frame {
+    Frame(QForm b, size_t p, std::string n, std::shared_ptr<Env> saved)
+        : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {}
+
     QForm body;
     size_t pos = 0;
     std::string name;
@@ -143,6 +146,9 @@ public:
     void eval_source(std::string_view text, const std::string& source_name);
     void eval_value(const Value& v);
     Value next_token();
+    // The token next_token would give, consumed, left where it is stored
+    // (in a frame's body, which outlives the call); null for none.
+    const Value* take_next_token();
     Value quote_token();
     std::vector<std::string> call_stack_names() const;
 

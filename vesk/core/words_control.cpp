@@ -165,7 +165,13 @@ void w_throw(VM& vm) { throw VeskError(tostr_value(vm.pop())); }
 
 void w_quote(VM& vm) { vm.push(vm.quote_token()); }
 
-void w_next(VM& vm) { vm.push(vm.next_token()); }
+void w_next(VM& vm) {
+    if (const Value* token = vm.take_next_token()) {
+        vm.stack.push_back(*token);
+    } else {
+        vm.push(Nil{});
+    }
+}
 
 void w_type(VM& vm) {
     const int64_t code = type_code(vm.peek(0));
