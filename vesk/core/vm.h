@@ -116,7 +116,7 @@ public:
 
     // Dictionary.
     Word* find_word(std::string_view name);
-    Word* find_word(const Symbol& sym) {
+    [[gnu::always_inline]] Word* find_word(const Symbol& sym) {
         // Two-way sets indexed by the symbol's address: a loop's handful of
         // symbols must not keep evicting each other. Inline, because every
         // symbol the run loop meets comes through here.
