@@ -1,9 +1,9 @@
 // Running whole source files: script files from the command line, members of
 // the bundled archive, and modules loaded with `use`, each once, found in the
 // archive first and then on disk.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <memory>
 
 #include "appended_archive.h"

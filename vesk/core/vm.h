@@ -74,26 +74,25 @@ struct Frame {
     std::shared_ptr<Env> saved_env;
 };
 
+// Whether a and b, both n bytes long with n at least sizeof(Chunk), agree
+// in their first and last sizeof(Chunk) bytes: for such lengths that covers
+// every byte, in two loads per side.
+template <class Chunk>
+inline bool same_ends(const char* a, const char* b, size_t n) {
+    Chunk a1, a2, b1, b2;
+    std::memcpy(&a1, a, sizeof(Chunk));
+    std::memcpy(&b1, b, sizeof(Chunk));
+    std::memcpy(&a2, a + n - sizeof(Chunk), sizeof(Chunk));
+    std::memcpy(&b2, b + n - sizeof(Chunk), sizeof(Chunk));
+    return a1 == b1 && a2 == b2;
+}
+
 // Byte equality for the short texts of word names, without a library call.
 inline bool same_text(std::string_view a, std::string_view b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
-    if (n >= 8 && n <= 16) {
-        uint64_t a1, a2, b1, b2;
-        std::memcpy(&a1, a.data(), 8);
-        std::memcpy(&b1, b.data(), 8);
-        std::memcpy(&a2, a.data() + n - 8, 8);
-        std::memcpy(&b2, b.data() + n - 8, 8);
-        return a1 == b1 && a2 == b2;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t a1, a2, b1, b2;
-        std::memcpy(&a1, a.data(), 4);
-        std::memcpy(&b1, b.data(), 4);
-        std::memcpy(&a2, a.data() + n - 4, 4);
-        std::memcpy(&b2, b.data() + n - 4, 4);
-        return a1 == b1 && a2 == b2;
-    }
+    if (n >= 8 && n <= 16) return same_ends<uint64_t>(a.data(), b.data(), n);
+    if (n >= 4 && n < 8) return same_ends<uint32_t>(a.data(), b.data(), n);
     if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
     return std::memcmp(a.data(), b.data(), n) == 0;
 }
