@@ -3,11 +3,17 @@
 // accessors. Q-form and map operations that change storage live in qform.cpp.
 #include "value.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace vesk {
+
+uint64_t Symbol::fresh_id() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------
 // Container storage.

@@ -25,7 +25,9 @@ struct Env;
 class IOHandle;
 
 // A word name. The hash is computed once, when the symbol is made, because
-// the run loop looks names up far more often than it makes them.
+// the run loop looks names up far more often than it makes them. The id is
+// shared by copies and by nothing else, so one compare tells that two
+// symbols hold the same name (the converse need not hold).
 struct Symbol {
     Symbol() = default;
     explicit Symbol(std::string n) : name(std::move(n)), hash(hash_of(name)) {}
@@ -34,6 +36,10 @@ struct Symbol {
 
     std::string name;
     size_t hash = hash_of({});
+    uint64_t id = fresh_id();
+
+private:
+    static uint64_t fresh_id();
 };
 
 // None.

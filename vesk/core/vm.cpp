@@ -36,9 +36,9 @@ VM::VM() : rng(draw_seed()) {
 }
 
 std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
-    ++dictionary_generation_;
     auto env = std::make_shared<Env>();
     env->parent = std::move(parent);
+    env->id = next_env_id_++;
     if (envs_made_.size() >= envs_prune_at_) {
         std::erase_if(envs_made_, [](const std::weak_ptr<Env>& w) { return w.expired(); });
         envs_prune_at_ = std::max<size_t>(64, envs_made_.size() * 2);
@@ -80,10 +80,10 @@ Word* VM::find_word(std::string_view name) {
 }
 
 Word* VM::find_word_uncached(const Symbol& sym, LookupCacheEntry* way) {
-    auto [key, word] = find_prehashed({sym.name, sym.hash});
+    Word* word = find_prehashed({sym.name, sym.hash}).second;
     if (word) {
         way[1] = way[0];
-        way[0] = {&sym, current_env.get(), dictionary_generation_, *key, word};
+        way[0] = {sym.id, current_env->id, name_generations_[sym.hash % kNameGroups], word};
     }
     return word;
 }
@@ -96,9 +96,14 @@ std::pair<const std::string*, Word*> VM::find_prehashed(const PrehashedName& key
     return {nullptr, nullptr};
 }
 
+void VM::forget_name(size_t hash) {
+    ++dictionary_generation_;
+    ++name_generations_[hash % kNameGroups];
+}
+
 void VM::register_builtin(std::string_view name, BuiltinFn fn) {
     auto [it, inserted] = global_env->words.try_emplace(std::string(name));
-    if (inserted) ++dictionary_generation_;
+    if (inserted) forget_name(Symbol::hash_of(name));
     it->second = Word{fn, Nil{}, false};
 }
 
@@ -109,7 +114,7 @@ void VM::define(std::string_view name, Value value, bool is_word, bool local) {
         if (!q.env) q.env = current_env;
     }
     auto [it, inserted] = target.words.try_emplace(std::string(name));
-    if (inserted) ++dictionary_generation_;
+    if (inserted) forget_name(Symbol::hash_of(name));
     it->second = Word{nullptr, std::move(value), is_word};
 }
 
@@ -118,7 +123,7 @@ bool VM::delete_word(std::string_view name) {
         auto it = env->words.find(name);
         if (it != env->words.end()) {
             env->words.erase(it);
-            ++dictionary_generation_;
+            forget_name(Symbol::hash_of(name));
             return true;
         }
     }
@@ -166,6 +171,7 @@ void VM::load_stdlib(std::string_view text) {
     } else {
         eval_source(text, "<stdlib>");
     }
+    recognise_shortcuts();
 }
 
 }  // namespace vesk

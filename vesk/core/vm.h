@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -15,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frame_name.h"
 #include "value.h"
 #include "vfs.h"
 
@@ -28,6 +28,10 @@ struct Word {
     BuiltinFn builtin = nullptr;
     Value value;
     bool is_word = false;
+    // Set at start-up on library words whose body is a few stack built-ins
+    // (`rot`, `over`, ...), which the run loop may then run without a frame;
+    // any redefinition makes a new entry, which has it clear.
+    bool stack_shorthand = false;
 };
 
 // A name together with its hash, so that a symbol's hash computed once at
@@ -62,40 +66,19 @@ struct Env {
 
     std::shared_ptr<Env> parent;
     std::unordered_map<std::string, Word, NameHash, NameEq> words;
+    // Unique within the VM, unlike an address, which a later scope may reuse.
+    uint64_t id = 0;
 };
 
 struct Frame {
-    Frame(QForm b, size_t p, std::string n, std::shared_ptr<Env> saved)
+    Frame(QForm b, size_t p, FrameName n, std::shared_ptr<Env> saved)
         : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {}
 
     QForm body;
     size_t pos = 0;
-    std::string name;
+    FrameName name;
     std::shared_ptr<Env> saved_env;
 };
-
-// Whether a and b, both n bytes long with n at least sizeof(Chunk), agree
-// in their first and last sizeof(Chunk) bytes: for such lengths that covers
-// every byte, in two loads per side.
-template <class Chunk>
-inline bool same_ends(const char* a, const char* b, size_t n) {
-    Chunk a1, a2, b1, b2;
-    std::memcpy(&a1, a, sizeof(Chunk));
-    std::memcpy(&b1, b, sizeof(Chunk));
-    std::memcpy(&a2, a + n - sizeof(Chunk), sizeof(Chunk));
-    std::memcpy(&b2, b + n - sizeof(Chunk), sizeof(Chunk));
-    return a1 == b1 && a2 == b2;
-}
-
-// Byte equality for the short texts of word names, without a library call.
-inline bool same_text(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n >= 8 && n <= 16) return same_ends<uint64_t>(a.data(), b.data(), n);
-    if (n >= 4 && n < 8) return same_ends<uint32_t>(a.data(), b.data(), n);
-    if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-    return std::memcmp(a.data(), b.data(), n) == 0;
-}
 
 struct EventLoopDeleter {
     void operator()(EventLoop* loop) const;  // defined with the event loop
@@ -116,18 +99,16 @@ public:
     // Dictionary.
     Word* find_word(std::string_view name);
     [[gnu::always_inline]] Word* find_word(const Symbol& sym) {
-        // Two-way sets indexed by the symbol's address: a loop's handful of
+        // Two-way sets indexed by the symbol's id: a loop's handful of
         // symbols must not keep evicting each other. Inline, because every
         // symbol the run loop meets comes through here.
-        const Env* env = current_env.get();
-        const size_t set = (reinterpret_cast<uintptr_t>(&sym) * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
+        const uint64_t env = current_env->id;
+        const size_t set = (sym.id * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
         LookupCacheEntry* way = &lookup_cache_[set & ~size_t{1}];
+        const uint64_t names = name_generations_[sym.hash % kNameGroups];
         for (int i = 0; i < 2; ++i) {
             const LookupCacheEntry& e = way[i];
-            if (e.sym == &sym && e.env == env && e.generation == dictionary_generation_ &&
-                same_text(e.key, sym.name)) {
-                return e.word;
-            }
+            if (e.sym_id == sym.id && e.env_id == env && e.names == names) return e.word;
         }
         return find_word_uncached(sym, way);
     }
@@ -139,9 +120,9 @@ public:
     std::vector<std::string> word_names() const;
 
     // Evaluation.
-    void push_frame(QForm body, std::string name, std::shared_ptr<Env> env, size_t base);
+    void push_frame(QForm body, std::string_view name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
-    void run_qform(const QForm& q, std::string name, std::shared_ptr<Env> env);
+    void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
     void eval_source(std::string_view text, const std::string& source_name);
     void eval_value(const Value& v);
     Value next_token();
@@ -192,21 +173,26 @@ public:
     std::unique_ptr<EventLoop, EventLoopDeleter> event_loop_ptr;
 
 private:
-    // Remembers where a symbol of running code was last found. An entry holds
-    // while the symbol, the current environment and the dictionary's shape
-    // (which names exist where) are unchanged; any new or removed name and
-    // any new environment moves the generation on.
+    // Remembers where a symbol of running code was last found, for one
+    // environment. Only a name bound or unbound somewhere can change where
+    // a symbol of that name is found, so such a change moves on the
+    // generation of that name's group alone, which outdates the entries of
+    // the names in that group; a new scope has a new id and no entries.
     struct LookupCacheEntry {
-        const Symbol* sym = nullptr;
-        const Env* env = nullptr;
-        uint64_t generation = 0;
-        std::string_view key;
+        uint64_t sym_id = 0;
+        uint64_t env_id = 0;
+        uint64_t names = 0;
         Word* word = nullptr;
     };
     static constexpr unsigned kLookupCacheBits = 9;
     static constexpr size_t kLookupCacheSize = size_t{1} << kLookupCacheBits;
+    static constexpr size_t kNameGroups = 256;
     std::vector<LookupCacheEntry> lookup_cache_ = std::vector<LookupCacheEntry>(kLookupCacheSize);
+    std::vector<uint64_t> name_generations_ = std::vector<uint64_t>(kNameGroups, 1);
+    // Counts names bound and unbound anywhere.
     uint64_t dictionary_generation_ = 1;
+    uint64_t next_env_id_ = 1;
+    void forget_name(size_t hash);
 
     std::vector<std::weak_ptr<Env>> envs_made_;
     size_t envs_prune_at_ = 64;
@@ -215,6 +201,28 @@ private:
     Word* find_word_uncached(const Symbol& sym, LookupCacheEntry* way);
     void pop_frame();
     void dispatch_word(const Symbol& sym, size_t base);
+
+    // The library's `if` and `rot` bodies, once recognised after loading;
+    // calls of `if` take a shortcut in the run loop. Held, so that their
+    // symbols outlive any redefinition.
+    std::shared_ptr<ValueVector> if_body_;
+    std::shared_ptr<ValueVector> rot_body_;
+    // Where the words of those bodies were last found, valid for one
+    // environment and dictionary shape; what the entries hold is checked
+    // on every use, as a redefinition changes an entry in place.
+    struct IfWords {
+        uint64_t env_id = 0;
+        uint64_t generation = 0;
+        Word* next = nullptr;
+        Word* swap = nullptr;
+        Word* rot = nullptr;
+        Word* cond = nullptr;
+        Word* roll = nullptr;
+    } if_words_;
+    void recognise_shortcuts();
+    bool find_if_words();
+    bool run_if_inline(size_t base);
+    bool run_shorthand_inline(const QForm& body, std::string_view name);
 };
 
 // Whether a symbol occurs in q at any depth.

@@ -28,9 +28,7 @@ TEST(VmStack, PopAndPeekUnderflow) {
 TEST(VmDictionary, ShadowingAndDeletion) {
     VM vm;
     vm.define("x", int64_t{1}, false, false);
-    auto local = std::make_shared<Env>();
-    local->parent = vm.global_env;
-    vm.current_env = local;
+    vm.current_env = vm.make_env(vm.global_env);
     vm.define("x", int64_t{2}, false, true);
     EXPECT_EQ(repr_value(vm.find_word("x")->value), "2");
     EXPECT_EQ(vm.word_names(), std::vector<std::string>{"x"});

@@ -10,7 +10,6 @@ archive is appended to an executable with either offset style."""
 import io
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -154,18 +153,22 @@ def test_python_archives(tmp):
         with open(exe, "wb") as f:
             f.write(open(TOOL, "rb").read() + blob)
         check(parse_dump(tool("appended", exe).stdout) == expect, f"appended (relative) {label}")
-    # Absolute offsets: zipfile in append mode on a copy of an executable
-    # writes offsets that count from the start of the file.
+    # Absolute offsets: zipfile in append mode on an executable's bytes
+    # writes offsets that count from the start of the file. The tool's own
+    # code holds the end-record signature; defused, or zipfile would take a
+    # copy of it for an archive whenever the constant lands near its end.
+    prefix = open(TOOL, "rb").read().replace(b"PK\x05\x06", b"PK\x05\x00")
     for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
         exe = os.path.join(tmp, f"abs{method}")
-        shutil.copyfile(TOOL, exe)
+        with open(exe, "wb") as f:
+            f.write(prefix)
         with zipfile.ZipFile(exe, "a", method) as z:
             for name, data in members.items():
                 z.writestr(name, data)
         with open(exe, "rb") as f:
             blob = f.read()
         cd_offset = int.from_bytes(blob[-6:-2], "little")
-        check(cd_offset > os.path.getsize(TOOL), "absolute offsets were written")
+        check(cd_offset > len(prefix), "absolute offsets were written")
         check(parse_dump(tool("appended", exe).stdout) == want, f"appended (absolute) method {method}")
         check(parse_dump(tool("read", exe).stdout) == want, f"read (absolute) method {method}")
     # No archive at all.

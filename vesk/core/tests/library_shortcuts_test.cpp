@@ -1,0 +1,71 @@
+// The run loop takes shortcuts for calls of the library's `if` and of its
+// small stack words. Every case here runs twice, once through the shortcuts
+// and once with those words redefined to identical bodies of their own
+// (which no shortcut recognises), and both runs must leave the same stack,
+// error and call stack.
+#include <gtest/gtest.h>
+
+#include "embedded_scripts.h"
+#include "vm_harness.h"
+
+namespace vesk {
+namespace {
+
+using testing::RunResult;
+using testing::run_vesk;
+
+TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
+    const std::string slow_words =
+        ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n";
+    const char* cases[] = {
+        "1 if [ 2 ] [ 3 ]",
+        "0 if [ 2 ] [ 3 ] 4",
+        "[ ] if [ 2 ] [ 3 ]",
+        "1 if 2 3",
+        "0 if \"a\" [ 3 ]",
+        "1 if dup [ 3 ] 7",
+        ":: t [ if ] 1 t [ 2 ] [ 3 ]",
+        ":: t [ if [ 2 ] ] 0 t [ 3 ]",
+        ":: t [ if [ 2 ] ] 1 t [ 3 ]",
+        "1 if [ 2 ]",
+        "if [ 1 ] [ 2 ]",
+        ":: f [ 1 if [ nosuch ] [ ] ] f",
+        ":: f [ 0 if [ ] [ g ] 9 ] :: g [ 1 if [ \"x\" throw ] [ ] ] [ f ] [ ] try",
+        "[ 5 local x 1 if [ x 1 + ] [ 0 ] ] scope",
+        "[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] ] scope",
+        "[ 'rot [ ] ldef 0 if [ 2 ] [ 3 ] ] scope",
+        "[ 'roll [ drop ] ldef 0 if [ 2 ] [ 3 ] ] scope",
+        ":: next [ 42 ] 1 if [ 2 ] [ 3 ]",
+        ":: cond [ drop ] 1 if [ 2 ] [ 3 ]",
+        ":: down [ dup 0 > if [ 1 - down ] [ ] ] 50000 down",
+        ":: deep [ dup 0 > if [ 1 - deep 0 + ] [ ] ] 200000 deep",
+        ":: fib [ dup 2 < if [ ] [ dup 1 - fib swap 2 - fib + ] ] 15 fib",
+        "'myif 'if getw defw 1 myif [ 2 ] [ 3 ]",
+        "1 2 3 rot 4 5 over 6 7 2drop",
+        "1 2 rot",
+        ":: f [ 1 rot 5 ] :: g [ f ] [ g ] [ ] try g",
+        ":: f [ 1 2 3 rot ] f",
+        ":: f [ \"a\" over ] 7 f",
+        ":: roll [ drop ] 1 2 3 rot",
+        "[ 'pick [ 9 ] ldef 1 2 over ] scope",
+        "[ 'drop [ ] ldef 1 2 3 2drop ] scope",
+        "1 2 3 'rot i",
+    };
+    for (const char* source : cases) {
+        SCOPED_TRACE(source);
+        const RunResult fast = run_vesk(source, std::string(stdlib_source()));
+        const RunResult slow = run_vesk(slow_words + source, std::string(stdlib_source()));
+        EXPECT_EQ(fast.joined(), slow.joined());
+        EXPECT_EQ(fast.error, slow.error);
+        EXPECT_EQ(fast.trace, slow.trace);
+    }
+}
+
+TEST(LibraryShortcuts, IfReachesTheDepthLimitAsTheLibraryWordDoes) {
+    const RunResult r = run_vesk(":: deep [ dup 0 > if [ 1 - deep 0 + ] [ ] ] 200000 deep",
+                                 std::string(stdlib_source()));
+    EXPECT_EQ(r.error, "maximum call depth exceeded (100000)");
+}
+
+}  // namespace
+}  // namespace vesk
