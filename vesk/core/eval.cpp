@@ -51,7 +51,7 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
     if (w->builtin) {
         w->builtin(*this);
     } else if (w->is_word) {
-        const QForm& body = std::get<QForm>(w->value);
+        const QForm& body = get<QForm>(w->value);
         if (w->stack_shorthand && run_shorthand_inline(body, sym.name)) return;
         if (body.items == if_body_ && !body.env && body.offset == 0 && run_if_inline(base)) return;
         push_frame(body, sym.name, body.env, base);
@@ -73,10 +73,10 @@ void VM::run(size_t base) {
             const Value& token = (*f.body.items)[f.body.offset + f.pos++];
             switch (token.kind()) {
             case Value::Sym:
-                dispatch_word(std::get<Symbol>(token), base);
+                dispatch_word(get<Symbol>(token), base);
                 break;
             case Value::Qform: {
-                const QForm& q = std::get<QForm>(token);
+                const QForm& q = get<QForm>(token);
                 if (!q.env && current_env != global_env && qform_has_symbol(q)) {
                     push(QForm{q.items, q.offset, q.length, current_env});
                 } else {
@@ -84,14 +84,6 @@ void VM::run(size_t base) {
                 }
                 break;
             }
-            case Value::Int:
-                // Number literals are built directly, not copied through
-                // the variant's generic copy.
-                stack.emplace_back(*std::get_if<int64_t>(&token));
-                break;
-            case Value::Double:
-                stack.emplace_back(*std::get_if<double>(&token));
-                break;
             default:
                 push(token);
                 break;
@@ -109,23 +101,40 @@ void VM::run(size_t base) {
 }
 
 void VM::run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env) {
+    run_nested(q, name, env);
+}
+
+void VM::run_qform_borrowed(const QForm& q, std::string_view name, const std::shared_ptr<Env>& env) {
+    // A view without ownership: its copies count no references.
+    std::shared_ptr<ValueVector> view(std::shared_ptr<ValueVector>(), q.items.get());
+    run_nested(QForm{std::move(view), q.offset, q.length, nullptr}, name, env);
+}
+
+void VM::run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env) {
     // Nested runs live on the native stack; refuse before it runs out.
     if (native_stack_exhausted()) throw_depth_exceeded();
     const size_t base = frames.size();
-    std::shared_ptr<Env> entry_env = current_env;
-    Frame& f = frames.emplace_back(q, size_t{0}, name, nullptr);
+    Frame& f = frames.emplace_back(std::move(body), size_t{0}, name, nullptr);
     if (env && env != current_env) {
-        f.saved_env = current_env;
-        current_env = std::move(env);
+        f.saved_env = std::move(current_env);
+        current_env = env;
     }
+    // Every frame that switches environments restores them when it goes, so
+    // a run that ends normally is back in the entry environment.
     try {
         run(base);
     } catch (...) {
+        // The lowest frame that switched away from the entry environment
+        // holds it; no frame below it switched.
+        for (size_t i = base; i < frames.size(); ++i) {
+            if (frames[i].saved_env) {
+                current_env = std::move(frames[i].saved_env);
+                break;
+            }
+        }
         while (frames.size() > base) frames.pop_back();
-        current_env = std::move(entry_env);
         throw;
     }
-    current_env = std::move(entry_env);
 }
 
 void VM::eval_source(std::string_view text, const std::string& source_name) {
@@ -136,21 +145,21 @@ void VM::eval_source(std::string_view text, const std::string& source_name) {
 void VM::eval_value(const Value& v) {
     switch (v.kind()) {
     case Value::Qform: {
-        const QForm& q = std::get<QForm>(v);
+        const QForm& q = get<QForm>(v);
         run_qform(q, "<eval>", q.env);
         return;
     }
     case Value::String:
-        run_qform(parse_source(std::get<std::string>(v), "<eval>"), "<eval>", nullptr);
+        run_qform(parse_source(get<std::string>(v), "<eval>"), "<eval>", nullptr);
         return;
     case Value::Sym: {
-        const Symbol& sym = std::get<Symbol>(v);
+        const Symbol& sym = get<Symbol>(v);
         Word* w = find_word(sym);
         if (!w) throw VeskError("undefined word: " + sym.name);
         if (w->builtin) {
             w->builtin(*this);
         } else if (w->is_word) {
-            QForm body = std::get<QForm>(w->value);
+            QForm body = get<QForm>(w->value);
             std::shared_ptr<Env> env = body.env;
             run_qform(body, sym.name, std::move(env));
         } else {
@@ -179,7 +188,7 @@ void VM::recognise_shortcuts() {
     auto library_body = [this](std::string_view name, std::string_view text) {
         Word* w = find_word(name);
         if (!w || !w->is_word) return std::shared_ptr<ValueVector>();
-        const QForm& body = std::get<QForm>(w->value);
+        const QForm& body = get<QForm>(w->value);
         if (body.env || body.offset != 0 || repr_qform(body) != text) return std::shared_ptr<ValueVector>();
         return body.items;
     };
@@ -188,11 +197,11 @@ void VM::recognise_shortcuts() {
     if (!rot_body_) if_body_.reset();
 
     for (auto& [name, w] : global_env->words) {
-        const auto* body = std::get_if<QForm>(&w.value);
+        const auto* body = get_if<QForm>(&w.value);
         if (!w.is_word || !body || body->env || body->empty() || body->length > 4) continue;
         bool plain = true;
         for (const Value& token : *body) {
-            const Word* inner = token.kind() == Value::Sym ? find_word(std::get<Symbol>(token)) : nullptr;
+            const Word* inner = token.kind() == Value::Sym ? find_word(get<Symbol>(token)) : nullptr;
             plain = plain && (token.kind() == Value::Int || (inner && is_stack_builtin(inner->builtin)));
         }
         w.stack_shorthand = plain;
@@ -209,15 +218,15 @@ bool VM::run_shorthand_inline(const QForm& body, std::string_view name) {
     if (top.pos >= top.body.length || frames.size() + 1 >= kMaxFrames) return false;
     for (const Value& token : body) {
         if (token.kind() != Value::Sym) continue;
-        const Word* w = find_word(std::get<Symbol>(token));
+        const Word* w = find_word(get<Symbol>(token));
         if (!w || !is_stack_builtin(w->builtin)) return false;
     }
     try {
         for (const Value& token : body) {
             if (token.kind() == Value::Int) {
-                stack.emplace_back(*std::get_if<int64_t>(&token));
+                stack.emplace_back(*get_if<int64_t>(&token));
             } else {
-                find_word(std::get<Symbol>(token))->builtin(*this);
+                find_word(get<Symbol>(token))->builtin(*this);
             }
         }
     } catch (VeskError& e) {
@@ -234,7 +243,7 @@ bool VM::find_if_words() {
     IfWords& w = if_words_;
     if (w.env_id == current_env->id && w.generation == dictionary_generation_) return true;
     const Value* code = if_body_->data();
-    auto find = [this](const Value& token) { return find_word(std::get<Symbol>(token)); };
+    auto find = [this](const Value& token) { return find_word(get<Symbol>(token)); };
     w = {current_env->id, dictionary_generation_, find(code[0]), find(code[2]), find(code[3]),
          find(code[4]), find((*rot_body_)[1])};
     if (w.next && w.swap && w.rot && w.cond && w.roll) return true;
@@ -257,7 +266,7 @@ bool VM::run_if_inline(size_t base) {
     if (a->pos >= a->body.length) return false;
     if (!find_if_words()) return false;
     const IfWords& w = if_words_;
-    const auto* rot_body = std::get_if<QForm>(&w.rot->value);
+    const auto* rot_body = get_if<QForm>(&w.rot->value);
     if (w.next->builtin != &w_next || w.swap->builtin != &w_swap || w.cond->builtin != &w_cond ||
         w.roll->builtin != &w_roll || !w.rot->is_word || !rot_body || rot_body->items != rot_body_ ||
         rot_body->env || rot_body->offset != 0 || rot_body->length != 2) {
@@ -278,7 +287,7 @@ bool VM::run_if_inline(size_t base) {
     const Value& chosen = is_truthy(stack.back()) ? a->body.at(a_pos) : b->body.at(b_pos);
     if (chosen.kind() != Value::Qform) return false;
 
-    QForm branch = std::get<QForm>(chosen);
+    QForm branch = get<QForm>(chosen);
     ++a->pos;
     ++b->pos;
     stack.pop_back();
@@ -326,7 +335,7 @@ bool qform_has_symbol(const QForm& q) {
         work.pop_back();
         for (const Value& v : *cur) {
             if (v.kind() == Value::Sym) return true;
-            if (v.kind() == Value::Qform) work.push_back(&std::get<QForm>(v));
+            if (v.kind() == Value::Qform) work.push_back(&get<QForm>(v));
         }
     }
     return false;

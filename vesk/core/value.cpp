@@ -7,12 +7,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace vesk {
 
 uint64_t Symbol::fresh_id() {
     static std::atomic<uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// Reading a value as the wrong kind.
+
+void wrong_kind(Value::Kind held, Value::Kind wanted) {
+    throw std::logic_error("value of kind " + std::to_string(held) + " read as kind " + std::to_string(wanted));
 }
 
 // ---------------------------------------------------------------------------
@@ -162,16 +170,16 @@ int type_code(const Value& v) {
 
 bool is_truthy(const Value& v) {
     switch (v.kind()) {
-        case Value::Int: return std::get<int64_t>(v) != 0;
-        case Value::Double: return std::get<double>(v) != 0.0;
-        case Value::String: return !std::get<std::string>(v).empty();
-        case Value::Qform: return std::get<QForm>(v).length != 0;
+        case Value::Int: return get<int64_t>(v) != 0;
+        case Value::Double: return get<double>(v) != 0.0;
+        case Value::String: return !get<std::string>(v).empty();
+        case Value::Qform: return get<QForm>(v).length != 0;
         case Value::Sym: return true;
         case Value::Map: {
-            const MapPtr& m = std::get<MapPtr>(v);
+            const MapPtr& m = get<MapPtr>(v);
             return m && !m->empty();
         }
-        case Value::Handle: return std::get<HandlePtr>(v) != nullptr;
+        case Value::Handle: return get<HandlePtr>(v) != nullptr;
         case Value::None: return false;
     }
     return false;
@@ -203,20 +211,20 @@ struct EqFrame {
 bool equal_step(const Value& a, const Value& b, std::vector<EqFrame>& work) {
     Value::Kind ka = a.kind(), kb = b.kind();
     if (ka != kb) {
-        if (ka == Value::Int && kb == Value::Double) return int_equals_double(std::get<int64_t>(a), std::get<double>(b));
-        if (ka == Value::Double && kb == Value::Int) return int_equals_double(std::get<int64_t>(b), std::get<double>(a));
+        if (ka == Value::Int && kb == Value::Double) return int_equals_double(get<int64_t>(a), get<double>(b));
+        if (ka == Value::Double && kb == Value::Int) return int_equals_double(get<int64_t>(b), get<double>(a));
         return false;
     }
     switch (ka) {
-        case Value::Int: return std::get<int64_t>(a) == std::get<int64_t>(b);
-        case Value::Double: return std::get<double>(a) == std::get<double>(b);
-        case Value::String: return std::get<std::string>(a) == std::get<std::string>(b);
-        case Value::Sym: return std::get<Symbol>(a).name == std::get<Symbol>(b).name;
-        case Value::Handle: return std::get<HandlePtr>(a) == std::get<HandlePtr>(b);
+        case Value::Int: return get<int64_t>(a) == get<int64_t>(b);
+        case Value::Double: return get<double>(a) == get<double>(b);
+        case Value::String: return get<std::string>(a) == get<std::string>(b);
+        case Value::Sym: return get<Symbol>(a).name == get<Symbol>(b).name;
+        case Value::Handle: return get<HandlePtr>(a) == get<HandlePtr>(b);
         case Value::None: return true;
         case Value::Qform: {
-            const QForm& qa = std::get<QForm>(a);
-            const QForm& qb = std::get<QForm>(b);
+            const QForm& qa = get<QForm>(a);
+            const QForm& qb = get<QForm>(b);
             if (qa.length != qb.length) return false;
             if (qa.length == 0 || (qa.items == qb.items && qa.offset == qb.offset)) return true;
             if (!qa.items || !qb.items) return false;  // a broken view never equals a real one
@@ -228,8 +236,8 @@ bool equal_step(const Value& a, const Value& b, std::vector<EqFrame>& work) {
             return true;
         }
         case Value::Map: {
-            const MapPtr& ma = std::get<MapPtr>(a);
-            const MapPtr& mb = std::get<MapPtr>(b);
+            const MapPtr& ma = get<MapPtr>(a);
+            const MapPtr& mb = get<MapPtr>(b);
             if (map_empty(ma) || map_empty(mb)) return map_empty(ma) && map_empty(mb);
             if (ma->size() != mb->size()) return false;
             if (ma == mb) return true;
@@ -322,13 +330,13 @@ bool bytes_less(std::string_view a, std::string_view b) {
 
 bool value_less(const Value& a, const Value& b) {
     Value::Kind ka = a.kind(), kb = b.kind();
-    if (ka == Value::Int && kb == Value::Int) return std::get<int64_t>(a) < std::get<int64_t>(b);
-    if (ka == Value::Int && kb == Value::Double) return int_less_double(std::get<int64_t>(a), std::get<double>(b));
-    if (ka == Value::Double && kb == Value::Int) return double_less_int(std::get<double>(a), std::get<int64_t>(b));
-    if (ka == Value::Double && kb == Value::Double) return std::get<double>(a) < std::get<double>(b);
+    if (ka == Value::Int && kb == Value::Int) return get<int64_t>(a) < get<int64_t>(b);
+    if (ka == Value::Int && kb == Value::Double) return int_less_double(get<int64_t>(a), get<double>(b));
+    if (ka == Value::Double && kb == Value::Int) return double_less_int(get<double>(a), get<int64_t>(b));
+    if (ka == Value::Double && kb == Value::Double) return get<double>(a) < get<double>(b);
     if (ka == Value::String && kb == Value::String)
-        return bytes_less(std::get<std::string>(a), std::get<std::string>(b));
-    if (ka == Value::Sym && kb == Value::Sym) return bytes_less(std::get<Symbol>(a).name, std::get<Symbol>(b).name);
+        return bytes_less(get<std::string>(a), get<std::string>(b));
+    if (ka == Value::Sym && kb == Value::Sym) return bytes_less(get<Symbol>(a).name, get<Symbol>(b).name);
     throw VeskError("cannot compare incompatible types " + std::to_string(type_code(a)) + " and " +
                     std::to_string(type_code(b)));
 }
@@ -397,17 +405,17 @@ void repr_step(std::string& out, const Value& v, std::vector<ReprFrame>& work) {
     switch (v.kind()) {
         case Value::Int: {
             char buf[24];
-            auto n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(std::get<int64_t>(v)));
+            auto n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(get<int64_t>(v)));
             out.append(buf, static_cast<size_t>(n));
             return;
         }
-        case Value::Double: out += format_number(std::get<double>(v)); return;
-        case Value::String: append_quoted(out, std::get<std::string>(v)); return;
-        case Value::Sym: out += std::get<Symbol>(v).name; return;
+        case Value::Double: out += format_number(get<double>(v)); return;
+        case Value::String: append_quoted(out, get<std::string>(v)); return;
+        case Value::Sym: out += get<Symbol>(v).name; return;
         case Value::Handle: out += "<handle>"; return;
         case Value::None: out += "None"; return;
         case Value::Qform: {
-            const QForm& q = std::get<QForm>(v);
+            const QForm& q = get<QForm>(v);
             if (q.length == 0 || !q.items) { out += "[]"; return; }
             out += "[ ";
             ReprFrame f;
@@ -417,7 +425,7 @@ void repr_step(std::string& out, const Value& v, std::vector<ReprFrame>& work) {
             return;
         }
         case Value::Map: {
-            const MapPtr& m = std::get<MapPtr>(v);
+            const MapPtr& m = get<MapPtr>(v);
             if (map_empty(m)) { out += "{}"; return; }
             out += "{ ";
             ReprFrame f;
@@ -469,8 +477,8 @@ std::string repr_value(const Value& v) {
 }
 
 std::string tostr_value(const Value& v) {
-    if (v.kind() == Value::String) return std::get<std::string>(v);
-    if (v.kind() == Value::Sym) return std::get<Symbol>(v).name;
+    if (v.kind() == Value::String) return get<std::string>(v);
+    if (v.kind() == Value::Sym) return get<Symbol>(v).name;
     return repr_value(v);
 }
 
@@ -498,8 +506,8 @@ namespace {
 }  // namespace
 
 int64_t expect_int(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<int64_t>(&v)) return *p;
-    if (auto d = std::get_if<double>(&v)) {
+    if (auto p = get_if<int64_t>(&v)) return *p;
+    if (auto d = get_if<double>(&v)) {
         if (std::isfinite(*d) && *d >= -two63 && *d < two63) return static_cast<int64_t>(*d);
         std::string msg = "numeric overflow converting to integer in ";
         msg += ctx;
@@ -509,23 +517,23 @@ int64_t expect_int(const Value& v, std::string_view ctx) {
 }
 
 double expect_number(const Value& v, std::string_view ctx) {
-    if (auto d = std::get_if<double>(&v)) return *d;
-    if (auto p = std::get_if<int64_t>(&v)) return static_cast<double>(*p);
+    if (auto d = get_if<double>(&v)) return *d;
+    if (auto p = get_if<int64_t>(&v)) return static_cast<double>(*p);
     type_error(v, ctx);
 }
 
 const std::string& expect_string(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<std::string>(&v)) return *p;
+    if (auto p = get_if<std::string>(&v)) return *p;
     type_error(v, ctx);
 }
 
 const QForm& expect_qform(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<QForm>(&v)) return *p;
+    if (auto p = get_if<QForm>(&v)) return *p;
     type_error(v, ctx);
 }
 
 QForm take_qform(Value& v, std::string_view ctx) {
-    auto p = std::get_if<QForm>(&v);
+    auto p = get_if<QForm>(&v);
     if (!p) type_error(v, ctx);
     QForm q = std::move(*p);
     // The moved-from view must read as empty, not as a length without a vector.
@@ -534,29 +542,29 @@ QForm take_qform(Value& v, std::string_view ctx) {
 }
 
 const Symbol& expect_symbol(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<Symbol>(&v)) return *p;
+    if (auto p = get_if<Symbol>(&v)) return *p;
     type_error(v, ctx);
 }
 
 const MapPtr& expect_map(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<MapPtr>(&v)) return *p;
+    if (auto p = get_if<MapPtr>(&v)) return *p;
     type_error(v, ctx);
 }
 
 MapPtr take_map(Value& v, std::string_view ctx) {
-    auto p = std::get_if<MapPtr>(&v);
+    auto p = get_if<MapPtr>(&v);
     if (!p) type_error(v, ctx);
     return std::move(*p);
 }
 
 const HandlePtr& expect_handle(const Value& v, std::string_view ctx) {
-    if (auto p = std::get_if<HandlePtr>(&v)) return *p;
+    if (auto p = get_if<HandlePtr>(&v)) return *p;
     type_error(v, ctx);
 }
 
 void attach_env_if_missing(Value& v, const std::shared_ptr<Env>& env) {
     if (!env) return;
-    if (auto q = std::get_if<QForm>(&v); q && !q->env) q->env = env;
+    if (auto q = get_if<QForm>(&v); q && !q->env) q->env = env;
 }
 
 }  // namespace vesk

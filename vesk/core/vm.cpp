@@ -110,7 +110,7 @@ void VM::register_builtin(std::string_view name, BuiltinFn fn) {
 void VM::define(std::string_view name, Value value, bool is_word, bool local) {
     Env& target = local ? *current_env : *global_env;
     if (local && is_word && value.kind() == Value::Qform) {
-        auto& q = std::get<QForm>(value);
+        auto& q = get<QForm>(value);
         if (!q.env) q.env = current_env;
     }
     auto [it, inserted] = target.words.try_emplace(std::string(name));

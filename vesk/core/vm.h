@@ -123,6 +123,8 @@ public:
     void push_frame(QForm body, std::string_view name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
     void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
+    // The same for a caller that keeps q alive until the call returns.
+    void run_qform_borrowed(const QForm& q, std::string_view name, const std::shared_ptr<Env>& env);
     void eval_source(std::string_view text, const std::string& source_name);
     void eval_value(const Value& v);
     Value next_token();
@@ -201,6 +203,7 @@ private:
     Word* find_word_uncached(const Symbol& sym, LookupCacheEntry* way);
     void pop_frame();
     void dispatch_word(const Symbol& sym, size_t base);
+    void run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env);
 
     // The library's `if` and `rot` bodies, once recognised after loading;
     // calls of `if` take a shortcut in the run loop. Held, so that their

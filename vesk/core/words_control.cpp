@@ -20,9 +20,9 @@ namespace vesk {
 std::string word_name_arg(const Value& v, std::string_view word) {
     switch (v.kind()) {
     case Value::Sym:
-        return std::get<Symbol>(v).name;
+        return get<Symbol>(v).name;
     case Value::String:
-        return std::get<std::string>(v);
+        return get<std::string>(v);
     default:
         throw VeskError(std::string(word) + " expects symbol or string word name");
     }
@@ -58,20 +58,20 @@ void act_on(VM& vm, Value x, RunVia via) {
     for (;;) {
         switch (x.kind()) {
         case Value::Qform: {
-            QForm q = std::get<QForm>(std::move(x));
+            QForm q = get<QForm>(std::move(x));
             auto env = q.env;
             vm.push_frame(std::move(q), via == RunVia::I ? "i" : "cond", std::move(env), vm.run_base);
             return;
         }
         case Value::String:
             if (via == RunVia::I) {
-                QForm q = parse_source(std::get<std::string>(x), "<eval>");
+                QForm q = parse_source(get<std::string>(x), "<eval>");
                 vm.push_frame(std::move(q), "<eval>", nullptr, vm.run_base);
                 return;
             }
             break;
         case Value::Sym: {
-            const Symbol& sym = std::get<Symbol>(x);
+            const Symbol& sym = get<Symbol>(x);
             Word* w = vm.find_word(sym);
             if (!w) throw VeskError("undefined word: " + sym.name);
             if (w->builtin == &w_i) {
@@ -91,7 +91,7 @@ void act_on(VM& vm, Value x, RunVia via) {
             if (w->is_word && w->value.kind() == Value::Qform) {
                 // Copied before the push: the tail pops may drop the last
                 // owner of the environment that holds this entry.
-                QForm body = std::get<QForm>(w->value);
+                QForm body = get<QForm>(w->value);
                 auto env = body.env;
                 vm.push_frame(std::move(body), sym.name, std::move(env), vm.run_base);
                 return;
@@ -130,16 +130,16 @@ void w_loop(VM& vm) {
     const QForm body = pop_qform(vm, "loop");
     const QForm cond = pop_qform(vm, "loop");
     for (;;) {
-        vm.run_qform(cond, "loop-cond", cond.env);
+        vm.run_qform_borrowed(cond, "loop-cond", cond.env);
         if (!is_truthy(vm.pop())) return;
-        vm.run_qform(body, "loop-body", body.env);
+        vm.run_qform_borrowed(body, "loop-body", body.env);
     }
 }
 
 void w_dip(VM& vm) {
     const QForm q = pop_qform(vm, "dip");
     Value x = vm.pop();
-    vm.run_qform(q, "dip", q.env);
+    vm.run_qform_borrowed(q, "dip", q.env);
     vm.push(std::move(x));
 }
 
@@ -185,7 +185,7 @@ void w_sym(VM& vm) {
         vm.push(std::move(x));
         return;
     case Value::String:
-        vm.push(Symbol(std::get<std::string>(std::move(x))));
+        vm.push(Symbol(get<std::string>(std::move(x))));
         return;
     default:
         throw VeskError("sym expects string or symbol");
@@ -216,7 +216,7 @@ void w_tonum(VM& vm) {
         vm.push(std::move(x));
         return;
     case Value::String: {
-        std::optional<Value> n = parse_number(std::get<std::string>(x));
+        std::optional<Value> n = parse_number(get<std::string>(x));
         vm.push(n ? std::move(*n) : Value(Nil{}));
         return;
     }

@@ -27,7 +27,7 @@ bool is_number(const Value& v) { return v.kind() == Value::Int || v.kind() == Va
 
 // Only called on numbers.
 double as_double(const Value& v) {
-    return v.kind() == Value::Int ? static_cast<double>(std::get<int64_t>(v)) : std::get<double>(v);
+    return v.kind() == Value::Int ? static_cast<double>(get<int64_t>(v)) : get<double>(v);
 }
 
 bool both_ints(const Value& a, const Value& b) { return a.kind() == Value::Int && b.kind() == Value::Int; }
@@ -75,8 +75,8 @@ bool combine_ints_in_place(VM& vm, Op op) {
     auto& st = vm.stack;
     const size_t n = st.size();
     if (n < 2) return false;
-    int64_t* a = std::get_if<int64_t>(&st[n - 2]);
-    const int64_t* b = std::get_if<int64_t>(&st[n - 1]);
+    int64_t* a = get_if<int64_t>(&st[n - 2]);
+    const int64_t* b = get_if<int64_t>(&st[n - 1]);
     if (!a || !b) return false;
     int64_t r;
     if (!op(*a, *b, r)) return false;
@@ -95,21 +95,21 @@ void w_add(VM& vm) {
     switch (a.kind()) {
     case Value::Qform:
         if (b.kind() == Value::Qform) {
-            vm.push(qform_concat(take_qform(a, "+"), std::get<QForm>(b)));
+            vm.push(qform_concat(take_qform(a, "+"), get<QForm>(b)));
             return;
         }
         break;
     case Value::String:
         if (b.kind() == Value::String) {
-            std::string s = std::move(std::get<std::string>(a));
-            s += std::get<std::string>(b);
+            std::string s = std::move(get<std::string>(a));
+            s += get<std::string>(b);
             vm.push(std::move(s));
             return;
         }
         break;
     case Value::Int:
         if (b.kind() == Value::Int) {
-            int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b), r;
+            int64_t x = get<int64_t>(a), y = get<int64_t>(b), r;
             if (__builtin_add_overflow(x, y, &r))
                 vm.push(static_cast<double>(x) + static_cast<double>(y));
             else
@@ -117,13 +117,13 @@ void w_add(VM& vm) {
             return;
         }
         if (b.kind() == Value::Double) {
-            vm.push(as_double(a) + std::get<double>(b));
+            vm.push(as_double(a) + get<double>(b));
             return;
         }
         break;
     case Value::Double:
         if (is_number(b)) {
-            vm.push(std::get<double>(a) + as_double(b));
+            vm.push(get<double>(a) + as_double(b));
             return;
         }
         break;
@@ -140,7 +140,7 @@ void w_sub(VM& vm) {
     Value a = vm.pop();
     if (!is_number(a) || !is_number(b)) throw VeskError("- expects two numbers");
     if (both_ints(a, b)) {
-        int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b), r;
+        int64_t x = get<int64_t>(a), y = get<int64_t>(b), r;
         if (__builtin_sub_overflow(x, y, &r))
             vm.push(static_cast<double>(x) - static_cast<double>(y));
         else
@@ -156,27 +156,27 @@ void w_mul(VM& vm) {
     const char* const msg = "* expects numbers or sequence/integer repeat";
     if (a.kind() == Value::String) {
         if (b.kind() != Value::Int) throw VeskError(msg);
-        vm.push(string_repeat(std::get<std::string>(a), std::get<int64_t>(b)));
+        vm.push(string_repeat(get<std::string>(a), get<int64_t>(b)));
         return;
     }
     if (b.kind() == Value::String) {
         if (a.kind() != Value::Int) throw VeskError(msg);
-        vm.push(string_repeat(std::get<std::string>(b), std::get<int64_t>(a)));
+        vm.push(string_repeat(get<std::string>(b), get<int64_t>(a)));
         return;
     }
     if (a.kind() == Value::Qform) {
         if (b.kind() != Value::Int) throw VeskError(msg);
-        vm.push(qform_repeat(std::get<QForm>(a), std::get<int64_t>(b)));
+        vm.push(qform_repeat(get<QForm>(a), get<int64_t>(b)));
         return;
     }
     if (b.kind() == Value::Qform) {
         if (a.kind() != Value::Int) throw VeskError(msg);
-        vm.push(qform_repeat(std::get<QForm>(b), std::get<int64_t>(a)));
+        vm.push(qform_repeat(get<QForm>(b), get<int64_t>(a)));
         return;
     }
     if (!is_number(a) || !is_number(b)) throw VeskError(msg);
     if (both_ints(a, b)) {
-        int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b), r;
+        int64_t x = get<int64_t>(a), y = get<int64_t>(b), r;
         if (__builtin_mul_overflow(x, y, &r))
             vm.push(static_cast<double>(x) * static_cast<double>(y));
         else
@@ -200,7 +200,7 @@ void w_divmod(VM& vm) {
     Value a = vm.pop();
     if (!is_number(a) || !is_number(b)) throw VeskError("divmod expects two numbers");
     if (both_ints(a, b)) {
-        int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b);
+        int64_t x = get<int64_t>(a), y = get<int64_t>(b);
         if (y == 0) throw VeskError("division by zero");
         if (x == INT64_MIN && y == -1) {
             // The one quotient that does not fit: 2^63.
@@ -246,8 +246,8 @@ void w_pow(VM& vm) {
     Value b = vm.pop();
     Value a = vm.pop();
     if (!is_number(a) || !is_number(b)) throw VeskError("^ expects two numbers");
-    if (both_ints(a, b) && std::get<int64_t>(b) >= 0) {
-        if (auto r = int_pow(std::get<int64_t>(a), std::get<int64_t>(b))) {
+    if (both_ints(a, b) && get<int64_t>(b) >= 0) {
+        if (auto r = int_pow(get<int64_t>(a), get<int64_t>(b))) {
             vm.push(*r);
             return;
         }
@@ -287,7 +287,7 @@ void w_int(VM& vm) {
         vm.push(expect_int(x, "int"));
         return;
     case Value::String:
-        vm.push(expect_int(parse_numeric_string(std::get<std::string>(x), "int"), "int"));
+        vm.push(expect_int(parse_numeric_string(get<std::string>(x), "int"), "int"));
         return;
     default:
         throw VeskError("int expects number or numeric string");
@@ -302,7 +302,7 @@ void w_float(VM& vm) {
         vm.push(as_double(x));
         return;
     case Value::String:
-        vm.push(as_double(parse_numeric_string(std::get<std::string>(x), "float")));
+        vm.push(as_double(parse_numeric_string(get<std::string>(x), "float")));
         return;
     default:
         throw VeskError("float expects number or numeric string");
@@ -325,15 +325,15 @@ void w_lt(VM& vm) {
 
 void w_zero_eq(VM& vm) {
     Value x = vm.pop();
-    bool r = (x.kind() == Value::Int && std::get<int64_t>(x) == 0) ||
-             (x.kind() == Value::Double && std::get<double>(x) == 0.0);
+    bool r = (x.kind() == Value::Int && get<int64_t>(x) == 0) ||
+             (x.kind() == Value::Double && get<double>(x) == 0.0);
     vm.push(int64_t{r});
 }
 
 void w_zero_lt(VM& vm) {
     Value x = vm.pop();
-    bool r = (x.kind() == Value::Int && std::get<int64_t>(x) < 0) ||
-             (x.kind() == Value::Double && std::get<double>(x) < 0.0);
+    bool r = (x.kind() == Value::Int && get<int64_t>(x) < 0) ||
+             (x.kind() == Value::Double && get<double>(x) < 0.0);
     vm.push(int64_t{r});
 }
 

@@ -22,7 +22,7 @@ namespace {
 // The string moved out of a popped Value, after the type test.
 std::string take_string(Value& v, std::string_view ctx) {
     expect_string(v, ctx);
-    return std::move(std::get<std::string>(v));
+    return std::move(get<std::string>(v));
 }
 
 // One integer 0 to 255 per byte.
@@ -65,7 +65,7 @@ void w_uncons(VM& vm) {
     if (v.kind() == Value::String) {
         // The rest is a byte Q-form, built directly rather than as a view
         // that would keep the first byte's slot alive.
-        const std::string& s = std::get<std::string>(v);
+        const std::string& s = get<std::string>(v);
         if (s.empty()) {
             vm.push(QForm{});
             vm.push(int64_t{0});
@@ -78,7 +78,7 @@ void w_uncons(VM& vm) {
         return;
     }
     if (v.kind() != Value::Qform) throw VeskError("uncons expects Q-form or string");
-    const QForm& q = std::get<QForm>(v);
+    const QForm& q = get<QForm>(v);
     if (q.empty()) {
         vm.push(QForm{});
         vm.push(int64_t{0});
@@ -107,18 +107,18 @@ void w_qpop(VM& vm) {
 
 void w_qlen(VM& vm) {
     Value x = vm.pop();
-    vm.push(static_cast<int64_t>(x.kind() == Value::Qform ? std::get<QForm>(x).length : 0));
+    vm.push(static_cast<int64_t>(x.kind() == Value::Qform ? get<QForm>(x).length : 0));
 }
 
 void w_qget(VM& vm) {
     Value iv = vm.pop();
     int64_t i = expect_int(iv, "qget");
     Value qv = vm.pop();
-    if (qv.kind() != Value::Qform || !index_in(i, std::get<QForm>(qv))) {
+    if (qv.kind() != Value::Qform || !index_in(i, get<QForm>(qv))) {
         vm.push(Nil{});
         return;
     }
-    const QForm& q = std::get<QForm>(qv);
+    const QForm& q = get<QForm>(qv);
     Value element = q.at(static_cast<uint64_t>(i));
     attach_env_if_missing(element, q.env);
     vm.push(std::move(element));
@@ -129,7 +129,7 @@ void w_qset(VM& vm) {
     int64_t i = expect_int(iv, "qset");
     Value qv = vm.pop();
     Value x = vm.pop();
-    if (qv.kind() != Value::Qform || !index_in(i, std::get<QForm>(qv))) {
+    if (qv.kind() != Value::Qform || !index_in(i, get<QForm>(qv))) {
         vm.push(Nil{});
         return;
     }
@@ -143,11 +143,11 @@ void w_slice(VM& vm) {
     int64_t start = expect_int(sv, "slice");
     Value seq = vm.pop();
     if (seq.kind() == Value::Qform) {
-        vm.push(std::get<QForm>(seq).slice(start, end));
+        vm.push(get<QForm>(seq).slice(start, end));
         return;
     }
     if (seq.kind() == Value::String) {
-        vm.push(utf8_substr(std::get<std::string>(seq), start, end));
+        vm.push(utf8_substr(get<std::string>(seq), start, end));
         return;
     }
     throw VeskError("slice expects Q-form or string");
@@ -155,7 +155,7 @@ void w_slice(VM& vm) {
 
 void w_slen(VM& vm) {
     Value x = vm.pop();
-    vm.push(x.kind() == Value::String ? utf8_length(std::get<std::string>(x)) : int64_t{0});
+    vm.push(x.kind() == Value::String ? utf8_length(get<std::string>(x)) : int64_t{0});
 }
 
 void w_chr(VM& vm) {
@@ -180,7 +180,7 @@ void w_s2q(VM& vm) {
         return;
     }
     if (x.kind() != Value::String) throw VeskError("s2q expects string or Q-form");
-    vm.push(QForm::from_vector(bytes_to_values(std::get<std::string>(x))));
+    vm.push(QForm::from_vector(bytes_to_values(get<std::string>(x))));
 }
 
 void w_q2s(VM& vm) {
@@ -228,7 +228,7 @@ void w_join(VM& vm) {
         first = false;
         // A string's display form is its bytes: append them without a copy.
         if (e.kind() == Value::String)
-            out += std::get<std::string>(e);
+            out += get<std::string>(e);
         else
             out += tostr_value(e);
     }

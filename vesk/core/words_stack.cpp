@@ -11,7 +11,7 @@ namespace {
 // Pops n and checks 0 <= n < depth left after the pop.
 size_t pop_stack_index(VM& vm, const char* word, const char* range_message) {
     int64_t n;
-    if (const int64_t* top = vm.stack.empty() ? nullptr : std::get_if<int64_t>(&vm.stack.back())) {
+    if (const int64_t* top = vm.stack.empty() ? nullptr : get_if<int64_t>(&vm.stack.back())) {
         n = *top;
         vm.stack.pop_back();
     } else {
@@ -25,7 +25,7 @@ size_t pop_stack_index(VM& vm, const char* word, const char* range_message) {
 
 void w_dup(VM& vm) {
     const Value& top = vm.peek(0);
-    if (const int64_t* n = std::get_if<int64_t>(&top)) {
+    if (const int64_t* n = get_if<int64_t>(&top)) {
         const int64_t copy = *n;  // read before the stack may grow
         vm.stack.emplace_back(copy);
     } else {

@@ -26,14 +26,14 @@ void push_int(VM& vm, int64_t n) { vm.push(Value(n)); }
 
 int evfd_descriptor(const Value& v) {
     if (v.kind() == Value::Handle) {
-        const HandlePtr& h = std::get<HandlePtr>(v);
+        const HandlePtr& h = get<HandlePtr>(v);
         if (h) {
             int fd = h->fileno();
             if (fd < 0) throw VeskError("evfd handle does not have a valid OS file descriptor");
             return fd;
         }
     } else if (v.kind() == Value::Int) {
-        return static_cast<int>(static_cast<uint32_t>(std::get<int64_t>(v)));
+        return static_cast<int>(static_cast<uint32_t>(get<int64_t>(v)));
     }
     throw VeskError("evfd expects integer fd or handle");
 }

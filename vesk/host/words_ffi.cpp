@@ -23,7 +23,7 @@ namespace {
 template <class T>
 T* handle_as(const Value& v) {
     if (v.kind() != Value::Handle) return nullptr;
-    return dynamic_cast<T*>(std::get<HandlePtr>(v).get());
+    return dynamic_cast<T*>(get<HandlePtr>(v).get());
 }
 
 uint8_t* raw_address(int64_t addr) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(addr)); }
@@ -44,7 +44,7 @@ Target resolve_target(Value v, std::string_view word) {
         return t;
     }
     if (v.kind() == Value::Int) {
-        const int64_t a = std::get<int64_t>(v);
+        const int64_t a = get<int64_t>(v);
         if (a == 0) throw VeskError(std::string(word) + " on null pointer");
         t.addr = raw_address(a);
         return t;
@@ -58,7 +58,7 @@ void w_dlopen(VM& vm) {
     Value v = vm.pop();
     std::string path;
     if (v.kind() == Value::String) {
-        path = std::get<std::string>(v);
+        path = get<std::string>(v);
     } else if (v.kind() != Value::None) {
         throw VeskError("dlopen expects library path string or None");
     }
@@ -79,14 +79,14 @@ void w_dlcall(VM& vm) {
     const std::string& sig_text = expect_string(sig_value, "dlcall");
     Value fn_value = vm.pop();  // keeps a symbol handle alive for the call
     void* fn = nullptr;
-    if (fn_value.kind() == Value::Handle && std::get<HandlePtr>(fn_value)) {
+    if (fn_value.kind() == Value::Handle && get<HandlePtr>(fn_value)) {
         auto* sym = handle_as<SymHandle>(fn_value);
         if (!sym) throw VeskError("dlcall expects symbol handle or address");
         // Its library's code is unmapped once the library was closed.
         if (sym->library_closed()) throw VeskError("dlcall on symbol '" + sym->name + "' of closed library");
         fn = sym->address;
     } else if (fn_value.kind() == Value::Int) {
-        fn = raw_address(std::get<int64_t>(fn_value));
+        fn = raw_address(get<int64_t>(fn_value));
     } else {
         throw VeskError("dlcall expects symbol handle or integer function address");
     }
@@ -116,18 +116,18 @@ void w_cbuf(VM& vm) {
     std::shared_ptr<BufferHandle> buf;
     switch (v.kind()) {
     case Value::Int: {
-        const int64_t n = std::get<int64_t>(v);
+        const int64_t n = get<int64_t>(v);
         if (n < 0) throw VeskError("cbuf negative size");
         buf = std::make_shared<BufferHandle>(static_cast<size_t>(n));
         break;
     }
     case Value::String: {
-        const std::string& s = std::get<std::string>(v);
+        const std::string& s = get<std::string>(v);
         buf = std::make_shared<BufferHandle>(std::vector<uint8_t>(s.begin(), s.end()));
         break;
     }
     case Value::Qform:
-        buf = std::make_shared<BufferHandle>(bytes_from_qform(std::get<QForm>(v), "cbuf"));
+        buf = std::make_shared<BufferHandle>(bytes_from_qform(get<QForm>(v), "cbuf"));
         break;
     default:
         throw VeskError("cbuf expects byte size integer, string, or byte Q-form");
@@ -155,10 +155,10 @@ void w_cwrite(VM& vm) {
     if (off < 0) throw VeskError("cwrite negative offset");
     std::vector<uint8_t> bytes;
     if (data.kind() == Value::String) {
-        const std::string& s = std::get<std::string>(data);
+        const std::string& s = get<std::string>(data);
         bytes.assign(s.begin(), s.end());
     } else if (data.kind() == Value::Qform) {
-        bytes = bytes_from_qform(std::get<QForm>(data), "cwrite");
+        bytes = bytes_from_qform(get<QForm>(data), "cwrite");
     } else {
         throw VeskError("cwrite expects string or byte Q-form");
     }
@@ -184,7 +184,7 @@ void w_cstr(VM& vm) {
         return;
     }
     case Value::Int: {
-        const int64_t a = std::get<int64_t>(v);
+        const int64_t a = get<int64_t>(v);
         if (a == 0) {
             vm.push(Nil{});
         } else {
@@ -207,7 +207,7 @@ void w_caddr(VM& vm) {
         vm.push(std::move(v));
         return;
     case Value::Handle: {
-        const HandlePtr& h = std::get<HandlePtr>(v);
+        const HandlePtr& h = get<HandlePtr>(v);
         void* addr = nullptr;
         if (h && ffi_handle_address(*h, addr)) {
             vm.push(static_cast<int64_t>(reinterpret_cast<uintptr_t>(addr)));

@@ -60,9 +60,9 @@ void w_fopen(VM& vm) {
     Value name_v = vm.pop();
     std::string name;
     if (name_v.kind() == Value::String) {
-        name = std::move(std::get<std::string>(name_v));
+        name = std::move(get<std::string>(name_v));
     } else if (name_v.kind() == Value::Int) {
-        name = std::to_string(std::get<int64_t>(name_v));
+        name = std::to_string(get<int64_t>(name_v));
     } else {
         throw VeskError("fopen expects filename string or fd integer");
     }
@@ -107,10 +107,10 @@ void w_write(VM& vm) {
     IOHandle& h = handle_arg(h_v, "write");
     size_t written;
     if (data.kind() == Value::String) {
-        const std::string& s = std::get<std::string>(data);
+        const std::string& s = get<std::string>(data);
         written = h.write(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     } else if (data.kind() == Value::Qform) {
-        std::vector<uint8_t> bytes = bytes_from_qform(std::get<QForm>(data), "write");
+        std::vector<uint8_t> bytes = bytes_from_qform(get<QForm>(data), "write");
         written = h.write(bytes.data(), bytes.size());
     } else {
         throw VeskError("write expects string or Q-form of byte values");
@@ -121,7 +121,7 @@ void w_write(VM& vm) {
 void w_close(VM& vm) {
     Value x = vm.pop();
     if (x.kind() == Value::Handle) {
-        if (const HandlePtr& h = std::get<HandlePtr>(x)) h->close();
+        if (const HandlePtr& h = get<HandlePtr>(x)) h->close();
     }
 }
 

@@ -106,6 +106,10 @@ TEST(ControlWords, TryRestoresEnvironment) {
         // A closure body that fails inside try: its environment does not
         // leak, and what it pushed is cut back.
         {"[ 'q 3 lvar [ q \"x\" throw ] ] scope [ ] try 'q hasw", "\"x\" 0", ""},
+        {"[ 'z 1 lvar [ [ 1 ] [ [ 'w 2 lvar \"e\" throw ] scope ] loop ] [ drop z 'w hasw ] try ] scope",
+         "1 0", ""},
+        {"[ 'z 1 lvar [ 1 ] [ 5 [ 'w 2 lvar \"e\" throw ] dip ] loop ] scope", "", "e"},
+        {"[ [ 'z 1 lvar [ 1 ] [ [ \"e\" throw ] scope ] loop ] scope ] [ drop 'z hasw ] try", "0", ""},
     });
 }
 

@@ -273,12 +273,12 @@ TEST(CopyForWorker, SharesNothing) {
     Value c = copy_for_worker(v, "evbg");
     EXPECT_TRUE(values_equal(v, c));
     EXPECT_EQ(repr_value(c), "[ 1 2.5 { \"k\": [ \"s\" w ], \"n\": {} } None ]");
-    const QForm& q = std::get<QForm>(c);
-    EXPECT_NE(q.items, std::get<QForm>(v).items);
-    const MapPtr& cm = std::get<MapPtr>(q.at(2));
-    EXPECT_NE(cm, std::get<MapPtr>(std::get<QForm>(v).at(2)));
-    EXPECT_NE(std::get<MapPtr>(cm->at("n")), nullptr);
-    EXPECT_NE(std::get<QForm>(cm->at("k")).items, std::get<QForm>(inner).items);
+    const QForm& q = get<QForm>(c);
+    EXPECT_NE(q.items, get<QForm>(v).items);
+    const MapPtr& cm = get<MapPtr>(q.at(2));
+    EXPECT_NE(cm, get<MapPtr>(get<QForm>(v).at(2)));
+    EXPECT_NE(get<MapPtr>(cm->at("n")), nullptr);
+    EXPECT_NE(get<QForm>(cm->at("k")).items, get<QForm>(inner).items);
 }
 
 TEST(CopyForWorker, DropsEnvironmentAndNarrowsViews) {
@@ -286,7 +286,7 @@ TEST(CopyForWorker, DropsEnvironmentAndNarrowsViews) {
     QForm view = whole.slice(1, 3);
     view.env = std::make_shared<Env>();
     Value c = copy_for_worker(Value(view), "evbg");
-    const QForm& q = std::get<QForm>(c);
+    const QForm& q = get<QForm>(c);
     EXPECT_EQ(q.offset, 0u);
     EXPECT_EQ(q.length, 2u);
     EXPECT_EQ(q.env, nullptr);

@@ -351,7 +351,7 @@ TEST(FfiCallback, ClosedAtVmTeardown) {
         VM vm;
         vm.load_stdlib("");
         vm.eval_source("[ 1 ] \":i\" dlcb", "<eval>");
-        kept = std::get<HandlePtr>(vm.stack.back());
+        kept = get<HandlePtr>(vm.stack.back());
         EXPECT_FALSE(kept->is_closed());
     }
     EXPECT_TRUE(kept->is_closed());

@@ -487,7 +487,7 @@ TEST(IoWordsTest, ReadOnAListenerAccepts) {
     vm.push(HandlePtr(std::make_shared<Listener>()));
     w_read(vm);
     ASSERT_EQ(vm.stack.size(), 1u);
-    EXPECT_NE(dynamic_cast<VfsFileHandle*>(std::get<HandlePtr>(vm.stack[0]).get()), nullptr);
+    EXPECT_NE(dynamic_cast<VfsFileHandle*>(get<HandlePtr>(vm.stack[0]).get()), nullptr);
 }
 
 }  // namespace

@@ -105,9 +105,9 @@ TEST(QFormView, TakenElementKeepsClosureEnv) {
     QForm bound = QForm::with_env(ints(1), own);
     QForm q = QForm::from_vector({Value(bare), Value(bound)});
 
-    EXPECT_EQ(std::get<QForm>(qform_uncons(QForm::with_env(q, outer)).second).env, outer);
-    EXPECT_EQ(std::get<QForm>(qform_pop(QForm::with_env(q, outer)).second).env, own);
-    EXPECT_EQ(std::get<QForm>(qform_uncons(q).second).env, nullptr);
+    EXPECT_EQ(get<QForm>(qform_uncons(QForm::with_env(q, outer)).second).env, outer);
+    EXPECT_EQ(get<QForm>(qform_pop(QForm::with_env(q, outer)).second).env, own);
+    EXPECT_EQ(get<QForm>(qform_uncons(q).second).env, nullptr);
 }
 
 TEST(QFormCopyOnWrite, PushAfterPopUnshared) {

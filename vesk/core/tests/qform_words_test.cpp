@@ -236,37 +236,37 @@ TEST(QformWords, UnsharedContainersChangeInPlace) {
     vm.push(int64_t{0});
     vesk::w_swap(vm);
     vesk::w_qpush(vm);  // the first push makes the vector
-    const auto* storage = std::get<vesk::QForm>(vm.stack.back()).items.get();
+    const auto* storage = vesk::get<vesk::QForm>(vm.stack.back()).items.get();
     for (int64_t k = 1; k < 1000; ++k) {
         vm.push(k);
         vesk::w_swap(vm);
         vesk::w_qpush(vm);
-        ASSERT_EQ(std::get<vesk::QForm>(vm.stack.back()).items.get(), storage);
+        ASSERT_EQ(vesk::get<vesk::QForm>(vm.stack.back()).items.get(), storage);
     }
-    const vesk::QForm& q = std::get<vesk::QForm>(vm.stack.back());
+    const vesk::QForm& q = vesk::get<vesk::QForm>(vm.stack.back());
     ASSERT_EQ(q.length, 1000u);
-    EXPECT_EQ(std::get<int64_t>(q.at(999)), 999);
+    EXPECT_EQ(vesk::get<int64_t>(q.at(999)), 999);
 
     vm.push(int64_t{-1});
     vm.push(vm.stack[0]);  // a copy now shares the vector
     vm.push(int64_t{0});
     vesk::w_qset(vm);  // [qa qb'] with qb' = qa with element 0 replaced
     ASSERT_EQ(vm.stack.size(), 2u);
-    EXPECT_EQ(std::get<vesk::QForm>(vm.stack[0]).items.get(), storage);
-    EXPECT_EQ(std::get<int64_t>(std::get<vesk::QForm>(vm.stack[0]).at(0)), 0);
-    EXPECT_NE(std::get<vesk::QForm>(vm.stack[1]).items.get(), storage);
-    EXPECT_EQ(std::get<int64_t>(std::get<vesk::QForm>(vm.stack[1]).at(0)), -1);
+    EXPECT_EQ(vesk::get<vesk::QForm>(vm.stack[0]).items.get(), storage);
+    EXPECT_EQ(vesk::get<int64_t>(vesk::get<vesk::QForm>(vm.stack[0]).at(0)), 0);
+    EXPECT_NE(vesk::get<vesk::QForm>(vm.stack[1]).items.get(), storage);
+    EXPECT_EQ(vesk::get<int64_t>(vesk::get<vesk::QForm>(vm.stack[1]).at(0)), -1);
 
     vm.stack.clear();
     vm.push(int64_t{1});
     vesk::w_mnew(vm);
-    const auto* map = std::get<vesk::MapPtr>(vm.stack.back()).get();
+    const auto* map = vesk::get<vesk::MapPtr>(vm.stack.back()).get();
     vm.push(std::string("a"));
     vesk::w_mset(vm);
-    EXPECT_EQ(std::get<vesk::MapPtr>(vm.stack.back()).get(), map);
+    EXPECT_EQ(vesk::get<vesk::MapPtr>(vm.stack.back()).get(), map);
     vm.push(std::string("a"));
     vesk::w_mdel(vm);
-    EXPECT_EQ(std::get<vesk::MapPtr>(vm.stack.back()).get(), map);
+    EXPECT_EQ(vesk::get<vesk::MapPtr>(vm.stack.back()).get(), map);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ParseNumber, Table) {
         {"0x1.8", "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(number(c.text), c.result) << c.text;
-    EXPECT_TRUE(std::signbit(std::get<double>(*parse_number("-0.0"))));
+    EXPECT_TRUE(std::signbit(get<double>(*parse_number("-0.0"))));
 }
 
 TEST(ParseIntDigits, Limits) {
@@ -135,15 +135,15 @@ TEST(Reader, Items) {
 TEST(Reader, NulBytes) {
     for (std::string src : {std::string("\"\\u0000\""), std::string("\"\\0\""), std::string("\"\0\"", 3)}) {
         QForm q = parse_source(src, "<t>");
-        EXPECT_EQ(std::get<std::string>(q.at(0)), std::string("\0", 1));
+        EXPECT_EQ(get<std::string>(q.at(0)), std::string("\0", 1));
     }
 }
 
 TEST(Reader, NestedQFormsHaveNoEnv) {
     QForm q = parse_source("[1 [2]]", "<t>");
     EXPECT_EQ(q.env, nullptr);
-    EXPECT_EQ(std::get<QForm>(q.at(0)).env, nullptr);
-    EXPECT_EQ(std::get<Symbol>(parse_source("dup", "<t>").at(0)).hash, Symbol::hash_of("dup"));
+    EXPECT_EQ(get<QForm>(q.at(0)).env, nullptr);
+    EXPECT_EQ(get<Symbol>(parse_source("dup", "<t>").at(0)).hash, Symbol::hash_of("dup"));
 }
 
 TEST(Reader, Errors) {

@@ -195,7 +195,7 @@ TEST(TextForms, QuoteString) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     QForm back = parse_source(quote_string(all), "<t>");
-    EXPECT_EQ(std::get<std::string>(back.at(0)), all);
+    EXPECT_EQ(get<std::string>(back.at(0)), all);
 }
 
 TEST(Accessors, ConversionsAndErrors) {
@@ -237,9 +237,9 @@ TEST(Accessors, AttachEnvIfMissing) {
     auto other = std::make_shared<Env>();
     Value bare(list({Value(int64_t{1})}));
     attach_env_if_missing(bare, env);
-    EXPECT_EQ(std::get<QForm>(bare).env, env);
+    EXPECT_EQ(get<QForm>(bare).env, env);
     attach_env_if_missing(bare, other);
-    EXPECT_EQ(std::get<QForm>(bare).env, env);
+    EXPECT_EQ(get<QForm>(bare).env, env);
     Value num(int64_t{1});
     attach_env_if_missing(num, env);
     EXPECT_EQ(num.kind(), Value::Int);

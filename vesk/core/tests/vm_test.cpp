@@ -50,7 +50,7 @@ TEST(VmDictionary, LocalDefinitionAtTopLevelBindsGlobalEnv) {
     vm.define("w", QForm::from_vector({Symbol("dup")}), true, true);
     const Word* w = vm.find_word("w");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(std::get<QForm>(w->value).env, vm.global_env);
+    EXPECT_EQ(get<QForm>(w->value).env, vm.global_env);
 }
 
 TEST(VmBuiltins, AllWordsRegistered) {

@@ -3,7 +3,6 @@
 // values, so a list nested a million deep copies without exhausting the
 // native stack of either thread.
 #include <string>
-#include <variant>
 
 #include "event/event_loop.h"
 #include "qform.h"
@@ -30,10 +29,10 @@ struct CopyFrame {
 // Copies a value that holds no container; false for a Q-form or map.
 bool copy_leaf(const Value& v, const char* ctx, Value& out) {
     switch (v.kind()) {
-        case Value::Int: out = std::get<int64_t>(v); return true;
-        case Value::Double: out = std::get<double>(v); return true;
-        case Value::String: out = std::string(std::get<std::string>(v)); return true;
-        case Value::Sym: out = Symbol(std::string(std::get<Symbol>(v).name)); return true;
+        case Value::Int: out = get<int64_t>(v); return true;
+        case Value::Double: out = get<double>(v); return true;
+        case Value::String: out = std::string(get<std::string>(v)); return true;
+        case Value::Sym: out = Symbol(std::string(get<Symbol>(v).name)); return true;
         case Value::Handle: refuse_handle(ctx);
         case Value::Qform:
         case Value::Map: return false;
@@ -44,11 +43,11 @@ bool copy_leaf(const Value& v, const char* ctx, Value& out) {
 CopyFrame open_frame(const Value& v) {
     CopyFrame f;
     if (v.kind() == Value::Qform) {
-        f.list = &std::get<QForm>(v);
+        f.list = &get<QForm>(v);
         f.items.reserve(f.list->length);
     } else {
         // A null map copies as a new empty map: a frame with no entries.
-        if (const MapPtr& m = std::get<MapPtr>(v)) {
+        if (const MapPtr& m = get<MapPtr>(v)) {
             f.map = m.get();
             f.entry = f.map->begin();
         }

@@ -21,11 +21,11 @@ void* s_argument(const Value& v) {
     case Value::None:
         return nullptr;
     case Value::String:
-        return const_cast<char*>(std::get<std::string>(v).c_str());
+        return const_cast<char*>(get<std::string>(v).c_str());
     case Value::Int:
-        return reinterpret_cast<void*>(static_cast<uintptr_t>(std::get<int64_t>(v)));
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(get<int64_t>(v)));
     case Value::Handle:
-        if (auto* b = dynamic_cast<BufferHandle*>(std::get<HandlePtr>(v).get())) return b->data();
+        if (auto* b = dynamic_cast<BufferHandle*>(get<HandlePtr>(v).get())) return b->data();
         break;
     default:
         break;
@@ -37,15 +37,15 @@ void* s_argument(const Value& v) {
 // because some ABIs read structures register by register.
 std::vector<uint8_t> struct_argument(const Value& v, size_t size) {
     std::vector<uint8_t> bytes(round8(size), 0);
-    if (v.kind() == Value::Handle && std::get<HandlePtr>(v)) {
-        auto* b = dynamic_cast<BufferHandle*>(std::get<HandlePtr>(v).get());
+    if (v.kind() == Value::Handle && get<HandlePtr>(v)) {
+        auto* b = dynamic_cast<BufferHandle*>(get<HandlePtr>(v).get());
         if (!b) throw VeskError("dlcall struct argument expects buffer handle or integer address");
         if (b->size < size) throw VeskError("dlcall struct buffer too small");
         std::memcpy(bytes.data(), b->data(), size);
         return bytes;
     }
     if (v.kind() == Value::Int) {
-        const int64_t addr = std::get<int64_t>(v);
+        const int64_t addr = get<int64_t>(v);
         if (addr == 0) throw VeskError("dlcall struct argument on null pointer");
         std::memcpy(bytes.data(), reinterpret_cast<const void*>(static_cast<uintptr_t>(addr)), size);
         return bytes;

@@ -31,11 +31,11 @@ void* value_to_pointer(const Value& v, std::string_view ctx) {
     case Value::None:
         return nullptr;
     case Value::Int:
-        return reinterpret_cast<void*>(static_cast<uintptr_t>(std::get<int64_t>(v)));
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(get<int64_t>(v)));
     case Value::String:
-        return const_cast<char*>(std::get<std::string>(v).c_str());
+        return const_cast<char*>(get<std::string>(v).c_str());
     case Value::Handle: {
-        const auto& h = std::get<HandlePtr>(v);
+        const auto& h = get<HandlePtr>(v);
         void* out = nullptr;
         if (h && ffi_handle_address(*h, out)) return out;
         break;

@@ -88,7 +88,7 @@ uint16_t port_arg(const Value& v) {
     case Value::Int:
         return checked_port(expect_int(v, "port"));
     case Value::String: {
-        const std::optional<Value> number = parse_number(std::get<std::string>(v));
+        const std::optional<Value> number = parse_number(get<std::string>(v));
         if (!number) throw VeskError("invalid port");
         return checked_port(expect_int(*number, "port"));
     }
