@@ -29,10 +29,10 @@ uintptr_t find_stack_floor() {
 
 }  // namespace
 
-bool native_stack_exhausted() {
+bool native_stack_exhausted(size_t margin) {
     thread_local const uintptr_t floor = find_stack_floor();
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < floor;
+    return here < floor + margin;
 }
 
 }  // namespace vesk

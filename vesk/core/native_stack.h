@@ -2,8 +2,11 @@
 // loops recurse natively, so they check this before going deeper.
 #pragma once
 
+#include <cstddef>
+
 namespace vesk {
 
-bool native_stack_exhausted();
+// margin: bytes that must remain beyond the usual reserve.
+bool native_stack_exhausted(size_t margin = 0);
 
 }  // namespace vesk

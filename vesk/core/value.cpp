@@ -4,6 +4,7 @@
 #include "value.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -400,15 +401,18 @@ struct ReprFrame {
     bool first = true;
 };
 
+// Decimal text of an integer.
+struct IntText {
+    explicit IntText(int64_t x) : size(static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, x).ptr - buf)) {}
+    operator std::string_view() const { return {buf, size}; }
+    char buf[24];
+    size_t size;
+};
+
 // Writes a scalar or an empty container, or opens a non-empty container.
 void repr_step(std::string& out, const Value& v, std::vector<ReprFrame>& work) {
     switch (v.kind()) {
-        case Value::Int: {
-            char buf[24];
-            auto n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(get<int64_t>(v)));
-            out.append(buf, static_cast<size_t>(n));
-            return;
-        }
+        case Value::Int: out += std::string_view(IntText(get<int64_t>(v))); return;
         case Value::Double: out += format_number(get<double>(v)); return;
         case Value::String: append_quoted(out, get<std::string>(v)); return;
         case Value::Sym: out += get<Symbol>(v).name; return;
@@ -471,6 +475,8 @@ std::string quote_string(std::string_view bytes) {
 }
 
 std::string repr_value(const Value& v) {
+    // Numbers turn into text by the million in string building.
+    if (v.kind() == Value::Int) return std::string(IntText(get<int64_t>(v)));
     std::string out;
     repr_into(out, v);
     return out;

@@ -45,6 +45,13 @@ private:
     static uint64_t fresh_id();
 };
 
+// A name together with its hash, so that a symbol's hash computed once at
+// read time serves every lookup.
+struct PrehashedName {
+    std::string_view name;
+    size_t hash;
+};
+
 // None.
 struct Nil {
     bool operator==(const Nil&) const { return true; }
@@ -114,11 +121,11 @@ public:
     Value(const HandlePtr& h) noexcept : handle_(h), tag_(Handle) {}
     Value(HandlePtr&& h) noexcept : handle_(std::move(h)), tag_(Handle) {}
 
-    Value(const Value& o) : tag_(o.tag_) {
+    [[gnu::always_inline]] Value(const Value& o) : tag_(o.tag_) {
         if (trivial(tag_)) copy_raw(o);
         else copy_construct(o);
     }
-    Value(Value&& o) noexcept : tag_(o.tag_) {
+    [[gnu::always_inline]] Value(Value&& o) noexcept : tag_(o.tag_) {
         if (trivial(tag_)) copy_raw(o);
         else move_construct(std::move(o));
     }
@@ -258,7 +265,7 @@ T&& get(Value&& v) {
 
 // Slow paths: the kinds that own something.
 
-inline void Value::copy_construct(const Value& o) {
+[[gnu::noinline]] inline void Value::copy_construct(const Value& o) {
     switch (o.kind()) {
         case String: ::new (static_cast<void*>(&str_)) std::string(o.str_); return;
         case Qform: ::new (static_cast<void*>(&qform_)) QForm(o.qform_); return;

@@ -107,14 +107,18 @@ void VM::register_builtin(std::string_view name, BuiltinFn fn) {
     it->second = Word{fn, Nil{}, false};
 }
 
-void VM::define(std::string_view name, Value value, bool is_word, bool local) {
+void VM::define(const PrehashedName& name, Value value, bool is_word, bool local) {
     Env& target = local ? *current_env : *global_env;
     if (local && is_word && value.kind() == Value::Qform) {
         auto& q = get<QForm>(value);
         if (!q.env) q.env = current_env;
     }
-    auto [it, inserted] = target.words.try_emplace(std::string(name));
-    if (inserted) forget_name(Symbol::hash_of(name));
+    // Loops rebind the same locals every round: look before making a key.
+    auto it = target.words.find(name);
+    if (it == target.words.end()) {
+        it = target.words.try_emplace(std::string(name.name)).first;
+        forget_name(name.hash);
+    }
     it->second = Word{nullptr, std::move(value), is_word};
 }
 

@@ -24,21 +24,21 @@ class VM;
 class EventLoop;
 using BuiltinFn = void (*)(VM&);
 
+// Library words the run loop may run without their frames (see
+// library_shortcuts.cpp).
+enum class Shortcut : uint8_t { None, StackShorthand, If, Sort, Range };
+
+// Frames a call may push, at most, and still be refused.
+inline constexpr size_t kMaxFrames = 100000;
+
 struct Word {
     BuiltinFn builtin = nullptr;
     Value value;
     bool is_word = false;
-    // Set at start-up on library words whose body is a few stack built-ins
-    // (`rot`, `over`, ...), which the run loop may then run without a frame;
-    // any redefinition makes a new entry, which has it clear.
-    bool stack_shorthand = false;
-};
-
-// A name together with its hash, so that a symbol's hash computed once at
-// read time serves every lookup.
-struct PrehashedName {
-    std::string_view name;
-    size_t hash;
+    // Set at start-up on the global words; any redefinition makes a new
+    // entry, which has them clear.
+    bool pristine = false;
+    Shortcut shortcut = Shortcut::None;
 };
 
 struct NameHash {
@@ -115,7 +115,10 @@ public:
     Word* lookup_word(std::string_view name) { return find_word(name); }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
-    void define(std::string_view name, Value value, bool is_word, bool local);
+    void define(std::string_view name, Value value, bool is_word, bool local) {
+        define(PrehashedName{name, Symbol::hash_of(name)}, std::move(value), is_word, local);
+    }
+    void define(const PrehashedName& name, Value value, bool is_word, bool local);
     bool delete_word(std::string_view name);
     std::vector<std::string> word_names() const;
 
@@ -205,9 +208,7 @@ private:
     void dispatch_word(const Symbol& sym, size_t base);
     void run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env);
 
-    // The library's `if` and `rot` bodies, once recognised after loading;
-    // calls of `if` take a shortcut in the run loop. Held, so that their
-    // symbols outlive any redefinition.
+    // Library shortcuts, recognised once the library is loaded.
     std::shared_ptr<ValueVector> if_body_;
     std::shared_ptr<ValueVector> rot_body_;
     // Where the words of those bodies were last found, valid for one
@@ -222,10 +223,35 @@ private:
         Word* cond = nullptr;
         Word* roll = nullptr;
     } if_words_;
+    // Every global word a library word reaches through its body, as found at
+    // start-up, and where they were last all found unchanged.
+    struct Reach {
+        std::vector<std::string> names;
+        std::vector<Word*> words;
+        uint64_t env_id = 0;
+        uint64_t generation = 0;
+    };
+    Reach sort_reach_;
+    Reach range_reach_;
     void recognise_shortcuts();
+    Reach reach_of(std::string_view name);
+    bool reach_intact(Reach& reach);
+    bool run_shortcut(Word& w, std::string_view name, size_t base);
     bool find_if_words();
     bool run_if_inline(size_t base);
+    // The names of the frames a shorthand run in place stands for, as many
+    // as shorthand_ready lets nest.
+    struct ShorthandTrail {
+        std::string_view names[8];
+        size_t size = 0;
+        void push_back(std::string_view n) { names[size++] = n; }
+        void pop_back() { --size; }
+    };
+    bool shorthand_ready(const QForm& body, int depth);
     bool run_shorthand_inline(const QForm& body, std::string_view name);
+    void run_shorthand_body(const QForm& body, ShorthandTrail& trail);
+    bool run_sort_natively();
+    bool run_range_natively();
 };
 
 // Whether a symbol occurs in q at any depth.

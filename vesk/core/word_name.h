@@ -12,5 +12,7 @@ namespace vesk {
 // The name a symbol or string stands for; anything else fails with
 // word + " expects symbol or string word name".
 std::string word_name_arg(const Value& v, std::string_view word);
+// The same, as a view into v with its hash.
+PrehashedName word_name_key(const Value& v, std::string_view word);
 
 }  // namespace vesk

@@ -17,12 +17,18 @@
 
 namespace vesk {
 
-std::string word_name_arg(const Value& v, std::string_view word) {
+std::string word_name_arg(const Value& v, std::string_view word) { return std::string(word_name_key(v, word).name); }
+
+PrehashedName word_name_key(const Value& v, std::string_view word) {
     switch (v.kind()) {
-    case Value::Sym:
-        return get<Symbol>(v).name;
-    case Value::String:
-        return get<std::string>(v);
+    case Value::Sym: {
+        const Symbol& sym = get<Symbol>(v);
+        return {sym.name, sym.hash};
+    }
+    case Value::String: {
+        const std::string& s = get<std::string>(v);
+        return {s, Symbol::hash_of(s)};
+    }
     default:
         throw VeskError(std::string(word) + " expects symbol or string word name");
     }
@@ -115,9 +121,9 @@ QForm pop_qform(VM& vm, std::string_view ctx) {
 
 void define_from_stack(VM& vm, std::string_view word, bool may_be_word, bool local) {
     Value value = vm.pop();
-    const std::string name = word_name_arg(vm.pop(), word);
+    const Value name = vm.pop();
     const bool is_word = may_be_word && value.kind() == Value::Qform;
-    vm.define(name, std::move(value), is_word, local);
+    vm.define(word_name_key(name, word), std::move(value), is_word, local);
 }
 
 }  // namespace

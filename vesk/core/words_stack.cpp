@@ -58,12 +58,10 @@ void w_pick(VM& vm) {
 void w_roll(VM& vm) {
     const size_t n = pop_stack_index(vm, "roll", "roll index out of range");
     if (n == 0) return;
-    // One value out, the others one place down, then in on top: fewer
-    // moves than a general rotation.
-    auto first = vm.stack.end() - 1 - static_cast<std::ptrdiff_t>(n);
-    Value taken = std::move(*first);
-    std::move(first + 1, vm.stack.end(), first);
-    vm.stack.back() = std::move(taken);
+    // Bubbled up by swaps, which for numbers cost no call at all.
+    for (auto it = vm.stack.end() - 1 - static_cast<std::ptrdiff_t>(n); it + 1 != vm.stack.end(); ++it) {
+        it->swap(*(it + 1));
+    }
 }
 
 }  // namespace vesk

@@ -16,7 +16,10 @@ using testing::run_vesk;
 
 TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
     const std::string slow_words =
-        ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n";
+        ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n"
+        ":: tuck [ swap over ] :: 2dup [ over over ] :: 2swap [ 3 roll 3 roll ]\n"
+        ":: sort [ [ < ] sortby ]\n"
+        ":: range [ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]\n";
     const char* cases[] = {
         "1 if [ 2 ] [ 3 ]",
         "0 if [ 2 ] [ 3 ] 4",
@@ -50,6 +53,27 @@ TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
         "[ 'pick [ 9 ] ldef 1 2 over ] scope",
         "[ 'drop [ ] ldef 1 2 3 2drop ] scope",
         "1 2 3 'rot i",
+        "1 2 tuck 3 4 2dup 5 6 7 8 2swap",
+        "1 tuck",
+        "tuck",
+        ":: f [ 1 2dup 3 ] :: g [ f ] [ g ] [ ] try",
+        "[ 'over [ 9 ] ldef 1 2 tuck ] scope",
+        ":: pick [ drop 7 ] 1 2 tuck",
+        "[ 3 1 2 ] sort [ 3 ] sort [ ] sort [ \"b\" \"\" \"a\" \"ab\" ] sort",
+        "[ 2 2.0 1 ] sort [ 1.5 -1 ] sort",
+        "[ 1 \"a\" ] sort",
+        "5 sort",
+        ":: s [ sort ] [ 2 1 ] s",
+        ":: qlen [ drop 0 ] [ 3 1 2 ] sort",
+        "[ '< [ > ] ldef [ 3 1 2 ] sort ] scope",
+        "0 300 range [ 7919 * 300 mod ] map sort dup 0 qget swap 299 qget",
+        "0 5 range 5 0 range 0 0 range -3 2 range",
+        "1.5 4 range",
+        "\"a\" 3 range",
+        "0 range",
+        ":: r [ range ] 1 3 r",
+        "[ 'qpush [ drop ] ldef 0 3 range ] scope",
+        "9223372036854775806 9223372036854775807 range",
     };
     for (const char* source : cases) {
         SCOPED_TRACE(source);
