@@ -200,6 +200,11 @@ std::vector<std::string> VM::call_stack_names() const {
 }
 
 bool qform_has_symbol(const QForm& q) {
+    // Code blocks nearly always show a symbol at their top level, which
+    // spares the work list and its allocation.
+    for (const Value& v : q) {
+        if (v.kind() == Value::Sym) return true;
+    }
     // Explicit work list: literals may nest deeper than the native stack.
     std::vector<const QForm*> work{&q};
     while (!work.empty()) {

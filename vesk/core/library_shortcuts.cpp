@@ -1,6 +1,6 @@
 // Shortcuts the run loop takes for a few library words whose whole effect is
-// known: `if`, the small stack words (`rot`, `over`, ...), `sort` and
-// `range`. Each one applies only while the library word and every word its
+// known: `if`, the small words made of stack and arithmetic built-ins
+// (`rot`, `over`, `>`, ...), `sort` and `range`. Each one applies only while the library word and every word its
 // body reaches are still the ones loaded at start-up, as seen from the
 // environment of the call, and only in cases where the outcome is certain to
 // be the one the library's own body would give: same stack, positions,
@@ -17,12 +17,18 @@ namespace vesk {
 
 namespace {
 
-// Built-ins that only rearrange the data stack: they read no token, frame
-// or environment, so a body made of them runs the same with or without a
-// frame of its own, apart from the call stack of an error.
+// Built-ins that work on the data stack alone: they read no token, frame or
+// environment and run no code, so a body made of them runs the same with or
+// without a frame of its own, apart from the call stack of an error.
 bool is_stack_builtin(BuiltinFn fn) {
-    return fn == &w_dup || fn == &w_drop || fn == &w_swap || fn == &w_pick || fn == &w_roll;
+    static constexpr BuiltinFn kPlain[] = {&w_dup, &w_drop, &w_swap, &w_pick, &w_roll, &w_add,
+                                           &w_sub, &w_mul,  &w_eq,   &w_lt,   &w_zero_eq, &w_zero_lt};
+    return std::find(std::begin(kPlain), std::end(kPlain), fn) != std::end(kPlain);
 }
+
+// Marked on their entries at start-up, so that the check at a call is one
+// compare.
+bool is_plain(const Word& w) { return w.shortcut == Shortcut::PlainBuiltin; }
 
 // Room for the frames and nested runs of a library sort or range: with less,
 // the shortcut leaves any depth error to the library's body.
@@ -42,7 +48,10 @@ bool caller_has_tokens(const std::vector<Frame>& frames) {
 }  // namespace
 
 void VM::recognise_shortcuts() {
-    for (auto& entry : global_env->words) entry.second.pristine = true;
+    for (auto& [name, w] : global_env->words) {
+        w.pristine = true;
+        if (w.builtin && is_stack_builtin(w.builtin)) w.shortcut = Shortcut::PlainBuiltin;
+    }
 
     // Only the library's own bodies qualify, word for word.
     auto library_body = [this](std::string_view name, std::string_view text) -> Word* {
@@ -130,11 +139,12 @@ bool VM::reach_intact(Reach& reach) {
 
 bool VM::run_shortcut(Word& w, std::string_view name, size_t base) {
     switch (w.shortcut) {
-        case Shortcut::StackShorthand: return run_shorthand_inline(get<QForm>(w.value), name);
+        case Shortcut::StackShorthand: return run_shorthand_inline(w, name);
         case Shortcut::If: return run_if_inline(base);
         case Shortcut::Sort: return run_sort_natively();
         case Shortcut::Range: return run_range_natively();
-        case Shortcut::None: break;
+        case Shortcut::None:
+        case Shortcut::PlainBuiltin: break;
     }
     return false;
 }
@@ -148,7 +158,7 @@ bool VM::shorthand_ready(const QForm& body, int depth) {
         if (token.kind() != Value::Sym) return false;
         const Word* w = find_word(get<Symbol>(token));
         if (!w) return false;
-        if (is_stack_builtin(w->builtin)) continue;
+        if (is_plain(*w)) continue;
         if (w->shortcut != Shortcut::StackShorthand || !shorthand_ready(get<QForm>(w->value), depth + 1)) return false;
     }
     return true;
@@ -158,8 +168,14 @@ bool VM::shorthand_ready(const QForm& body, int depth) {
 // would run them; any that no longer names a stack built-in or shorthand, or
 // a depth error on the way, sends the call the long way. An error of a
 // built-in gets the call stack it would have had inside the frames.
-bool VM::run_shorthand_inline(const QForm& body, std::string_view name) {
-    if (!caller_has_tokens(frames) || frames.size() + 5 >= kMaxFrames || !shorthand_ready(body, 0)) return false;
+bool VM::run_shorthand_inline(Word& w, std::string_view name) {
+    if (!caller_has_tokens(frames) || frames.size() + 5 >= kMaxFrames) return false;
+    const QForm& body = get<QForm>(w.value);
+    if (w.ready_env_id != current_env->id || w.ready_generation != dictionary_generation_) {
+        if (!shorthand_ready(body, 0)) return false;
+        w.ready_env_id = current_env->id;
+        w.ready_generation = dictionary_generation_;
+    }
     ShorthandTrail trail;
     trail.push_back(name);
     try {
@@ -168,7 +184,7 @@ bool VM::run_shorthand_inline(const QForm& body, std::string_view name) {
         if (e.trace.empty()) {
             e.trace = call_stack_names();
             for (size_t i = 0; i < trail.size; ++i) {
-                if (!trail.names[i].empty()) e.trace.emplace_back(trail.names[i]);
+                if (trail.length[i] != 0) e.trace.emplace_back(trail.data[i], trail.length[i]);
             }
         }
         throw;

@@ -104,6 +104,7 @@ void VM::forget_name(size_t hash) {
 void VM::register_builtin(std::string_view name, BuiltinFn fn) {
     auto [it, inserted] = global_env->words.try_emplace(std::string(name));
     if (inserted) forget_name(Symbol::hash_of(name));
+    if (it->second.shortcut != Shortcut::None) ++dictionary_generation_;
     it->second = Word{fn, Nil{}, false};
 }
 
@@ -119,6 +120,7 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
         it = target.words.try_emplace(std::string(name.name)).first;
         forget_name(name.hash);
     }
+    if (it->second.shortcut != Shortcut::None) ++dictionary_generation_;
     it->second = Word{nullptr, std::move(value), is_word};
 }
 

@@ -26,7 +26,7 @@ using BuiltinFn = void (*)(VM&);
 
 // Library words the run loop may run without their frames (see
 // library_shortcuts.cpp).
-enum class Shortcut : uint8_t { None, StackShorthand, If, Sort, Range };
+enum class Shortcut : uint8_t { None, PlainBuiltin, StackShorthand, If, Sort, Range };
 
 // Frames a call may push, at most, and still be refused.
 inline constexpr size_t kMaxFrames = 100000;
@@ -39,6 +39,10 @@ struct Word {
     // entry, which has them clear.
     bool pristine = false;
     Shortcut shortcut = Shortcut::None;
+    // A shorthand's words were last found fit in this environment and
+    // dictionary generation.
+    uint64_t ready_env_id = 0;
+    uint64_t ready_generation = 0;
 };
 
 struct NameHash {
@@ -194,7 +198,8 @@ private:
     static constexpr size_t kNameGroups = 256;
     std::vector<LookupCacheEntry> lookup_cache_ = std::vector<LookupCacheEntry>(kLookupCacheSize);
     std::vector<uint64_t> name_generations_ = std::vector<uint64_t>(kNameGroups, 1);
-    // Counts names bound and unbound anywhere.
+    // Counts names bound and unbound anywhere, and redefinitions of words
+    // that shortcuts rely on.
     uint64_t dictionary_generation_ = 1;
     uint64_t next_env_id_ = 1;
     void forget_name(size_t hash);
@@ -242,13 +247,17 @@ private:
     // The names of the frames a shorthand run in place stands for, as many
     // as shorthand_ready lets nest.
     struct ShorthandTrail {
-        std::string_view names[8];
+        const char* data[8];
+        size_t length[8];
         size_t size = 0;
-        void push_back(std::string_view n) { names[size++] = n; }
+        void push_back(std::string_view n) {
+            data[size] = n.data();
+            length[size++] = n.size();
+        }
         void pop_back() { --size; }
     };
     bool shorthand_ready(const QForm& body, int depth);
-    bool run_shorthand_inline(const QForm& body, std::string_view name);
+    bool run_shorthand_inline(Word& w, std::string_view name);
     void run_shorthand_body(const QForm& body, ShorthandTrail& trail);
     bool run_sort_natively();
     bool run_range_natively();

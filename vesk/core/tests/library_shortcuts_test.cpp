@@ -17,7 +17,7 @@ using testing::run_vesk;
 TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
     const std::string slow_words =
         ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n"
-        ":: tuck [ swap over ] :: 2dup [ over over ] :: 2swap [ 3 roll 3 roll ]\n"
+        ":: tuck [ swap over ] :: 2dup [ over over ] :: 2swap [ 3 roll 3 roll ] :: > [ swap < ]\n"
         ":: sort [ [ < ] sortby ]\n"
         ":: range [ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]\n";
     const char* cases[] = {
@@ -59,6 +59,12 @@ TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
         ":: f [ 1 2dup 3 ] :: g [ f ] [ g ] [ ] try",
         "[ 'over [ 9 ] ldef 1 2 tuck ] scope",
         ":: pick [ drop 7 ] 1 2 tuck",
+        "2 1 > 1 2 > \"b\" \"a\" > 1 >",
+        "1 \"a\" >",
+        "1 2 tuck :: pick [ drop \"p\" ] 3 4 tuck",
+        "1 2 > :: < [ drop drop \"lt\" ] 1 2 > :: swap [ \"s\" ] 5 6 >",
+        "[ 1 2 tuck 'over [ 5 ] ldef 3 4 tuck ] scope",
+        "1 2 3 rot :: roll [ drop ] 1 2 3 rot",
         "[ 3 1 2 ] sort [ 3 ] sort [ ] sort [ \"b\" \"\" \"a\" \"ab\" ] sort",
         "[ 2 2.0 1 ] sort [ 1.5 -1 ] sort",
         "[ 1 \"a\" ] sort",
