@@ -265,6 +265,12 @@ bool VM::run_if_inline(size_t base) {
     ++a->pos;
     ++b->pos;
     stack.pop_back();
+    if (branch.empty()) {
+        // Its frame would be pushed and popped with nothing run between:
+        // only the push's tail pops remain, and the depth check passes.
+        while (frames.size() > base && frames.back().pos >= frames.back().body.length) pop_frame();
+        return true;
+    }
     std::shared_ptr<Env> env = branch.env;
     push_frame(std::move(branch), "cond", std::move(env), base);
     return true;

@@ -22,6 +22,8 @@ TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
         ":: range [ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]\n";
     const char* cases[] = {
         "1 if [ 2 ] [ 3 ]",
+        "1 if [ ] [ 3 ] 0 if [ 2 ] [ ] 5",
+        ":: f [ 0 if [ 1 ] [ ] ] :: g [ f 2 ] g [ 1 if [ ] [ ] nosuch ] i",
         "0 if [ 2 ] [ 3 ] 4",
         "[ ] if [ 2 ] [ 3 ]",
         "1 if 2 3",
