@@ -33,7 +33,7 @@ void VM::pop_frame() {
 void VM::push_frame(QForm body, std::string_view name, std::shared_ptr<Env> env, size_t base) {
     // Taken before the tail pops, which may free the text name points into.
     FrameName own_name(name);
-    while (frames.size() > base && frames.back().pos >= frames.back().body.length) pop_frame();
+    pop_finished_frames(base);
     if (frames.size() >= kMaxFrames) throw_depth_exceeded();
     Frame& f = frames.emplace_back(std::move(body), size_t{0}, std::move(own_name), nullptr);
     if (env && env != current_env) {
@@ -62,7 +62,7 @@ void VM::run(size_t base) {
     try {
         while (frames.size() > base) {
             Frame& f = frames.back();
-            if (f.pos >= f.body.length) {
+            if (f.finished()) {
                 pop_frame();
                 continue;
             }
@@ -172,10 +172,10 @@ const Value* VM::take_next_token() {
     if (frames.empty()) return nullptr;
     for (size_t i = frames.size() - 1; i-- > 0;) {
         Frame& f = frames[i];
-        if (f.pos < f.body.length) return &(*f.body.items)[f.body.offset + f.pos++];
+        if (!f.finished()) return &(*f.body.items)[f.body.offset + f.pos++];
     }
     Frame& top = frames.back();
-    if (top.pos < top.body.length) return &(*top.body.items)[top.body.offset + top.pos++];
+    if (!top.finished()) return &(*top.body.items)[top.body.offset + top.pos++];
     return nullptr;
 }
 
@@ -187,7 +187,7 @@ Value VM::next_token() {
 Value VM::quote_token() {
     if (frames.empty()) throw VeskError("unexpected end of token stream");
     Frame& top = frames.back();
-    if (top.pos >= top.body.length) throw VeskError("expected token after \"'\"");
+    if (top.finished()) throw VeskError("expected token after \"'\"");
     return (*top.body.items)[top.body.offset + top.pos++];
 }
 

@@ -40,9 +40,12 @@ constexpr uint64_t kMaxNativeRange = uint64_t{1} << 26;
 
 // Whether the calling frame still has tokens: then pushing the word's frame
 // would pop no finished frame first, and the environment stays as it is.
-bool caller_has_tokens(const std::vector<Frame>& frames) {
-    const Frame& top = frames.back();
-    return top.pos < top.body.length;
+bool caller_has_tokens(const std::vector<Frame>& frames) { return !frames.back().finished(); }
+
+// Whether the frames and nested runs of a library sort or range fit, with
+// room to spare, below both depth limits.
+bool room_for_library_body(const std::vector<Frame>& frames) {
+    return frames.size() + kFrameRoom < kMaxFrames && !native_stack_exhausted(kNativeRoom);
 }
 
 }  // namespace
@@ -253,7 +256,7 @@ bool VM::run_if_inline(size_t base) {
     size_t b_pos = a_pos + 1;
     if (b_pos >= b->body.length) {
         size_t below = frames.size() - 1;
-        while (below > 0 && frames[below - 1].pos >= frames[below - 1].body.length) --below;
+        while (below > 0 && frames[below - 1].finished()) --below;
         if (below == 0) return false;
         b = &frames[below - 1];
         b_pos = b->pos;
@@ -268,7 +271,7 @@ bool VM::run_if_inline(size_t base) {
     if (branch.empty()) {
         // Its frame would be pushed and popped with nothing run between:
         // only the push's tail pops remain, and the depth check passes.
-        while (frames.size() > base && frames.back().pos >= frames.back().body.length) pop_frame();
+        pop_finished_frames(base);
         return true;
     }
     std::shared_ptr<Env> env = branch.env;
@@ -281,10 +284,7 @@ bool VM::run_if_inline(size_t base) {
 // cannot fail, equal elements cannot be told apart, and the library's merge
 // builds a new list without environment: any sort gives the same result.
 bool VM::run_sort_natively() {
-    if (stack.empty() || !caller_has_tokens(frames) || frames.size() + kFrameRoom >= kMaxFrames ||
-        native_stack_exhausted(kNativeRoom)) {
-        return false;
-    }
+    if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body(frames)) return false;
     const auto* list = get_if<QForm>(&stack.back());
     if (!list || list->length < 2) return false;
     const Value::Kind kind = list->begin()->kind();
@@ -306,10 +306,7 @@ bool VM::run_sort_natively() {
 // `range` ( from to -- list ) counts up from `from` while below `to`, by
 // `<` and `1 +`; with two integers neither can fail or overflow.
 bool VM::run_range_natively() {
-    if (stack.size() < 2 || !caller_has_tokens(frames) || frames.size() + kFrameRoom >= kMaxFrames ||
-        native_stack_exhausted(kNativeRoom)) {
-        return false;
-    }
+    if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body(frames)) return false;
     const auto* from = get_if<int64_t>(&stack[stack.size() - 2]);
     const auto* to = get_if<int64_t>(&stack.back());
     if (!from || !to) return false;

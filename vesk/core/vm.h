@@ -78,6 +78,9 @@ struct Frame {
     Frame(QForm b, size_t p, FrameName n, std::shared_ptr<Env> saved)
         : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {}
 
+    // Every token taken.
+    bool finished() const { return pos >= body.length; }
+
     QForm body;
     size_t pos = 0;
     FrameName name;
@@ -210,6 +213,10 @@ private:
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
     Word* find_word_uncached(const Symbol& sym, LookupCacheEntry* way);
     void pop_frame();
+    // The tail pops of a frame push: finished frames above base.
+    void pop_finished_frames(size_t base) {
+        while (frames.size() > base && frames.back().finished()) pop_frame();
+    }
     void dispatch_word(const Symbol& sym, size_t base);
     void run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env);
 
