@@ -10,6 +10,8 @@ find_program(SUITE_CLANGXX clang++)
 function(suite_fuzz_target name source)
   if(SUITE_FUZZ_ONLY)
     add_executable(${name} ${source})
+    # Beside its folder's other outputs, where suite_fuzz_test looks for it.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${ARGN})
@@ -24,7 +26,9 @@ endif()
 
 if(NOT SUITE_FUZZ_ONLY AND SUITE_CLANGXX AND BUILD_TESTING)
   include(ExternalProject)
+  string(REPLACE ";" "|" suite_fuzz_components "${SUITE_COMPONENTS}")
   ExternalProject_Add(suite_fuzz
+    LIST_SEPARATOR |
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${SUITE_FUZZ_BINARY_DIR}
     CMAKE_ARGS -G Ninja
@@ -35,6 +39,7 @@ if(NOT SUITE_FUZZ_ONLY AND SUITE_CLANGXX AND BUILD_TESTING)
       "-DCMAKE_C_FLAGS=-O1 -g -fsanitize=fuzzer-no-link,address,undefined"
       -DSUITE_FUZZ_ONLY=ON
       -DBUILD_TESTING=OFF
+      "-DSUITE_COMPONENTS=${suite_fuzz_components}"
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target fuzz_all
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
