@@ -1,0 +1,141 @@
+// The toolkit's own widgets: header band, button, input field, toggle, toast.
+#include "tovui/core/clock.h"
+#include "tovui/core/utf8.h"
+#include "tovui/draw/text.h"
+#include "tovui/x11/window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const tovui_color& slot(tovui_window* win, int i) { return win->theme.colors[i]; }
+
+tovui_color with_alpha(tovui_color c, double a) { return tovui_color_rgba(c.r, c.g, c.b, a); }
+
+// The field's text as shown: bullets when masked.
+std::string shown_text(const char* text, bool masked) {
+    std::string s = text ? text : "";
+    if (!masked) return s;
+    std::string out;
+    for (size_t i = 0, n = tovui::utf8_count(s); i < n; ++i) out += "\xe2\x80\xa2";
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* /*reserved*/, const char* title,
+                       const char* subtitle) {
+    if (!win || !cr) return;
+    int h = tovui_touch_row_px(win, 36);
+    int pad = tovui_scale_px(win, 12);
+    tovui_fill_rect(cr, {0, 0, win->width, h}, slot(win, TOVUI_TOOLBAR));
+    int sub_w = 0;
+    if (subtitle && *subtitle) {
+        tovui::text_size(cr, &win->theme, subtitle, -1, false, &sub_w, nullptr);
+        sub_w = std::min(sub_w, (win->width - 2 * pad) / 2);
+        tovui_draw_text(cr, &win->theme, {win->width - pad - sub_w, 0, sub_w, h}, subtitle, -1, false, 2,
+                        slot(win, TOVUI_TEXT_MUTED));
+    }
+    int gap = sub_w > 0 ? pad : 0;
+    tovui_draw_text(cr, &win->theme, {pad, 0, win->width - 2 * pad - sub_w - gap, h}, title, 1, true, 0,
+                    slot(win, TOVUI_TEXT));
+    tovui_fill_rect(cr, {0, h - 1, win->width, 1}, slot(win, TOVUI_DIVIDER));
+}
+
+void tovui_draw_button(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* label, int kind, int index,
+                       bool primary, bool selected, bool focused) {
+    if (!win || !cr) return;
+    double radius = tovui_scale_px(win, 6);
+    tovui_color fill = primary ? slot(win, TOVUI_ACCENT) : selected ? slot(win, TOVUI_COLOR21) : slot(win, TOVUI_BUTTON);
+    tovui_fill_round(cr, rect, radius, fill);
+    if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
+    else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
+    int pad = tovui_scale_px(win, 4);
+    tovui_color ink = primary || selected ? slot(win, TOVUI_ON_ACCENT) : slot(win, TOVUI_TEXT);
+    tovui_draw_text(cr, &win->theme, {rect.x + pad, rect.y, rect.w - 2 * pad, rect.h}, label, -1, primary, 1, ink);
+    tovui_hit_add(win, rect, kind, index);
+}
+
+void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* placeholder, const char* text,
+                      bool masked, bool focused, int kind, int index) {
+    if (!win || !cr) return;
+    double radius = tovui_scale_px(win, 4);
+    tovui_fill_round(cr, rect, radius, slot(win, TOVUI_DISPLAY));
+    if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
+    else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
+    int pad = tovui_scale_px(win, 8);
+    tovui_rect inner{rect.x + pad, rect.y, rect.w - 2 * pad, rect.h};
+    std::string shown = shown_text(text, masked);
+    int caret_w = std::max(1, tovui_scale_px(win, 2));
+    int caret_gap = tovui_scale_px(win, 1);
+    if (shown.empty()) {
+        if (placeholder && *placeholder && !focused)
+            tovui_draw_text(cr, &win->theme, inner, placeholder, -1, false, 0, slot(win, TOVUI_TEXT_MUTED));
+        else if (placeholder && *placeholder)
+            tovui_draw_text(cr, &win->theme, {inner.x + caret_w + caret_gap * 2, inner.y,
+                                              inner.w - caret_w - caret_gap * 2, inner.h},
+                            placeholder, -1, false, 0, slot(win, TOVUI_TEXT_MUTED));
+    }
+    int tw = 0, th = 0;
+    tovui::text_size(cr, &win->theme, shown.empty() ? "Ag" : shown.c_str(), -1, false, &tw, &th);
+    if (shown.empty()) tw = 0;
+    int room = inner.w - caret_w - caret_gap;
+    if (!shown.empty()) {
+        // Too long: show the end so the caret stays in view.
+        PangoLayout* layout = tovui::prepared_layout(cr, &win->theme, shown.c_str(), -1, false);
+        double x = inner.x + std::min(0, room - tw);
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.x, rect.y, inner.w, rect.h);
+        cairo_clip(cr);
+        tovui_set_source(cr, slot(win, TOVUI_TEXT));
+        cairo_move_to(cr, x, rect.y + (rect.h - th) / 2.0);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+    }
+    if (focused) {
+        int cx = inner.x + std::min(tw, room) + caret_gap;
+        int ch = std::min(rect.h - 2 * tovui_scale_px(win, 4), th);
+        tovui_fill_rect(cr, {cx, rect.y + (rect.h - ch) / 2, caret_w, ch}, slot(win, TOVUI_FOCUS));
+    }
+    tovui_hit_add(win, rect, kind, index);
+}
+
+void tovui_draw_toggle(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* label, bool on, int kind,
+                       int index, bool focused) {
+    if (!win || !cr) return;
+    int pad = tovui_scale_px(win, 8);
+    int pill_h = std::min(rect.h - 2 * tovui_scale_px(win, 4), tovui_scale_px(win, 22));
+    int pill_w = pill_h * 2 - tovui_scale_px(win, 4);
+    tovui_rect pill{rect.x + rect.w - pad - pill_w, rect.y + (rect.h - pill_h) / 2, pill_w, pill_h};
+    if (focused) tovui_stroke_round(cr, rect, tovui_scale_px(win, 6), 2, slot(win, TOVUI_FOCUS));
+    tovui_draw_text(cr, &win->theme, {rect.x + pad, rect.y, pill.x - rect.x - 2 * pad, rect.h}, label, -1, false, 0,
+                    slot(win, TOVUI_TEXT));
+    tovui_fill_round(cr, pill, pill_h / 2.0, on ? slot(win, TOVUI_ACCENT) : slot(win, TOVUI_BORDER));
+    int inset = std::max(2, tovui_scale_px(win, 3));
+    int knob = pill_h - 2 * inset;
+    int kx = on ? pill.x + pill.w - inset - knob : pill.x + inset;
+    tovui_fill_round(cr, {kx, pill.y + inset, knob, knob}, knob / 2.0,
+                     on ? slot(win, TOVUI_ON_ACCENT) : slot(win, TOVUI_TEXT));
+    tovui_hit_add(win, rect, kind, index);
+}
+
+void tovui_draw_toast(tovui_window* win, cairo_t* cr) {
+    if (!win || !cr) return;
+    win->toast.painted = true;
+    if (!win->toast.pending || tovui::now_ms() >= win->toast.expiry) return;
+    int pad_x = tovui_scale_px(win, 16);
+    int max_w = win->width * 9 / 10;
+    int tw = 0, th = 0;
+    tovui::text_size(cr, &win->theme, win->toast.text.c_str(), -1, false, &tw, &th);
+    int w = std::min(max_w, tw + 2 * pad_x);
+    int h = th + 2 * tovui_scale_px(win, 10);
+    tovui_rect r{(win->width - w) / 2, win->height - tovui_scale_px(win, 24) - h, w, h};
+    tovui_fill_round(cr, r, h / 2.0, with_alpha(slot(win, TOVUI_TEXT), 0.92));
+    tovui_draw_text(cr, &win->theme, {r.x + pad_x, r.y, r.w - 2 * pad_x, r.h}, win->toast.text.c_str(), -1, false, 1,
+                    slot(win, TOVUI_BG));
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+#include "tovui/core/clock.h"
+#include "tovui/x11/config_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits for the watch's descriptor, drains it, and says whether a change is pending.
+bool change_seen(tovui::ConfigWatch& w) {
+    int64_t deadline = tovui::now_ms() + 5000;
+    while (tovui::now_ms() < deadline) {
+        pollfd p{w.fd(), POLLIN, 0};
+        poll(&p, 1, 100);
+        w.drain(tovui::now_ms());
+        if (w.due() >= 0) return true;
+    }
+    return false;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/tovui-watch-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(ConfigWatch, RelevantFilesOnlyWithDebounce) {
+    TempDir tmp;
+    fs::path dir = tmp.path / "orven";
+    fs::create_directory(dir);
+    tovui::ConfigWatch w;
+    w.start(dir.string());
+    ASSERT_GE(w.fd(), 0);
+    std::ofstream(dir / "other.conf") << "x";
+    pollfd p{w.fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);  // the event arrived, and is not one we act on
+    w.drain(tovui::now_ms());
+    EXPECT_EQ(w.due(), -1);
+
+    std::ofstream(dir / "locale.conf") << "language=de\n";
+    ASSERT_TRUE(change_seen(w));
+    int64_t now = tovui::now_ms();
+    EXPECT_FALSE(w.take_due(now));
+    EXPECT_TRUE(w.take_due(now + tovui::ConfigWatch::kDebounceMs));
+    EXPECT_FALSE(w.take_due(now + 10 * tovui::ConfigWatch::kDebounceMs));  // once per change
+
+    std::ofstream(dir / "theme.tmp") << "palette=light\n";
+    fs::rename(dir / "theme.tmp", dir / "tovui-theme.conf");
+    EXPECT_TRUE(change_seen(w));
+}
+
+TEST(ConfigWatch, DirectoryCreatedLater) {
+    TempDir tmp;
+    fs::path dir = tmp.path / "orven";
+    tovui::ConfigWatch w;
+    w.start(dir.string());
+    ASSERT_GE(w.fd(), 0);
+    fs::create_directory(dir);
+    ASSERT_TRUE(change_seen(w));
+    w.take_due(tovui::now_ms() + 1000);
+    std::ofstream(dir / "locale.conf") << "language=fr\n";
+    EXPECT_TRUE(change_seen(w));
+}

@@ -1,0 +1,106 @@
+#include "tovui/x11/test_hooks.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tovui {
+
+namespace {
+
+// Signal handlers are process-wide; one write end serves the window that installed it.
+volatile sig_atomic_t g_dump_pipe_w = -1;
+
+void on_sigusr2(int) {
+    int saved = errno;
+    int fd = g_dump_pipe_w;
+    if (fd >= 0) {
+        char c = 1;
+        ssize_t r = write(fd, &c, 1);
+        (void)r;
+    }
+    errno = saved;
+}
+
+std::string clean_field(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+}  // namespace
+
+TestHooks::~TestHooks() {
+    if (dump_pipe_r_ >= 0) {
+        if (g_dump_pipe_w >= 0) {
+            int w = g_dump_pipe_w;
+            g_dump_pipe_w = -1;
+            close(w);
+        }
+        close(dump_pipe_r_);
+    }
+}
+
+void TestHooks::init_from_env() {
+    if (const char* p = std::getenv("TOVUI_LOG"); p && *p) log_path_ = p;
+    if (const char* p = std::getenv("TOVUI_FILE_DIALOG_REPLY"); p && *p) {
+        dialog_reply_ = p;
+        dialog_reply_set_ = true;
+    }
+    if (const char* p = std::getenv("TOVUI_DUMP_PNG"); p && *p && g_dump_pipe_w < 0) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            png_path_ = p;
+            dump_pipe_r_ = fds[0];
+            g_dump_pipe_w = fds[1];
+            struct sigaction sa {};
+            sa.sa_handler = on_sigusr2;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART;
+            sigaction(SIGUSR2, &sa, nullptr);
+        }
+    }
+}
+
+void TestHooks::log(std::initializer_list<std::string> fields) const {
+    if (log_path_.empty()) return;
+    std::string line;
+    for (const auto& f : fields) {
+        if (!line.empty()) line += '\t';
+        line += clean_field(f);
+    }
+    line += '\n';
+    int fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ssize_t r = write(fd, line.data(), line.size());
+    (void)r;
+    close(fd);
+}
+
+bool TestHooks::take_dump_request() {
+    if (dump_pipe_r_ < 0) return false;
+    bool any = false;
+    char buf[64];
+    while (read(dump_pipe_r_, buf, sizeof buf) > 0) any = true;
+    return any;
+}
+
+void TestHooks::dump_png(cairo_surface_t* surface) const {
+    if (png_path_.empty() || !surface) return;
+    std::string tmp = png_path_ + ".tmp";
+    if (cairo_surface_write_to_png(surface, tmp.c_str()) == CAIRO_STATUS_SUCCESS)
+        std::rename(tmp.c_str(), png_path_.c_str());
+    else
+        std::remove(tmp.c_str());
+}
+
+std::string TestHooks::dialog_reply() const {
+    // Every dialog of the process gets the same answer, so a test can open several.
+    return dialog_reply_set_ ? dialog_reply_ : std::string{};
+}
+
+}  // namespace tovui
