@@ -1,0 +1,26 @@
+// Directory creation, whole-file reading and atomic file replacement. Errors
+// come back as false plus, when asked for, a translated message.
+#ifndef VEYLA_LIB_FILES_H
+#define VEYLA_LIB_FILES_H
+
+#include <string>
+#include <string_view>
+
+namespace veyla {
+
+// Creates the directory and missing parents (mode 0755; the private runtime
+// fallback 0700 with its owner and mode checked). False for "".
+bool make_dirs(const std::string& path);
+// Makes the directory that will hold `path` exist.
+bool ensure_parent_dir(const std::string& path);
+// Whole file as bytes; content is empty on failure.
+bool read_file(const std::string& path, std::string& content, std::string* error = nullptr);
+// Writes to a temporary file beside the target, syncs it and renames it over
+// the target: readers see the old or the new file, never a partial one. A new
+// file gets mode 0644; an existing target keeps its permission bits.
+bool write_file_atomic(const std::string& path, std::string_view content,
+                       std::string* error = nullptr);
+
+}  // namespace veyla
+
+#endif

@@ -1,0 +1,24 @@
+// Facts about the running process and unique identifiers.
+#ifndef VEYLA_LIB_PROCESS_H
+#define VEYLA_LIB_PROCESS_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veyla {
+
+// $HOME when set and not empty, else "/tmp".
+std::string home_dir();
+// $USER, else the passwd login name of the real user id, else "user".
+std::string user_name();
+// Directory of the running program from /proc/self/exe; "" when unknown.
+std::string exe_dir();
+// Modification time; false with both outputs 0 when stat fails.
+bool file_mtime(const std::string& path, int64_t& seconds, long& nanoseconds);
+// prefix-SECONDS-MICROS-PID-COUNTER, e.g. "ev-1767225600-000123-4242-1".
+std::string make_unique_id(std::string_view prefix);
+
+}  // namespace veyla
+
+#endif

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "veyla/lib/files.h"
+#include "veyla/lib/paths.h"
+#include "veyla/lib/tests/test_env.h"
+
+// The test program provides fsync itself so a test can make it fail; the
+// library's static code binds to this definition.
+namespace {
+int g_fsync_error = 0;
+}
+extern "C" int fsync(int fd) {
+    if (g_fsync_error) {
+        errno = g_fsync_error;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+namespace veyla {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+int files_in(const TempDir& dir) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) (void)entry, ++n;
+    return n;
+}
+
+TEST(Paths, Preferences) {
+    ScopedEnv a("VEYLA_CONFIG_DIR", std::string(""));
+    ScopedEnv b("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv c("HOME", std::string("/home/u"));
+    EXPECT_EQ(config_dir(), "/home/u/.config/veyla");
+    EXPECT_EQ(config_path(), "/home/u/.config/veyla/config.ini");
+    {
+        ScopedEnv h("HOME", std::nullopt);
+        EXPECT_EQ(config_dir(), "/tmp/.config/veyla");
+    }
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", std::string("rel"));
+        EXPECT_EQ(config_dir(), "rel/veyla");
+        ScopedEnv v("VEYLA_CONFIG_DIR", std::string("/v/c"));
+        EXPECT_EQ(config_dir(), "/v/c");
+    }
+    ScopedEnv d1("VEYLA_DATA_DIR", std::nullopt);
+    ScopedEnv d2("XDG_DATA_HOME", std::string("/x"));
+    ScopedEnv n("VEYLA_NOTES_DIR", std::nullopt);
+    EXPECT_EQ(calendar_path(), "/x/veyla/calendar.ics");
+    EXPECT_EQ(contacts_path(), "/x/veyla/contacts.vcf");
+    EXPECT_EQ(notes_dir(), "/x/veyla/notes");
+    {
+        ScopedEnv nn("VEYLA_NOTES_DIR", std::string("/n"));
+        EXPECT_EQ(notes_dir(), "/n");
+    }
+    {
+        ScopedEnv none("XDG_DATA_HOME", std::nullopt);
+        EXPECT_EQ(data_dir(), "/home/u/.local/share/veyla");
+    }
+    ScopedEnv r1("VEYLA_RUNTIME_DIR", std::nullopt);
+    ScopedEnv r2("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string fallback = "/tmp/veyla-" + std::to_string(getuid());
+    EXPECT_EQ(runtime_dir(), fallback);
+    EXPECT_EQ(socket_path(), fallback + "/veylad.sock");
+    EXPECT_EQ(pid_path(), fallback + "/veylad.pid");
+    EXPECT_EQ(fired_state_path(), fallback + "/fired_state.tsv");
+    ScopedEnv r3("XDG_RUNTIME_DIR", std::string("/run/user/7"));
+    EXPECT_EQ(runtime_dir(), "/run/user/7/veyla");
+}
+
+TEST(Files, MakeDirs) {
+    TempDir tmp;
+    EXPECT_FALSE(make_dirs(""));
+    EXPECT_TRUE(make_dirs("/"));
+    const std::string nested = tmp.str() + "/a/b//c/";
+    EXPECT_TRUE(make_dirs(nested));
+    EXPECT_TRUE(fs::is_directory(tmp.str() + "/a/b/c"));
+    EXPECT_EQ(mode_of(tmp.str() + "/a/b/c") & 0700, 0700u);
+    std::ofstream(tmp.file("plain")) << "x";
+    EXPECT_FALSE(make_dirs(tmp.str() + "/plain/sub"));
+    fs::create_directory_symlink(tmp.str() + "/a", tmp.file("link"));
+    EXPECT_TRUE(make_dirs(tmp.str() + "/link/b/d"));
+}
+
+TEST(Files, EnsureParentDirTouchesNothingForBareNames) {
+    EXPECT_TRUE(ensure_parent_dir("bare-name-that-does-not-exist"));
+    EXPECT_TRUE(ensure_parent_dir("/file-in-root"));
+    EXPECT_TRUE(ensure_parent_dir(""));
+    TempDir tmp;
+    EXPECT_TRUE(ensure_parent_dir(tmp.str() + "/p/q/file"));
+    EXPECT_TRUE(fs::is_directory(tmp.str() + "/p/q"));
+}
+
+TEST(Files, ReadFile) {
+    TempDir tmp;
+    std::string content = "stale";
+    std::string error;
+    EXPECT_FALSE(read_file(tmp.file("missing"), content, &error));
+    EXPECT_EQ(error, "Cannot open file: " + tmp.file("missing"));
+    EXPECT_TRUE(content.empty());
+    std::ofstream(tmp.file("empty")).close();
+    error = "untouched";
+    EXPECT_TRUE(read_file(tmp.file("empty"), content, &error));
+    EXPECT_TRUE(content.empty());
+    EXPECT_EQ(error, "untouched");
+    const std::string bytes("a\0b\r\n\xff", 6);
+    std::ofstream(tmp.file("bin"), std::ios::binary) << bytes;
+    EXPECT_TRUE(read_file(tmp.file("bin"), content));
+    EXPECT_EQ(content, bytes);
+    EXPECT_FALSE(read_file(tmp.str(), content, &error));
+    EXPECT_EQ(error, "Read error on file: " + tmp.str());
+}
+
+TEST(Files, WriteAtomicCreatesDirectoryAndFile) {
+    TempDir tmp;
+    const mode_t old_umask = umask(022);
+    const std::string path = tmp.str() + "/new/dir/cal.ics";
+    ASSERT_TRUE(write_file_atomic(path, "one"));
+    EXPECT_EQ(mode_of(tmp.str() + "/new/dir"), 0755u);
+    EXPECT_EQ(mode_of(path), 0644u);
+    std::string content;
+    ASSERT_TRUE(read_file(path, content));
+    EXPECT_EQ(content, "one");
+    ASSERT_TRUE(write_file_atomic(path, ""));
+    ASSERT_TRUE(read_file(path, content));
+    EXPECT_EQ(content, "");
+    EXPECT_EQ(fs::directory_iterator(tmp.str() + "/new/dir")->path().filename(), "cal.ics");
+    umask(old_umask);
+}
+
+TEST(Files, WriteAtomicKeepsPermissionsOfExistingFile) {
+    TempDir tmp;
+    const std::string path = tmp.file("private.ics");
+    std::ofstream(path) << "old";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file_atomic(path, "new"));
+    EXPECT_EQ(mode_of(path), 0600u);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(write_file_atomic(path, "newer"));
+    EXPECT_EQ(mode_of(path), 0640u);
+}
+
+// Runs in a freshly started copy of this test program (the "threadsafe"
+// death-test style re-executes it), so the name counter starts at 1.
+// The first write of a process uses the temporary name ending in .1, the
+// second the one ending in .2.
+bool temporary_names_count_from_one() {
+    TempDir tmp;
+    const std::string target = tmp.file("t.ics");
+    // A directory on the second name makes the second call fail there.
+    const std::string second = target + ".tmp." + std::to_string(getpid()) + ".2";
+    fs::create_directory(second);
+    std::string error;
+    const bool first_ok = write_file_atomic(target, "one", &error);
+    const bool second_ok = write_file_atomic(target, "two", &error);
+    fs::remove(second);
+    const bool third_ok = write_file_atomic(target, "three", nullptr);
+    std::string content;
+    return first_ok && !second_ok && third_ok && read_file(target, content) && content == "three" &&
+           error.rfind("Cannot write temporary file: ", 0) == 0;
+}
+
+// The "threadsafe" death-test style runs the check in a freshly started copy
+// of this program, whose name counter has not been used yet.
+TEST(Files, WriteAtomicTemporaryNamesCountFromOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(temporary_names_count_from_one() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Files, WriteAtomicDoesNotFollowPlantedSymlink) {
+    TempDir tmp;
+    const std::string target = tmp.file("cal.ics");
+    const std::string victim = tmp.file("victim");
+    std::ofstream(victim) << "keep";
+    // Plant links on a run of upcoming temporary names.
+    const std::string prefix = target + ".tmp." + std::to_string(getpid()) + ".";
+    for (int n = 1; n < 2000; ++n) fs::create_symlink(victim, prefix + std::to_string(n));
+    for (int i = 0; i < 5; ++i) {
+        std::string error;
+        EXPECT_FALSE(write_file_atomic(target, "payload", &error));
+        EXPECT_EQ(error, std::string("Cannot write temporary file: ") + std::strerror(EEXIST));
+    }
+    std::string content;
+    ASSERT_TRUE(read_file(victim, content));
+    EXPECT_EQ(content, "keep");
+}
+
+TEST(Files, WriteAtomicRenameOntoDirectoryFails) {
+    TempDir tmp;
+    fs::create_directory(tmp.file("dir"));
+    fs::create_directory(tmp.file("dir/inside"));
+    std::string error;
+    EXPECT_FALSE(write_file_atomic(tmp.file("dir"), "x", &error));
+    EXPECT_EQ(error.rfind("Rename error: ", 0), 0u) << error;
+    EXPECT_EQ(files_in(tmp), 1);  // no temporary file left behind
+}
+
+TEST(Files, WriteAtomicReportsTemporaryFileErrors) {
+    TempDir tmp;
+    // The target's name fits, the temporary name beside it is too long.
+    const std::string target = tmp.file(std::string(250, 'n'));
+    std::string error;
+    EXPECT_FALSE(write_file_atomic(target, "x", &error));
+    EXPECT_EQ(error, std::string("Cannot write temporary file: ") + std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(files_in(tmp), 0);
+}
+
+TEST(Files, WriteAtomicReportsFailedSync) {
+    TempDir tmp;
+    const std::string target = tmp.file("cal.ics");
+    ASSERT_TRUE(write_file_atomic(target, "old"));
+    g_fsync_error = EIO;
+    std::string error;
+    const bool ok = write_file_atomic(target, "new", &error);
+    g_fsync_error = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, std::string("Write error: ") + std::strerror(EIO));
+    std::string content;
+    ASSERT_TRUE(read_file(target, content));
+    EXPECT_EQ(content, "old");
+    EXPECT_EQ(files_in(tmp), 1);
+}
+
+// The private fallback runtime directory, moved into a temporary tree.
+class PrivateRuntimeDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_runtime_fallback_base_for_tests(base_.str() + "/tmp");
+        path_ = private_runtime_fallback();
+    }
+    void TearDown() override { set_runtime_fallback_base_for_tests(""); }
+    TempDir base_;
+    std::string path_;
+};
+
+TEST_F(PrivateRuntimeDir, CreatedPrivateAndCheckedWhenPresent) {
+    {
+        ScopedEnv r1("VEYLA_RUNTIME_DIR", std::nullopt);
+        ScopedEnv r2("XDG_RUNTIME_DIR", std::nullopt);
+        EXPECT_EQ(runtime_dir(), base_.str() + "/tmp/veyla-" + std::to_string(getuid()));
+    }
+    ASSERT_TRUE(make_dirs(path_));
+    EXPECT_EQ(mode_of(path_), 0700u);
+    EXPECT_EQ(mode_of(base_.str() + "/tmp") & 0700, 0700u);  // parents follow the general rule
+    EXPECT_TRUE(make_dirs(path_));
+    ASSERT_EQ(chmod(path_.c_str(), 0777), 0);
+    EXPECT_FALSE(make_dirs(path_));
+    ASSERT_EQ(chmod(path_.c_str(), 0750), 0);
+    EXPECT_TRUE(make_dirs(path_));  // group may read, nobody else may write
+    ASSERT_EQ(rmdir(path_.c_str()), 0);
+    TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.str(), path_);
+    EXPECT_FALSE(make_dirs(path_));
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    if (getuid() == 0) {
+        // A directory of another user (root can make one).
+        ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+        ASSERT_EQ(chown(path_.c_str(), 12345, 12345), 0);
+        EXPECT_FALSE(make_dirs(path_));
+    }
+    // Other paths follow the general rule.
+    const mode_t old_umask = umask(022);
+    EXPECT_TRUE(make_dirs(base_.str() + "/other"));
+    umask(old_umask);
+    EXPECT_EQ(mode_of(base_.str() + "/other"), 0755u);
+}
+
+}  // namespace
+}  // namespace veyla
