@@ -1,0 +1,157 @@
+// Copy through xclip or xsel, paste from the toolkit's clipboard.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "orven/plat/run.h"
+#include "orven/quav/app/app.h"
+#include "orven/quav/engine/entry.h"
+#include "orven/quav/engine/text.h"
+#include "orven/quav/ui/text_field.h"
+
+namespace {
+
+// Runs one clipboard writer with text on its standard input; true when it
+// exited with status 0.
+bool copy_to_clipboard_cmd(const char* cmd, const char* const* argv, const char* text) {
+    if (!orven_have_cmd(cmd)) return false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[1]);
+        if (dup2(fds[0], 0) < 0) _exit(127);
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+            if (null > 2) close(null);
+        }
+        execvp(cmd, const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(fds[0]);
+    size_t len = std::strlen(text), done = 0;
+    while (done < len) {
+        ssize_t n = write(fds[1], text + done, len - done);
+        if (n < 0 && errno == EINTR) continue;  // a signal is no reason to give up
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+    int status = 0;
+    pid_t w;
+    do {
+        w = waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    return w == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void lift_stack(quav_state& m) {
+    m.t = m.z;
+    m.z = m.y;
+    m.y = m.x;
+}
+
+}  // namespace
+
+bool copy_text_to_clipboard(const char* text) {
+    static const char* const kClip[] = {"xclip", "-i", "-selection", "clipboard", nullptr};
+    static const char* const kPrimary[] = {"xclip", "-i", "-selection", "primary", nullptr};
+    static const char* const kXsel[] = {"xsel", "--clipboard", "--input", nullptr};
+    if (copy_to_clipboard_cmd("xclip", kClip, text)) {
+        copy_to_clipboard_cmd("xclip", kPrimary, text);
+        return true;
+    }
+    return copy_to_clipboard_cmd("xsel", kXsel, text);
+}
+
+void copy_x_action(quav_app* app) {
+    quav_state& m = app->model;
+    char text[96] = "";
+    bool formatted = true;
+    if (m.entry_active) {
+        double v = 0.0;
+        if (orven_quav_parse_number_str(m.entry, &v)) {
+            m.x = quav_nz(v);
+            m.lift = true;
+            m.entry_active = false;
+            m.entry[0] = '\0';
+        } else {
+            quav_copy(m.error, "Error: Syntax");
+            std::snprintf(text, sizeof text, "%.48s_", m.entry);
+            formatted = false;
+        }
+    }
+    if (formatted) format_value(m, m.disp_mode, m.digits, text, sizeof text, m.x);
+    if (text[0] && copy_text_to_clipboard(text)) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%s: %s", tovui_tr("Copied to clipboard"), text);
+        tovui_show_toast(app->win, msg, 1500);
+    } else {
+        quav_toast(app, "No clipboard helper (xclip/xsel)", 1800);
+    }
+    tovui_request_redraw(app->win);
+}
+
+void paste_x_action(quav_app* app) {
+    quav_state& m = app->model;
+    char buf[128] = "";
+    if (!tovui_clipboard_get(app->win, buf, sizeof buf) || buf[0] == '\0') {
+        quav_toast(app, "No valid number in clipboard", 1500);
+        return;
+    }
+    if (app->focus == FOCUS_NUM_FIELD) {
+        append_utf8_filtered(app->num_field, sizeof app->num_field, buf, true);
+        tovui_request_redraw(app->win);
+        return;
+    }
+    if (app->focus == FOCUS_FUNC_SEARCH) {
+        append_utf8_filtered(app->func_search, sizeof app->func_search, buf, false);
+        rebuild_func_filter(app);
+        tovui_request_redraw(app->win);
+        return;
+    }
+    if (app->focus == FOCUS_SAVE_TITLE && app->modal == MODAL_SAVE) {
+        append_utf8_filtered(app->save_title, sizeof app->save_title, buf, false);
+        tovui_request_redraw(app->win);
+        return;
+    }
+    quav_trim(buf);
+    char* end = nullptr;
+    double v = std::strtod(buf, &end);
+    if (buf[0] == '\0' || *end != '\0' || !std::isfinite(v)) {
+        quav_toast(app, "No valid number in clipboard", 1600);
+        return;
+    }
+    double entry_value = 0.0;
+    if (m.entry_active && orven_quav_parse_number_str(m.entry, &entry_value)) {
+        m.x = quav_nz(entry_value);
+        m.entry_active = false;
+        m.entry[0] = '\0';
+        m.error[0] = '\0';
+        lift_stack(m);
+    } else {
+        // An entry that does not parse is dropped: the pasted value replaces
+        // what it showed.
+        m.entry_active = false;
+        m.entry[0] = '\0';
+        m.error[0] = '\0';
+        if (m.lift) lift_stack(m);
+    }
+    m.lift = true;
+    m.x = quav_nz(v);
+    save_quav_state(app);
+    tovui_request_redraw(app->win);
+}

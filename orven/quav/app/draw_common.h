@@ -1,0 +1,37 @@
+// Drawing helpers shared by the window layout, the panes and the dialogs.
+#ifndef ORVEN_QUAV_APP_DRAW_COMMON_H
+#define ORVEN_QUAV_APP_DRAW_COMMON_H
+
+#include "orven/quav/app/app.h"
+
+// Theme colour slot of the window's current theme.
+tovui_color theme_color(tovui_window* win, int slot);
+
+tovui_color blend_color(tovui_color a, tovui_color b, double t);
+tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
+// The label colour, or a readable ink when a palette makes it vanish on fill.
+tovui_color label_ink(tovui_window* win, tovui_color fill);
+
+// Nominal pixels to device pixels.
+inline int S(tovui_window* win, int nominal) { return tovui_scale_px(win, nominal); }
+inline int ROW(tovui_window* win, int nominal) { return tovui_touch_row_px(win, nominal); }
+
+void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
+                   int index, bool selected, bool primary, bool danger);
+void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first);
+void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int start_step,
+                         int min_step, bool bold, tovui_color color);
+// tovui_draw_text with the window's theme.
+void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
+               tovui_color color);
+// Line width of outlines: thicker at large text scales.
+double line_width(tovui_window* win, double base);
+
+void draw_lcd_and_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
+void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
+void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
+void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
+void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog);
+void draw_modal_overlay(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height);
+
+#endif

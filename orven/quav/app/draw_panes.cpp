@@ -1,0 +1,321 @@
+// The program, registers and statistics, files and function browser panes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "orven/quav/app/draw_common.h"
+#include "orven/quav/engine/op_table.h"
+
+namespace {
+
+struct list_desc {
+    int list;           // quav_list
+    int pitch_nominal;
+    int cap;
+    int total;
+    int* scroll;
+    int* rows;
+    const char* empty;  // message of an empty list, or nullptr
+};
+
+struct list_frame {
+    tovui_rect box;
+    int first, visible, pitch, row_w;
+};
+
+// Box, visible rows, scroll clamping and scrollbar of one list.
+list_frame begin_list(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect band, const list_desc& s) {
+    const tovui_color* c = tovui_theme(win)->colors;
+    tovui_rect box = band;
+    box.h = std::max(box.h, S(win, 40));
+    tovui_fill_round(cr, box, S(win, 6), c[TOVUI_SURFACE]);
+    tovui_stroke_round(cr, box, S(win, 6), line_width(win, 1.0), c[TOVUI_BORDER]);
+    app->list_rects[s.list - 1] = box;
+    const int pitch = ROW(win, s.pitch_nominal);
+    int visible = std::clamp((box.h - S(win, 8)) / std::max(1, pitch), 1, s.cap);
+    *s.rows = visible;
+    int row_w = box.w - S(win, 10);
+    if (visible >= s.total) {
+        *s.scroll = 0;
+    } else {
+        *s.scroll = std::clamp(*s.scroll, 0, s.total - visible);
+        row_w -= S(win, 9);
+        draw_scrollbar(win, cr, box, s.total, visible, *s.scroll);
+    }
+    if (s.total == 0 && s.empty)
+        draw_text(win, cr, box, tovui_tr(s.empty), 0, false, 1, c[TOVUI_TEXT_MUTED]);
+    return {box, *s.scroll, visible, pitch, row_w};
+}
+
+// Fills row k of the list and registers its hit; returns the row rectangle.
+tovui_rect list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, int hit_kind,
+                    int height_less, int radius, bool cursor, tovui_color outline) {
+    const tovui_color* c = tovui_theme(win)->colors;
+    const int k = item - f.first;
+    tovui_rect r{f.box.x + S(win, 5), f.box.y + S(win, 4) + k * f.pitch, f.row_w, f.pitch - S(win, height_less)};
+    tovui_color base = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
+    if (cursor) {
+        tovui_fill_round(cr, r, S(win, radius), c[TOVUI_ACCENT]);
+        tovui_stroke_round(cr, r, S(win, radius), 1.0, outline);
+    } else if (app->hover_kind == hit_kind && app->hover_index == item) {
+        tovui_fill_round(cr, r, S(win, radius), blend_color(base, c[TOVUI_ACCENT], 0.25));
+    } else {
+        tovui_fill_round(cr, r, S(win, radius), base);
+    }
+    tovui_hit_add(win, r, hit_kind, item);
+    return r;
+}
+
+void value_text(const quav_state& m, char* buf, size_t size, double v) {
+    format_value(m, m.disp_mode, m.digits, buf, size, v);
+}
+
+void step_text(const quav_step& s, char* buf, size_t size) {
+    if (s.op == OP_NUM) {
+        if (s.text[0]) std::snprintf(buf, size, "%s", s.text);
+        else format_value(quav_state{}, QUAV_NORM, 9, buf, size, s.value);
+        return;
+    }
+    const quav_op_info* info = orven_quav_op_by_code(s.op);
+    if (!info) std::snprintf(buf, size, "NOP");
+    else if (info->arg_kind == ARG_REG) std::snprintf(buf, size, "%s R%02d", info->label, s.arg);
+    else if (info->arg_kind != ARG_NONE) std::snprintf(buf, size, "%s %d", info->label, s.arg);
+    else std::snprintf(buf, size, "%s", info->label);
+}
+
+// Buttons of equal width in one row, the last taking what remains.
+void button_row(tovui_window* win, quav_app* app, cairo_t* cr, int x, int y, int w, int h, int gap,
+                const char* const* labels, const int* kinds, int n, const bool* primary, const bool* danger) {
+    const int bw = (w - (n - 1) * gap) / n;
+    for (int i = 0; i < n; ++i) {
+        int bx = x + i * (bw + gap);
+        int wi = i == n - 1 ? x + w - bx : bw;
+        draw_pill_btn(win, app, cr, tovui_rect{bx, y, wi, h}, labels[i], kinds[i], 0, false, primary && primary[i],
+                      danger && danger[i]);
+    }
+}
+
+}  // namespace
+
+void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
+    const quav_state& m = app->model;
+    const tovui_color* c = tovui_theme(win)->colors;
+    const int hh = ROW(win, 26);
+    tovui_fill_round(cr, tovui_rect{r.x, r.y, r.w, hh}, S(win, 5), c[TOVUI_PANE]);
+    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - S(win, 106) - S(win, 12), hh}, m.title, -1, true, 0,
+              c[TOVUI_TEXT]);
+    char info[48];
+    std::snprintf(info, sizeof info, "%02d/%d  PC:%02d", m.step_count, QUAV_MAX_STEPS, m.pc);
+    draw_text(win, cr, tovui_rect{r.x + r.w - S(win, 106) - S(win, 6), r.y, S(win, 106), hh}, info, -2, true, 2,
+              c[TOVUI_FOCUS]);
+
+    int y = r.y + hh + S(win, 6);
+    const int bh = ROW(win, 28);
+    const char* labels[] = {m.running ? tovui_tr("Stop") : tovui_tr("Run"), tovui_tr("Step"), tovui_tr("+ Op"),
+                            tovui_tr("Set PC"), tovui_tr("Del"), tovui_tr("Clear")};
+    const int kinds[] = {HIT_PRGM_RUN, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_SET_PC, HIT_PRGM_DEL, HIT_PRGM_CLEAR};
+    const bool primary[] = {!m.running, false, false, false, false, false};
+    const bool danger[] = {m.running, false, false, false, false, false};
+    if (r.w >= S(win, 380)) {
+        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), labels, kinds, 6, primary, danger);
+        y += bh;
+    } else {
+        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 5), labels, kinds, 3, primary, danger);
+        y += bh + S(win, 5);
+        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 5), labels + 3, kinds + 3, 3, primary + 3, danger + 3);
+        y += bh;
+    }
+    y += S(win, 6);
+    const int fh = ROW(win, 30);
+    tovui_draw_input(win, cr, tovui_rect{r.x, y, r.w - S(win, 78) - S(win, 6), fh},
+                     tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false, app->focus == FOCUS_NUM_FIELD,
+                     HIT_PRGM_NUM_FIELD, 0);
+    draw_pill_btn(win, app, cr, tovui_rect{r.x + r.w - S(win, 78), y, S(win, 78), fh}, tovui_tr("+ Num"),
+                  HIT_PRGM_ADD_NUM, 0, false, true, false);
+    y += fh + S(win, 6);
+
+    const int total = m.step_count < QUAV_MAX_STEPS ? m.step_count + 1 : QUAV_MAX_STEPS;
+    list_desc desc{LIST_PRGM, 28, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
+    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    for (int item = f.first; item < total && item < f.first + f.visible; ++item) {
+        const bool cursor = item == app->prgm_cursor;
+        const bool is_pc = item == m.pc && item < m.step_count;
+        tovui_rect row = list_row(win, app, cr, f, item, HIT_PRGM_ROW, 3, 4, cursor,
+                                  is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
+        if (item >= m.step_count) {
+            const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
+                                                 : tovui_tr("[End — Insert Step Here]");
+            draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, row.w - S(win, 16), row.h}, text, -1, false, 0,
+                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+            continue;
+        }
+        char index[32], text[64];
+        std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 46), row.h}, index, -1, is_pc, 0,
+                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+        step_text(m.steps[item], text, sizeof text);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 54), row.y, row.w - S(win, 60), row.h}, text, 0, cursor || is_pc,
+                  0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
+    }
+}
+
+void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
+    const quav_state& m = app->model;
+    const tovui_color* c = tovui_theme(win)->colors;
+    const int ch = ROW(win, 92);
+    tovui_rect card{r.x, r.y, r.w, ch};
+    tovui_fill_round(cr, card, S(win, 6), c[TOVUI_PANE]);
+    tovui_stroke_round(cr, card, S(win, 6), 1.0, c[TOVUI_BORDER]);
+    char title[96];
+    std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), m.stat_n);
+    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 4), r.w - S(win, 16), S(win, 20)}, title, -1, true, 0,
+              c[TOVUI_FOCUS]);
+    char line1[320] = "", line2[320] = "";
+    const double n = m.stat_n;
+    char a[64], b[64], s3[64], s4[64];
+    if (m.stat_n <= 0) {
+        std::snprintf(line1, sizeof line1, "%s", tovui_tr("No samples — enter Y ENTER X then Σ+"));
+    } else if (m.stat_n == 1) {
+        value_text(m, a, sizeof a, m.sum_x / n);
+        value_text(m, b, sizeof b, m.sum_y / n);
+        std::snprintf(line1, sizeof line1, "x=%s  y=%s", a, b);
+        std::snprintf(line2, sizeof line2, "%s", tovui_tr("Add 1 more point for SDev & L.R."));
+    } else {
+        value_text(m, a, sizeof a, m.sum_x / n);
+        value_text(m, b, sizeof b, m.sum_y / n);
+        value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
+        value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
+        std::snprintf(line1, sizeof line1, "x̄=%s  ȳ=%s  sx=%s  sy=%s", a, b, s3, s4);
+        const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
+        if (std::fabs(d) > 1e-18) {
+            const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
+            const double icpt = (m.sum_y - m.sum_x * slope) / n;
+            value_text(m, a, sizeof a, slope);
+            value_text(m, b, sizeof b, icpt);
+            const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
+            if (e > 0) {
+                value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
+                std::snprintf(line2, sizeof line2, "ŷ = %s·x + %s   (r = %s)", a, b, s3);
+            } else {
+                std::snprintf(line2, sizeof line2, "ŷ = %s·x + %s", a, b);
+            }
+        } else {
+            std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
+        }
+    }
+    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 24), r.w - S(win, 16), S(win, 18)}, line1, -2, false, 0,
+              label_ink(win, c[TOVUI_PANE]));
+    if (line2[0])
+        draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 42), r.w - S(win, 16), S(win, 18)}, line2, -2,
+                  false, 0, c[TOVUI_TEXT_MUTED]);
+    const int sbh = ROW(win, 24);
+    const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
+    const int stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
+    const bool stat_primary[] = {true, false, false, false, false, false};
+    button_row(win, app, cr, r.x + S(win, 6), r.y + ch - S(win, 5) - sbh, r.w - S(win, 12), sbh, S(win, 4),
+               stat_labels, stat_kinds, 6, stat_primary, nullptr);
+
+    int y = r.y + ch + S(win, 6);
+    const int bh = ROW(win, 28);
+    const char* reg_labels[] = {"RCL", "STO", tovui_tr("Copy"), tovui_tr("Zero"), "CLRG"};
+    const int reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
+    const bool reg_primary[] = {true, false, false, false, false};
+    button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
+    y += bh + S(win, 6);
+
+    list_desc desc{LIST_REGS, 28, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
+    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    for (int item = f.first; item < QUAV_REGS && item < f.first + f.visible; ++item) {
+        const bool sel = item == app->reg_sel;
+        tovui_rect row = list_row(win, app, cr, f, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const double v = m.regs[item];
+        char name[16], val[96];
+        std::snprintf(name, sizeof name, "R%02d", item);
+        value_text(m, val, sizeof val, v);
+        const bool nonzero = v != 0.0;
+        tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
+        tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, 46), row.h}, name, -1, sel || nonzero, 0, name_ink);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 58), row.y, row.w - S(win, 66), row.h}, val, 0, sel || nonzero, 2,
+                  val_ink);
+    }
+}
+
+void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
+    const tovui_color* c = tovui_theme(win)->colors;
+    const int bh = ROW(win, 28), gap = S(win, 5);
+    const quav_file_entry* cur =
+        app->file_cursor >= 0 && app->file_cursor < app->file_count ? &app->files[app->file_cursor] : nullptr;
+    const char* row1[] = {tovui_tr("Save..."), tovui_tr("Open..."), tovui_tr("Save As...")};
+    const int kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
+    const bool prim1[] = {true, false, false};
+    button_row(win, app, cr, r.x, r.y, r.w, bh, gap, row1, kinds1, 3, prim1, nullptr);
+    const char* row2[] = {tovui_tr("Load"), tovui_tr("Load & Edit"), tovui_tr("Delete")};
+    const int kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
+    const bool prim2[] = {cur != nullptr, false, false};
+    const bool danger2[] = {false, false, cur && cur->user};
+    button_row(win, app, cr, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
+    const int y = r.y + 2 * bh + gap + S(win, 6);
+
+    list_desc desc{LIST_FILES, 44, 16, app->file_count, &app->file_scroll, &app->file_rows, "No .rpn programs found"};
+    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    for (int item = f.first; item < app->file_count && item < f.first + f.visible; ++item) {
+        const quav_file_entry& e = app->files[item];
+        const bool sel = item == app->file_cursor;
+        tovui_rect row = list_row(win, app, cr, f, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
+        const int th = row.h * 52 / 100;
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - S(win, 68) - S(win, 12), th}, e.title,
+                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
+        char badge[32];
+        std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
+        draw_text(win, cr, tovui_rect{row.x + row.w - S(win, 68) - S(win, 6), row.y + S(win, 2), S(win, 68), th}, badge,
+                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + row.h / 2, row.w - S(win, 16), S(win, 18)},
+                  e.description[0] ? e.description : e.name, -2, false, 0,
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+    }
+}
+
+void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog) {
+    const tovui_color* c = tovui_theme(win)->colors;
+    const int sh = ROW(win, 30);
+    tovui_draw_input(win, cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
+                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, HIT_FUNC_SEARCH, 0);
+    const int cy = r.y + sh + S(win, 6), chh = ROW(win, 26), gap = S(win, 4);
+    static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
+    const int cw = (r.w - 6 * gap) / 7;
+    for (int i = 0; i < 7; ++i) {
+        int x = r.x + i * (cw + gap);
+        int w = i == 6 ? r.x + r.w - x : cw;
+        draw_pill_btn(win, app, cr, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
+                      app->func_category == i - 1, false, false);
+    }
+    const int ah = ROW(win, 30), ay = r.y + r.h - ah, agap = S(win, 6);
+    if (in_dialog) {
+        const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm"), tovui_tr("Close")};
+        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
+        const bool prim[] = {!app->prompt_insert, app->prompt_insert, false};
+        button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 3, prim, nullptr);
+    } else {
+        const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm")};
+        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
+        const bool prim[] = {true, false};
+        button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
+    }
+    const int ly = cy + chh + S(win, 6);
+    list_desc desc{LIST_FUNCS, 28, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
+    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, ly, r.w, ay - S(win, 6) - ly}, desc);
+    static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
+    for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
+        const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
+        const bool sel = item == app->func_cursor;
+        tovui_rect row = list_row(win, app, cr, f, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        char label[48];
+        std::snprintf(label, sizeof label, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 68), row.h}, label, -1, true, 0,
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS]);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 74), row.y, row.w - S(win, 80), row.h}, tovui_tr(op.desc), -1,
+                  false, 0, sel ? c[TOVUI_ON_ACCENT] : label_ink(win, item % 2 ? c[TOVUI_ROW_ALT] : c[TOVUI_PANE]));
+    }
+}

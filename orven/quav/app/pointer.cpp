@@ -1,0 +1,86 @@
+// The pointer: press and release on the same area, drag scrolling, wheel.
+#include <cstdlib>
+
+#include "orven/quav/app/app.h"
+
+namespace {
+
+int* scroll_of(quav_app* app, int list) {
+    switch (list) {
+        case LIST_PRGM: return &app->prgm_scroll;
+        case LIST_REGS: return &app->reg_scroll;
+        case LIST_FILES: return &app->file_scroll;
+        case LIST_FUNCS: return &app->func_scroll;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
+    quav_app* app = static_cast<quav_app*>(ctx);
+    switch (type) {
+        case 0: {  // press
+            if (button != 1) return;
+            const tovui_hit* hit = tovui_hit_test(win, x, y);
+            app->press_kind = hit ? hit->kind : 0;
+            app->press_index = hit ? hit->index : 0;
+            app->drag_list = list_at_point(app, x, y);
+            app->drag_y0 = y;
+            int* scroll = scroll_of(app, app->drag_list);
+            app->drag_scroll0 = scroll ? *scroll : 0;
+            app->dragging = false;
+            tovui_request_redraw(win);
+            break;
+        }
+        case 1: {  // motion
+            if (app->drag_list != LIST_NONE) {
+                int travel = y - app->drag_y0;
+                if (std::abs(travel) > tovui_scale_px(win, 10)) app->dragging = true;
+                if (app->dragging) {
+                    int row = tovui_touch_row_px(win, app->drag_list == LIST_FILES ? 44 : 28);
+                    if (row < 8) row = 8;
+                    int* scroll = scroll_of(app, app->drag_list);
+                    *scroll = app->drag_scroll0 - travel / row;
+                    scroll_list_by(app, app->drag_list, 0);
+                    tovui_request_redraw(win);
+                }
+                break;
+            }
+            const tovui_hit* hit = tovui_hit_test(win, x, y);
+            int kind = hit ? hit->kind : 0, index = hit ? hit->index : 0;
+            if (kind != app->hover_kind || index != app->hover_index) {
+                app->hover_kind = kind;
+                app->hover_index = index;
+                tovui_request_redraw(win);
+            }
+            break;
+        }
+        case 2: {  // release
+            if (button != 1) return;
+            int kind = app->press_kind, index = app->press_index;
+            bool dragged = app->dragging;
+            app->press_kind = app->press_index = 0;
+            app->drag_list = LIST_NONE;
+            app->dragging = false;
+            const tovui_hit* hit = tovui_hit_test(win, x, y);
+            if (hit && !dragged && kind != 0 && hit->kind == kind && hit->index == index) {
+                execute_hit(win, app, kind, index);
+            } else if (!hit && app->focus != FOCUS_NONE && app->modal != MODAL_SAVE) {
+                app->focus = FOCUS_NONE;
+            }
+            tovui_request_redraw(win);
+            break;
+        }
+        case 3:
+        case 4: {
+            int list = list_at_point(app, x, y);
+            if (list != LIST_NONE) {
+                scroll_list_by(app, list, type == 3 ? -3 : 3);
+                tovui_request_redraw(win);
+            }
+            break;
+        }
+        default: break;
+    }
+}

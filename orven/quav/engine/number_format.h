@@ -1,0 +1,11 @@
+// Display text of a number in the four display modes.
+#ifndef ORVEN_QUAV_ENGINE_NUMBER_FORMAT_H
+#define ORVEN_QUAV_ENGINE_NUMBER_FORMAT_H
+
+#include <cstddef>
+
+// Writes like snprintf (truncating). Non-finite values read "Inf", "-Inf",
+// "NaN".
+void orven_quav_format_number(int mode, int digits, char* buf, size_t size, double x);
+
+#endif
