@@ -1,0 +1,94 @@
+// The master-key rules and the check that a new master key is not the
+// user's login password (decided by the suite's orven-checkpw).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "orven/plat/run.h"
+#include "orven/tobra/app/child_input.h"
+#include "orven/tobra/app/state.h"
+
+namespace {
+
+const char* const kFixedCheckers[] = {"/usr/bin/orven-checkpw", "/usr/local/bin/orven-checkpw",
+                                      "/usr/libexec/orven-checkpw", "/usr/local/libexec/orven-checkpw"};
+
+bool find_checker(char* out, size_t size) {
+    const char* env = getenv("ORVEN_TOBRA_VERIFY_PW_CMD");
+    if (env && *env) {
+        orven_tobra_copy_str(out, size, env);
+        return true;
+    }
+    for (const char* path : kFixedCheckers) {
+        if (access(path, X_OK) == 0) {
+            orven_tobra_copy_str(out, size, path);
+            return true;
+        }
+    }
+    if (orven_have_cmd("orven-checkpw")) {
+        orven_tobra_copy_str(out, size, "orven-checkpw");
+        return true;
+    }
+    return false;
+}
+
+void user_name(char out[128]) {
+    const passwd* pw = getpwuid(getuid());
+    const char* name = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : getenv("USER");
+    orven_tobra_copy_str(out, 128, name && *name ? name : "root");
+}
+
+bool has_control_byte(const char* key) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p)
+        if (*p < 32 || *p == 127) return true;
+    return false;
+}
+
+}  // namespace
+
+bool orven_tobra_check_not_login_password(const char* key, char* msg) {
+    if (!key || !*key) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key cannot be empty");
+        return false;
+    }
+    char program[TOBRA_PATH_SIZE];
+    if (!find_checker(program, sizeof program)) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "System password verifier (orven-checkpw) unavailable");
+        return false;
+    }
+    char user[128];
+    user_name(user);
+    const char* argv[] = {program, user, nullptr};
+    size_t len = strlen(key);
+    char line[TOBRA_KEY_SIZE + 1];
+    memcpy(line, key, len);
+    line[len] = '\n';
+    tobra_child_result r = tobra_run_with_input(argv, line, len + 1, TOBRA_HELPER_TIMEOUT_MS);
+    tobra_wipe(line, sizeof line);
+    if (!r.started) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to start system password check");
+        return false;
+    }
+    if (r.exited && r.status == 0) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key cannot match your system login password");
+        return false;
+    }
+    if (r.exited && r.status == 1 && r.wrote_all) return true;
+    tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to verify against login password");
+    return false;
+}
+
+bool tobra_check_new_key(const char* key, char* msg) {
+    size_t len = strlen(key);
+    if (len < 4 || len > 128) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key must be 4-128 characters");
+        return false;
+    }
+    if (has_control_byte(key)) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Control characters are not allowed");
+        return false;
+    }
+    return orven_tobra_check_not_login_password(key, msg);
+}

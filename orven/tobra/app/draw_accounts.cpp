@@ -1,0 +1,272 @@
+// The account screen: header with the idle-lock countdown, toolbar, the
+// searchable list and the detail of the selected account.
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "orven/tobra/app/draw_common.h"
+#include "orven/tobra/core/otp.h"
+
+namespace {
+
+const char* algorithm_name(int32_t a) { return a == 1 ? "SHA256" : (a == 2 ? "SHA512" : "SHA1"); }
+
+const char* title_of(const tobra_entry& e) { return e.issuer[0] ? e.issuer : e.label; }
+
+// Code text for display ("--- ---" when none) and the seconds left (TOTP).
+void display_code(const tobra_entry& e, char out[TOBRA_CODE_DISPLAY_SIZE], int32_t* remaining) {
+    char code[TOBRA_CODE_SIZE] = {};
+    *remaining = 0;
+    bool ok = tobra_entry_code(&e, code, remaining);
+    tobra_format_code_display(ok ? code : nullptr, out);
+    tobra_wipe(code, sizeof code);
+}
+
+int code_color_slot(const tobra_entry& e, int32_t remaining) {
+    if (e.type == 1) return TOVUI_FOCUS;
+    if (remaining <= 5) return TOVUI_DANGER;
+    if (remaining <= 10) return TOVUI_COLOR26;
+    return TOVUI_FOCUS;
+}
+
+void draw_header(tobra_state* st, const tobra_frame& f) {
+    int left = TOBRA_IDLE_LOCK_SECONDS;
+    if (st->last_activity > 0) {
+        int64_t idle = tobra_now() - st->last_activity;
+        left = idle <= TOBRA_IDLE_LOCK_SECONDS ? TOBRA_IDLE_LOCK_SECONDS - static_cast<int>(idle) : 0;
+        if (left < 0) left = 0;
+    }
+    char sub[128];
+    snprintf(sub, sizeof sub, "%d %s · %d:%02d", st->vault.count, tovui_tr("keys"), left / 60, left % 60);
+    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), sub);
+}
+
+// Returns the bottom of the toolbar.
+int draw_toolbar(const tobra_frame& f) {
+    int m = f.s(10), g = f.s(8), bh = f.t(32);
+    int y = f.t(36) + m;
+    if (f.W > 479) {
+        int bw = (f.W - 2 * m - 3 * g) / 4;
+        const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
+        for (int i = 0; i < 4; ++i)
+            tovui_draw_button(f.win, f.cr, tobra_rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
+                              TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+        return y + bh;
+    }
+    int bw = (f.W - 2 * m - g) / 2;
+    const char* labels[] = {"Add Account", "Import", "Master Key", "Lock Vault"};
+    for (int i = 0; i < 4; ++i) {
+        int row = i / 2, col = i % 2;
+        tovui_draw_button(f.win, f.cr, tobra_rect(m + col * (bw + g), y + row * (bh + f.s(6)), bw, bh),
+                          tovui_tr(labels[i]), TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+    }
+    return y + 2 * bh + f.s(6);
+}
+
+void draw_account_list(tobra_state* st, const tobra_frame& f, tovui_rect r, bool show_codes) {
+    st->list_rect = r;
+    tobra_draw_card(f, r);
+    int in = f.s(8), sh = f.t(30);
+    tovui_rect search = tobra_rect(r.x + in, r.y + in, r.w - 2 * in, sh);
+    if (st->search[0]) search.w -= sh + f.s(4);
+    tovui_draw_input(f.win, f.cr, search, tovui_tr("Search accounts..."), st->search, false, st->search_focused,
+                     TOBRA_HIT_SEARCH, 0);
+    if (st->search[0])
+        tovui_draw_button(f.win, f.cr, tobra_rect(search.x + search.w + f.s(4), search.y, sh, sh), "×",
+                          TOBRA_HIT_SEARCH_CLEAR, 0, false, false, false);
+    int top = search.y + sh + in;
+    int space = r.y + r.h - in - top;
+    if (space < f.s(30)) return;
+    int rh = f.t(50), pitch = rh + f.s(6), rw = r.w - 2 * in;
+    if (st->filter_count == 0) {
+        st->list_scroll = st->list_scroll_max = 0;
+        tobra_text(f, tobra_rect(r.x + in, search.y + sh + f.s(12), rw, f.s(48)),
+                   tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one."),
+                   -1, false, 1, TOVUI_TEXT_MUTED);
+        return;
+    }
+    int total = st->filter_count * pitch - f.s(6);
+    st->list_scroll_max = std::max(0, total - space);
+    st->list_scroll = std::clamp(st->list_scroll, 0, st->list_scroll_max);
+    cairo_save(f.cr);
+    cairo_rectangle(f.cr, r.x + in, top, rw, space);
+    cairo_clip(f.cr);
+    for (int i = 0; i < st->filter_count; ++i) {
+        int y = top + i * pitch - st->list_scroll;
+        if (y + rh <= top || y >= top + space) continue;
+        int idx = st->filter[i];
+        const tobra_entry& e = st->vault.entries[idx];
+        tovui_rect row = tobra_rect(r.x + in, y, rw, rh);
+        if (idx == st->selection) {
+            tovui_fill_round(f.cr, row, f.s(6), f.color(TOVUI_COLOR21));
+            tovui_stroke_round(f.cr, row, f.s(6), 1.5, f.color(TOVUI_FOCUS));
+            tovui_fill_rect(f.cr, tobra_rect(row.x, y + f.s(6), f.s(4), rh - 2 * f.s(6)), f.color(TOVUI_FOCUS));
+        } else {
+            tovui_fill_round(f.cr, row, f.s(6), f.color(TOVUI_DISPLAY));
+            tovui_stroke_round(f.cr, row, f.s(6), 1, f.color(TOVUI_BORDER));
+        }
+        // The selected row's fill is an accent: its texts take the ink made
+        // for accents, which the palettes keep readable there.
+        bool selected = idx == st->selection;
+        int tx = row.x + f.s(10);
+        int tw = row.w - f.s(10) - f.s(6) - (show_codes ? f.s(82) : 0);
+        tobra_text(f, tobra_rect(tx, y + f.s(6), tw, f.s(20)), title_of(e), 0, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_TEXT);
+        tobra_text(f, tobra_rect(tx, y + f.s(26), tw, f.s(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
+                   -2, false, 0, selected ? TOVUI_ON_ACCENT : TOVUI_TEXT_MUTED);
+        if (show_codes) {
+            char shown[TOBRA_CODE_DISPLAY_SIZE];
+            int32_t left = 0;
+            display_code(e, shown, &left);
+            int slot = selected ? TOVUI_ON_ACCENT : (e.type != 1 && left <= 5 ? TOVUI_DANGER : TOVUI_FOCUS);
+            tobra_text(f, tobra_rect(row.x + row.w - f.s(6) - f.s(82), y + f.s(14), f.s(82), f.s(22)), shown, -1, true, 2, slot);
+            tobra_wipe(shown, sizeof shown);
+        }
+        int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
+        tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), TOBRA_HIT_ROW, idx);
+    }
+    cairo_restore(f.cr);
+}
+
+// The large code, in pango, shrunk until it fits the box.
+void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, tovui_color color, int iw) {
+    int base = f.theme->base_font_px;
+    int size = base < 5 ? 36 : base + 26;
+    int min_size = base < 5 ? 12 : base + 2;
+    int max_w = std::max(24, iw - f.s(16)), max_h = std::max(16, box.h - f.s(8));
+    PangoLayout* layout = pango_cairo_create_layout(f.cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, f.theme->font_family[0] ? f.theme->font_family : "monospace");
+    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_text(layout, text, -1);
+    int tw = 0, th = 0;
+    for (;; size -= 2) {
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_get_pixel_size(layout, &tw, &th);
+        if ((tw <= max_w && th <= max_h) || size - 2 < min_size) break;
+    }
+    tovui_set_source(f.cr, color);
+    cairo_move_to(f.cr, box.x + (box.w - tw) / 2.0, box.y + (box.h - th) / 2.0);
+    pango_cairo_show_layout(f.cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compact) {
+    tobra_draw_card(f, r);
+    int p = f.s(12), iw = r.w - 2 * p;
+    if (iw < f.s(80)) return;
+    int x = r.x + p, y = r.y + p, bottom = r.y + r.h - p;
+    if (compact) {
+        tovui_draw_button(f.win, f.cr, tobra_rect(x, y, std::min(f.s(120), iw / 2), f.t(30)), tovui_tr("Accounts"),
+                          TOBRA_HIT_BACK, 0, false, false, false);
+        y += f.t(30) + f.s(8);
+    }
+    if (!tobra_has_selection(st)) {
+        tobra_text(f, tobra_rect(x, r.y + (r.h - f.s(40)) / 2, iw, f.s(40)), tovui_tr("Select an account or add a new one."),
+                   -1, false, 1, TOVUI_TEXT_MUTED);
+        return;
+    }
+    const tobra_entry& e = st->vault.entries[st->selection];
+    const char* title = title_of(e);
+    tobra_text(f, tobra_rect(x, y, iw, f.s(26)), title, 3, true, 0, TOVUI_TEXT);
+    y += f.s(26);
+    if (e.account[0] && strcmp(e.account, title) != 0) {
+        tobra_text(f, tobra_rect(x, y, iw, f.s(20)), e.account, -1, false, 0, TOVUI_TEXT_MUTED);
+        y += f.s(20);
+    }
+    char params[160];
+    if (e.type == 1)
+        snprintf(params, sizeof params, "%s · %s · %d · #%llu", tovui_tr("HOTP"), tovui_tr(algorithm_name(e.algorithm)),
+                 e.digits, static_cast<unsigned long long>(e.counter));
+    else
+        snprintf(params, sizeof params, "%s · %s · %d · %ds", tovui_tr("TOTP"), tovui_tr(algorithm_name(e.algorithm)),
+                 e.digits, e.period);
+    tobra_text(f, tobra_rect(x, y, iw, f.s(18)), params, -2, false, 0, TOVUI_COLOR25);
+    y += f.s(18) + f.s(10);
+
+    int room = bottom - f.t(36) - f.s(34) - y;
+    int box_h = room > f.s(78) ? std::min(room, f.s(110)) : f.s(78);
+    box_h = std::max(box_h, f.s(54));
+    char shown[TOBRA_CODE_DISPLAY_SIZE];
+    int32_t left = 0;
+    display_code(e, shown, &left);
+    tovui_color code_color = f.color(code_color_slot(e, left));
+    tovui_rect box = tobra_rect(x, y, iw, box_h);
+    tovui_fill_round(f.cr, box, f.s(8), f.color(TOVUI_DISPLAY));
+    tovui_stroke_round(f.cr, box, f.s(8), 1.5, code_color);
+    tovui_hit_add(f.win, box, TOBRA_HIT_COPY, st->selection);
+    draw_big_code(f, box, shown, code_color, iw);
+    tobra_wipe(shown, sizeof shown);
+    y += box_h + f.s(8);
+
+    char line[96];
+    if (e.type == 1) {
+        snprintf(line, sizeof line, tovui_tr("HOTP counter: %llu"), static_cast<unsigned long long>(e.counter));
+        tobra_text(f, tobra_rect(x, y, iw, f.s(22)), line, -1, false, 1, TOVUI_TEXT_MUTED);
+        y += f.s(22);
+    } else {
+        int bar = f.s(6);
+        tovui_fill_round(f.cr, tobra_rect(x, y, iw, bar), bar / 2.0, f.color(TOVUI_DISPLAY));
+        int period = e.period < 1 ? 30 : e.period;
+        double frac = std::clamp(static_cast<double>(left) / period, 0.0, 1.0);
+        int fill = static_cast<int>(iw * frac);
+        if (fill > 0) tovui_fill_round(f.cr, tobra_rect(x, y, fill, bar), bar / 2.0, code_color);
+        y += bar + f.s(6);
+        snprintf(line, sizeof line, tovui_tr("Expires in %ds"), left);
+        tobra_text(f, tobra_rect(x, y, iw, f.s(18)), line, -1, false, 1, TOVUI_TEXT_MUTED);
+        y += f.s(18);
+    }
+
+    int bh = f.t(34), g = f.s(6);
+    int by = std::max(bottom - bh, y + f.s(4));
+    if (e.type == 1 && iw >= f.s(320)) {
+        int bw = (iw - 3 * g) / 4;
+        const char* labels[] = {"Copy", "Next +1", "Edit", "Delete"};
+        for (int i = 0; i < 4; ++i)
+            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), TOBRA_HIT_COPY + i,
+                              0, i == 0, false, false);
+    } else if (e.type == 1) {
+        int bw = (iw - g) / 2;
+        int upper = std::max(by - bh - g, y + f.s(4));
+        by = upper + bh + g;
+        tovui_draw_button(f.win, f.cr, tobra_rect(x, upper, bw, bh), tovui_tr("Copy"), TOBRA_HIT_COPY, 0, true, false, false);
+        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), TOBRA_HIT_NEXT, 0, false,
+                          false, false);
+        tovui_draw_button(f.win, f.cr, tobra_rect(x, by, bw, bh), tovui_tr("Edit"), TOBRA_HIT_EDIT, 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), TOBRA_HIT_DELETE, 0, false,
+                          false, false);
+    } else {
+        int bw = (iw - 2 * g) / 3;
+        const char* labels[] = {"Copy", "Edit", "Delete"};
+        const int kinds[] = {TOBRA_HIT_COPY, TOBRA_HIT_EDIT, TOBRA_HIT_DELETE};
+        for (int i = 0; i < 3; ++i)
+            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
+                              false, false);
+    }
+}
+
+}  // namespace
+
+void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f) {
+    st->last_drawn_second = tobra_now();
+    st->list_rect = tovui_rect{0, 0, 0, 0};
+    draw_header(st, f);
+    int bar_bottom = draw_toolbar(f);
+    int m = f.s(10), g = f.s(8);
+    tovui_rect content = tobra_rect(m, bar_bottom + m, f.W - 2 * m, f.H - m - (bar_bottom + m));
+    if (content.h < f.s(80)) return;
+    bool compact = f.W < 600 || f.H < 340 || f.W <= 479;
+    if (compact) {
+        if (st->compact_detail && tobra_has_selection(st))
+            draw_detail(st, f, content, true);
+        else
+            draw_account_list(st, f, content, f.W > 299);
+        return;
+    }
+    int list_w = std::clamp(f.W * 42 / 100, f.s(230), f.s(330));
+    draw_account_list(st, f, tobra_rect(content.x, content.y, list_w, content.h), true);
+    draw_detail(st, f, tobra_rect(content.x + list_w + g, content.y, content.w - list_w - g, content.h), false);
+}

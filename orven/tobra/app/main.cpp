@@ -1,0 +1,95 @@
+// orven-tobra: the TOTP/HOTP authenticator window.
+#include <openssl/crypto.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "orven/plat/locale.h"
+#include "orven/tobra/app/state.h"
+#include "orven/tobra/core/otp.h"
+
+namespace {
+
+const char* home_dir() {
+    const char* home = getenv("HOME");
+    if (home && *home) return home;
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+void resolve_vault_path(char* out, size_t size, const char* option) {
+    const char* env = getenv("ORVEN_TOBRA_VAULT_PATH");
+    const char* data = getenv("XDG_DATA_HOME");
+    if (option && *option)
+        snprintf(out, size, "%s", option);
+    else if (env && *env)
+        snprintf(out, size, "%s", env);
+    else if (data && *data)
+        snprintf(out, size, "%s/orven/tobra/vault.enc", data);
+    else
+        snprintf(out, size, "%s/.local/share/orven/tobra/vault.enc", home_dir());
+}
+
+// The state wipes itself before it is freed, whatever path main leaves by.
+struct state_deleter {
+    void operator()(tobra_state* st) const {
+        tobra_wipe_all(st);
+        g_tobra_cleanup = nullptr;
+        delete st;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool fullscreen = false;
+    const char* vault_option = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            printf("Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n");
+            return 0;
+        }
+        if (strcmp(argv[i], "--fullscreen") == 0 || strcmp(argv[i], "-f") == 0) {
+            fullscreen = true;
+        } else if (strcmp(argv[i], "--vault") == 0) {
+            if (i + 1 >= argc) break;
+            vault_option = argv[++i];
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    orven_i18n_setup();
+
+    std::unique_ptr<tobra_state, state_deleter> st(new (std::nothrow) tobra_state());
+    if (!st) return 1;
+    g_tobra_cleanup = st.get();
+    // libcrypto registers its own exit-time cleanup when it first starts;
+    // starting it before ours makes the wipe (which frees MAC state) run first.
+    OPENSSL_init_crypto(0, nullptr);
+    atexit(on_atexit_wipe);
+    tobra_wipe(&st->vault, sizeof st->vault);
+    resolve_vault_path(st->vault_path, sizeof st->vault_path, vault_option);
+    st->selection = -1;
+    st->form_index = -1;
+    st->delete_index = -1;
+    st->form_digits = 6;
+    orven_tobra_copy_str(st->form_period, sizeof st->form_period, "30");
+    orven_tobra_copy_str(st->form_counter, sizeof st->form_counter, "0");
+    st->view = tobra_vault_file_exists(st.get()) ? TOBRA_VIEW_UNLOCK : TOBRA_VIEW_SETUP;
+
+    st->window = tovui_create("orven-tobra", tovui_tr("ORVEN Tobra Authenticator"), 680, 520, fullscreen);
+    if (!st->window) return 1;
+    tovui_handlers handlers{on_draw, on_key, on_ptr, on_theme, on_resize};
+    tovui_set_handlers(st->window, &handlers, st.get());
+    tovui_set_close_handler(st->window, on_close, st.get());
+    int status = tovui_run(st->window);
+    tobra_wipe_all(st.get());
+    tovui_destroy(st->window);
+    st->window = nullptr;
+    return status;
+}

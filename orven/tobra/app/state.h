@@ -1,0 +1,166 @@
+// The authenticator's one application record and the operations that the
+// program's files share (session, accounts, import, input, drawing).
+#ifndef ORVEN_TOBRA_APP_STATE_H
+#define ORVEN_TOBRA_APP_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "orven/tobra/core/entry.h"
+#include "orven/tobra/core/message.h"
+#include "tovui/tovui.h"
+
+enum tobra_view : int32_t {
+    TOBRA_VIEW_SETUP = 0,
+    TOBRA_VIEW_UNLOCK = 1,
+    TOBRA_VIEW_LIST = 2,
+    TOBRA_VIEW_FORM = 3,
+    TOBRA_VIEW_CHKEY = 4,
+    TOBRA_VIEW_DELETE = 5,
+};
+
+// Kinds of the clickable areas registered while drawing.
+enum tobra_hit_kind : int32_t {
+    TOBRA_HIT_INPUT = 1,
+    TOBRA_HIT_SHOW = 2,
+    TOBRA_HIT_CREATE = 3,
+    TOBRA_HIT_UNLOCK = 4,
+    TOBRA_HIT_ADD = 5,
+    TOBRA_HIT_IMPORT = 6,
+    TOBRA_HIT_MASTER_KEY = 7,
+    TOBRA_HIT_LOCK = 8,
+    TOBRA_HIT_SEARCH = 9,
+    TOBRA_HIT_SEARCH_CLEAR = 10,
+    TOBRA_HIT_ROW = 11,
+    TOBRA_HIT_BACK = 12,
+    TOBRA_HIT_COPY = 13,
+    TOBRA_HIT_NEXT = 14,
+    TOBRA_HIT_EDIT = 15,
+    TOBRA_HIT_DELETE = 16,
+    TOBRA_HIT_PASTE_URI = 17,
+    TOBRA_HIT_FORM_IMPORT = 18,
+    TOBRA_HIT_PARSE = 19,
+    TOBRA_HIT_TYPE = 20,
+    TOBRA_HIT_ALGORITHM = 21,
+    TOBRA_HIT_DIGITS = 22,
+    TOBRA_HIT_STEP_DOWN = 23,
+    TOBRA_HIT_STEP_UP = 24,
+    TOBRA_HIT_FORM_CANCEL = 25,
+    TOBRA_HIT_FORM_SAVE = 26,
+    TOBRA_HIT_CHKEY_CANCEL = 27,
+    TOBRA_HIT_CHKEY_SAVE = 28,
+    TOBRA_HIT_DELETE_CANCEL = 29,
+    TOBRA_HIT_DELETE_CONFIRM = 30,
+};
+
+constexpr int TOBRA_IDLE_LOCK_SECONDS = 180;
+constexpr size_t TOBRA_PATH_SIZE = 4096;
+
+struct tobra_state {
+    tovui_window* window;
+    tobra_vault vault;
+    int32_t failed_unlocks;
+    int64_t lockout_until;
+    int64_t last_activity;
+    char vault_path[TOBRA_PATH_SIZE];
+    int32_t view;
+    char key_input[TOBRA_KEY_SIZE];
+    char key_confirm[TOBRA_KEY_SIZE];
+    bool show_key;
+    int32_t auth_focus;
+    char status[TOBRA_MSG_SIZE];
+    int32_t filter[TOBRA_MAX_ENTRIES];
+    int32_t filter_count;
+    int32_t selection;
+    char search[96];
+    bool search_focused;
+    bool compact_detail;
+    int32_t list_scroll, list_scroll_max;
+    tovui_rect list_rect;
+    bool drag_armed, dragging;
+    int32_t press_y, last_y;
+    int32_t form_index;
+    char form_uri[1024];
+    char form_issuer[128];
+    char form_account[128];
+    char form_secret[256];
+    char form_period[16];
+    char form_counter[24];
+    int32_t form_type, form_algorithm, form_digits;
+    bool form_show_secret;
+    int32_t form_focus;
+    int32_t form_scroll, form_scroll_max;
+    tovui_rect form_rect;
+    char form_status[TOBRA_MSG_SIZE];
+    char chkey_current[TOBRA_KEY_SIZE];
+    char chkey_new[TOBRA_KEY_SIZE];
+    char chkey_confirm[TOBRA_KEY_SIZE];
+    bool chkey_show;
+    int32_t chkey_focus;
+    char chkey_status[TOBRA_MSG_SIZE];
+    int32_t delete_index;
+    int64_t last_drawn_second;
+    int32_t shown_countdown;
+};
+
+// Wall clock in whole seconds.
+int64_t tobra_now();
+void tobra_redraw(tobra_state* st);
+void tobra_toast(tobra_state* st, const char* msgid, int ms);
+// Sets last_activity when the vault is unlocked.
+void tobra_touch(tobra_state* st);
+
+// Session: setup, unlock, key change, lock, timer and wiping.
+void tobra_submit_setup(tobra_state* st);
+void tobra_submit_unlock(tobra_state* st);
+void tobra_submit_chkey(tobra_state* st);
+void tobra_lock_now(tobra_state* st, const char* toast_msgid);
+void tobra_update_timer(tobra_state* st);
+void tobra_wipe_all(tobra_state* st);
+void tobra_wipe_form_inputs(tobra_state* st);
+void tobra_wipe_chkey_inputs(tobra_state* st);
+int on_close(tovui_window* win, void* ctx);
+void on_atexit_wipe();
+extern tobra_state* g_tobra_cleanup;
+// Whether the vault path names an existing regular file.
+bool tobra_vault_file_exists(const tobra_state* st);
+// True when the checker confirms the key is not the login password.
+bool orven_tobra_check_not_login_password(const char* key, char* msg);
+// The rules for a new master key, then the login-password check.
+bool tobra_check_new_key(const char* key, char* msg);
+
+// Accounts.
+void tobra_open_form(tobra_state* st, int32_t index);
+void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* entry, bool keep_uri);
+void tobra_step_period_or_counter(tobra_state* st, int direction);
+void tobra_submit_form(tobra_state* st);
+void tobra_confirm_delete(tobra_state* st);
+void tobra_next_hotp_counter(tobra_state* st);
+void tobra_copy_selected(tobra_state* st);
+// Code of the entry at the current time (TOTP) or its counter (HOTP).
+bool tobra_entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
+
+// otpauth:// text into the form, the clipboard paste and file import.
+bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
+void tobra_paste_uri_clipboard(tobra_state* st);
+void tobra_trigger_import_dialog(tobra_state* st);
+void on_import_file_done(tovui_window* win, bool ok, const char* path, void* ctx);
+
+// Input.
+void on_key(tovui_window* win, uint32_t keysym, uint32_t mods, const char* text, void* ctx);
+void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx);
+void on_resize(tovui_window* win, int w, int h, void* ctx);
+void on_theme(tovui_window* win, void* ctx);
+void on_timer(tovui_window* win, void* ctx);
+void tobra_rebuild_filter(tobra_state* st);
+void tobra_step_selection(tobra_state* st, int delta);
+void tobra_ensure_form_focus_visible(tobra_state* st);
+bool tobra_strcasestr(const char* text, const char* needle);
+void tobra_append_str(char* buf, size_t size, const char* text);
+// Whether the selection names an account of the vault.
+bool tobra_has_selection(const tobra_state* st);
+
+// Drawing.
+void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx);
+
+#endif

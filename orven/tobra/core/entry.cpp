@@ -1,0 +1,71 @@
+#include "orven/tobra/core/entry.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "tovui/tovui.h"
+
+void orven_tobra_copy_str(char* dst, size_t size, const char* src) {
+    if (!dst || size == 0) return;
+    if (!src) src = "";
+    size_t n = 0;
+    while (n + 1 < size && src[n]) ++n;
+    memmove(dst, src, n);
+    dst[n] = '\0';
+}
+
+void tobra_entry_reset(tobra_entry* entry) {
+    OPENSSL_cleanse(entry, sizeof *entry);
+    entry->type = 0;
+    entry->algorithm = 0;
+    entry->digits = 6;
+    entry->period = 30;
+    entry->counter = 0;
+}
+
+void tobra_build_label(tobra_entry* entry) {
+    char label[sizeof entry->label];
+    if (entry->issuer[0] && entry->account[0])
+        snprintf(label, sizeof label, "%.90s: %.95s", entry->issuer, entry->account);
+    else if (entry->issuer[0])
+        orven_tobra_copy_str(label, sizeof label, entry->issuer);
+    else if (entry->account[0])
+        orven_tobra_copy_str(label, sizeof label, entry->account);
+    else
+        orven_tobra_copy_str(label, sizeof label, tovui_tr("Account"));
+    orven_tobra_copy_str(entry->label, sizeof entry->label, label);
+}
+
+void tobra_fresh_id(char out[32]) {
+    unsigned char bytes[8];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        uint64_t v = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 16);
+        for (int i = 7; i >= 0; --i) {
+            bytes[i] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = kHex[bytes[i] >> 4];
+        out[2 * i + 1] = kHex[bytes[i] & 0x0F];
+    }
+    out[16] = '\0';
+}
+
+void tobra_trim(char* text) {
+    if (!text) return;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    size_t n = strlen(text);
+    while (n > 0 && blank(text[n - 1])) text[--n] = '\0';
+    size_t start = 0;
+    while (start < n && blank(text[start])) ++start;
+    if (start) memmove(text, text + start, n - start + 1);
+}
+
+void tobra_wipe(void* data, size_t size) { OPENSSL_cleanse(data, size); }

@@ -1,0 +1,52 @@
+// The in-memory account records and the small text helpers shared by the
+// vault, the URI parser and the program.
+#ifndef ORVEN_TOBRA_CORE_ENTRY_H
+#define ORVEN_TOBRA_CORE_ENTRY_H
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int TOBRA_MAX_ENTRIES = 128;
+constexpr size_t TOBRA_KEY_SIZE = 129;  // master key text, at most 128 bytes
+
+struct tobra_entry {
+    char id[32];         // 16 lower-case hex digits
+    char issuer[128];
+    char account[128];
+    char label[192];     // built from issuer and account, never saved
+    char secret[256];    // normalised Base32
+    int32_t type;        // tobra_otp_type
+    int32_t algorithm;   // tobra_algorithm
+    int32_t digits;      // 6..8
+    int32_t period;      // 10..3600 seconds
+    uint64_t counter;    // HOTP moving factor
+};
+
+struct tobra_vault {
+    tobra_entry entries[TOBRA_MAX_ENTRIES];
+    int32_t count;
+    char key[TOBRA_KEY_SIZE];
+    bool unlocked;
+};
+
+// Copies at most size - 1 bytes and always terminates; a null or zero-sized
+// destination is left alone, a null source gives "".
+void orven_tobra_copy_str(char* dst, size_t size, const char* src);
+
+// Wipes the entry and sets the defaults: TOTP, SHA1, 6 digits, 30 s, 0.
+void tobra_entry_reset(tobra_entry* entry);
+
+// "issuer: account", the one that is set, or the translation of "Account".
+void tobra_build_label(tobra_entry* entry);
+
+// 16 lower-case hex digits from 8 random bytes (time and pid when the
+// generator fails).
+void tobra_fresh_id(char out[32]);
+
+// Removes leading and trailing space, TAB, LF, VT, FF and CR in place.
+void tobra_trim(char* text);
+
+// Wipes with OPENSSL_cleanse.
+void tobra_wipe(void* data, size_t size);
+
+#endif

@@ -1,0 +1,19 @@
+// Failure messages of the authenticator: translated, cut to what the
+// program's 192-byte message fields hold.
+#ifndef ORVEN_TOBRA_CORE_MESSAGE_H
+#define ORVEN_TOBRA_CORE_MESSAGE_H
+
+#include <cstddef>
+
+// Longest message text; message buffers are one byte larger.
+constexpr size_t TOBRA_MSG_MAX = 191;
+constexpr size_t TOBRA_MSG_SIZE = TOBRA_MSG_MAX + 1;
+
+// Writes the translation of msgid into buf (at most min(cap - 1, 191) bytes,
+// always terminated). A null buffer or zero capacity is left alone.
+void tobra_set_message(char* buf, size_t cap, const char* msgid);
+
+// As above for a format holding one %d conversion.
+void tobra_set_message_int(char* buf, size_t cap, const char* format_msgid, int value);
+
+#endif

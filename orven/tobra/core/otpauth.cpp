@@ -1,0 +1,201 @@
+#include "orven/tobra/core/otpauth.h"
+
+#include <openssl/crypto.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "orven/tobra/core/message.h"
+#include "orven/tobra/core/otp.h"
+#include "orven/tobra/core/util.h"
+
+namespace {
+
+constexpr char kPrefix[] = "otpauth://";
+constexpr size_t kPrefixLen = sizeof kPrefix - 1;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Percent-decodes len bytes of src into out (at most cap - 1 bytes, the rest
+// is dropped). "%00" becomes a blank so no NUL enters a text field; '+' is
+// kept; a '%' without two hex digits stays literal.
+void percent_decode(const char* src, size_t len, char* out, size_t cap) {
+    size_t n = 0;
+    for (size_t i = 0; i < len && n + 1 < cap; ++i) {
+        char c = src[i];
+        if (c == '%' && i + 2 < len && tobra_hex_digit(src[i + 1]) >= 0 && tobra_hex_digit(src[i + 2]) >= 0) {
+            int v = tobra_hex_digit(src[i + 1]) << 4 | tobra_hex_digit(src[i + 2]);
+            out[n++] = v == 0 ? ' ' : static_cast<char>(v);
+            i += 2;
+        } else {
+            out[n++] = c;
+        }
+    }
+    out[n] = '\0';
+}
+
+void split_label(const char* raw, size_t len, tobra_entry* e) {
+    char label[256];
+    percent_decode(raw, len, label, sizeof label);
+    tobra_trim(label);
+    char* colon = strchr(label, ':');
+    if (colon) {
+        *colon = '\0';
+        tobra_trim(label);
+        orven_tobra_copy_str(e->issuer, sizeof e->issuer, label);
+        char* account = colon + 1;
+        tobra_trim(account);
+        orven_tobra_copy_str(e->account, sizeof e->account, account);
+    } else {
+        orven_tobra_copy_str(e->account, sizeof e->account, label);
+    }
+    OPENSSL_cleanse(label, sizeof label);
+}
+
+// Applies one decoded pair; false with msg for a bad value.
+bool apply_pair(const char* key, const char* value, tobra_entry* e, char* secret, char* msg) {
+    unsigned long long n = 0;
+    if (strcasecmp(key, "secret") == 0) {
+        orven_tobra_copy_str(secret, 512, value);
+    } else if (strcasecmp(key, "issuer") == 0) {
+        if (*value) orven_tobra_copy_str(e->issuer, sizeof e->issuer, value);
+    } else if (strcasecmp(key, "algorithm") == 0) {
+        if (!*value) return true;
+        if (strcasecmp(value, "SHA1") == 0)
+            e->algorithm = 0;
+        else if (strcasecmp(value, "SHA256") == 0)
+            e->algorithm = 1;
+        else if (strcasecmp(value, "SHA512") == 0)
+            e->algorithm = 2;
+        else {
+            tobra_set_message(msg, TOBRA_MSG_SIZE, "Unsupported algorithm (use SHA1, SHA256, or SHA512)");
+            return false;
+        }
+    } else if (strcasecmp(key, "digits") == 0) {
+        if (!*value) return true;
+        if (!tobra_read_decimal(value, &n) || n < 6 || n > 8) {
+            tobra_set_message(msg, TOBRA_MSG_SIZE, "Digits must be 6, 7, or 8");
+            return false;
+        }
+        e->digits = static_cast<int32_t>(n);
+    } else if (strcasecmp(key, "period") == 0) {
+        if (!*value) return true;
+        if (!tobra_read_decimal(value, &n) || n < 10 || n > 3600) {
+            tobra_set_message(msg, TOBRA_MSG_SIZE, "Period must be 10-3600 seconds");
+            return false;
+        }
+        e->period = static_cast<int32_t>(n);
+    } else if (strcasecmp(key, "counter") == 0) {
+        if (!*value) return true;
+        if (!tobra_read_decimal(value, &n)) {
+            tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid HOTP counter");
+            return false;
+        }
+        e->counter = n;
+    }
+    return true;
+}
+
+// Walks the query pairs; false at the first bad value.
+bool apply_query(const char* query, tobra_entry* e, char* secret, char* msg) {
+    char key[64];
+    char value[512];
+    bool ok = true;
+    const char* p = query;
+    while (ok) {
+        const char* amp = strchr(p, '&');
+        size_t len = amp ? static_cast<size_t>(amp - p) : strlen(p);
+        const char* eq = static_cast<const char*>(memchr(p, '=', len));
+        if (eq) {
+            percent_decode(p, static_cast<size_t>(eq - p), key, sizeof key);
+            percent_decode(eq + 1, len - static_cast<size_t>(eq - p) - 1, value, sizeof value);
+            tobra_trim(key);
+            tobra_trim(value);
+            if (key[0]) ok = apply_pair(key, value, e, secret, msg);
+        }
+        if (!amp) break;
+        p = amp + 1;
+    }
+    OPENSSL_cleanse(value, sizeof value);
+    OPENSSL_cleanse(key, sizeof key);
+    return ok;
+}
+
+bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
+    if (strncasecmp(text, kPrefix, kPrefixLen) != 0) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI must start with otpauth://");
+        return false;
+    }
+    char* type = text + kPrefixLen;
+    char* slash = strchr(type, '/');
+    if (!slash || slash == type) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Missing OTP type (totp or hotp)");
+        return false;
+    }
+    size_t type_len = static_cast<size_t>(slash - type);
+    if (type_len == 4 && strncasecmp(type, "totp", 4) == 0)
+        e->type = 0;
+    else if (type_len == 4 && strncasecmp(type, "hotp", 4) == 0)
+        e->type = 1;
+    else {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "Unsupported OTP type (use totp or hotp)");
+        return false;
+    }
+    char* label = slash + 1;
+    char* qmark = strchr(label, '?');
+    if (!qmark) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI is missing query parameters");
+        return false;
+    }
+    size_t label_len = static_cast<size_t>(qmark - label);
+    split_label(label, label_len > 511 ? 511 : label_len, e);
+    orven_tobra_copy_str(query, 1536, qmark + 1);
+    if (!apply_query(query, e, secret, msg)) return false;
+    if (!secret[0]) {
+        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI is missing secret parameter");
+        return false;
+    }
+    if (!orven_tobra_base32_normalize(secret, e->secret, msg)) return false;
+    tobra_build_label(e);
+    tobra_fresh_id(e->id);
+    return true;
+}
+
+}  // namespace
+
+bool orven_tobra_parse_otpauth_uri(const char* text, tobra_entry* entry, char* msg) {
+    tobra_entry_reset(entry);
+    char copy[TOBRA_URI_MAX + 1];
+    char query[1536];
+    char secret[512];
+    secret[0] = '\0';
+    query[0] = '\0';
+    orven_tobra_copy_str(copy, sizeof copy, text);
+    tobra_trim(copy);
+    bool ok = parse(copy, entry, secret, query, msg);
+    if (!ok) tobra_entry_reset(entry);
+    OPENSSL_cleanse(copy, sizeof copy);
+    OPENSSL_cleanse(query, sizeof query);
+    OPENSSL_cleanse(secret, sizeof secret);
+    return ok;
+}
+
+bool tobra_find_otpauth_line(const char* text, char out[TOBRA_URI_MAX + 1]) {
+    out[0] = '\0';
+    if (!text) return false;
+    const char* p = text;
+    while (*p) {
+        while (*p && is_blank(*p) && *p != '\n' && *p != '\r') ++p;
+        size_t len = strcspn(p, "\r\n");
+        if (len >= kPrefixLen && strncasecmp(p, kPrefix, kPrefixLen) == 0) {
+            while (len > 0 && is_blank(p[len - 1])) --len;
+            if (len > TOBRA_URI_MAX) len = TOBRA_URI_MAX;
+            memcpy(out, p, len);
+            out[len] = '\0';
+            return true;
+        }
+        p += len;
+        while (*p == '\r' || *p == '\n') ++p;
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+// vault.enc: the encrypted file that holds every account, its plaintext
+// payload, and saving and loading it.
+//
+//   "TOBRAV01" | PBKDF2 rounds (u32 BE) | salt[16] | nonce[12] | ciphertext | tag[16]
+//
+// The 40-byte header is the AES-256-GCM additional data; the key is
+// PBKDF2-HMAC-SHA256 of the master key text.
+#ifndef ORVEN_TOBRA_CORE_VAULT_H
+#define ORVEN_TOBRA_CORE_VAULT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "orven/tobra/core/entry.h"
+#include "orven/tobra/core/secure_buffer.h"
+
+constexpr size_t TOBRA_HEADER_SIZE = 40;
+constexpr size_t TOBRA_TAG_SIZE = 16;
+constexpr size_t TOBRA_MIN_FILE = 60;
+constexpr size_t TOBRA_MAX_FILE = 1048576;
+constexpr uint32_t TOBRA_SAVE_ROUNDS = 150000;
+constexpr uint32_t TOBRA_MIN_ROUNDS = 10000;
+constexpr uint32_t TOBRA_MAX_ROUNDS = 5000000;
+
+// How a load ended: only a failure at or after decryption counts against
+// the unlock throttle.
+enum class tobra_load_result { ok, failed, wrong_key };
+
+// PBKDF2-HMAC-SHA256 of the master key text into the 32-byte AES key.
+bool tobra_derive_vault_key(const char* master, const unsigned char salt[16], uint32_t rounds, unsigned char out[32]);
+
+// Test seam: the round count that later saves write (the default is
+// TOBRA_SAVE_ROUNDS; values below TOBRA_MIN_ROUNDS are raised to it). Unit
+// tests lower it to keep hundreds of saves fast; the program never calls it.
+void tobra_set_save_rounds_for_testing(uint32_t rounds);
+
+// Saves the whole unlocked vault under its stored key; false with a message.
+bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* msg);
+
+// Reads the file at path and opens it with key. On ok the vault's entries
+// and count are replaced (its key and flag are left to the caller);
+// otherwise the vault is untouched and msg tells why.
+tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vault* vault, char* msg);
+
+// The decrypting half of the load on file bytes already read: the checks
+// from the magic on. Fills entries (128 slots) and count on ok.
+tobra_load_result tobra_vault_open_bytes(const unsigned char* data, size_t size, const char* key,
+                                         tobra_entry* entries, int32_t* count, char* msg);
+
+// Payload "TV1\n" and one TAB-separated line per account, built into a
+// fresh buffer that wipes itself; out_len is the text length.
+bool tobra_serialize_payload(const tobra_vault* vault, tobra_secure_buffer* out, size_t* out_len);
+bool tobra_parse_payload(const char* data, size_t len, tobra_entry* entries, int32_t* count, char* msg);
+
+// Writes data to a fresh 0600 file next to path, syncs it and renames it over
+// path (creating missing directories with 0700).
+bool tobra_write_atomic_0600(const char* path, const void* data, size_t len);
+
+#endif

@@ -1,0 +1,232 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orven/tobra/core/message.h"
+#include "orven/tobra/core/vault.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class VaultFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tobra-vault-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/sub/dir/vault.enc";
+        tobra_set_save_rounds_for_testing(TOBRA_MIN_ROUNDS);
+        vault = std::make_unique<tobra_vault>();
+        vault->unlocked = true;
+        orven_tobra_copy_str(vault->key, sizeof vault->key, "correct horse");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void add(const char* issuer, const char* secret, int type = 0, uint64_t counter = 0) {
+        tobra_entry& e = vault->entries[vault->count++];
+        tobra_entry_reset(&e);
+        tobra_fresh_id(e.id);
+        orven_tobra_copy_str(e.issuer, sizeof e.issuer, issuer);
+        orven_tobra_copy_str(e.secret, sizeof e.secret, secret);
+        e.type = type;
+        e.counter = counter;
+    }
+
+    tobra_load_result load(const std::string& p, const char* key, std::string* msg_out = nullptr) {
+        loaded = std::make_unique<tobra_vault>();
+        char msg[TOBRA_MSG_SIZE] = {};
+        tobra_load_result r = tobra_vault_load(p.c_str(), key, loaded.get(), msg);
+        if (msg_out) *msg_out = msg;
+        return r;
+    }
+
+    std::vector<unsigned char> bytes() {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void write_bytes(const std::vector<unsigned char>& b) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+
+    std::string dir, path;
+    std::unique_ptr<tobra_vault> vault, loaded;
+};
+
+TEST_F(VaultFile, EmptyVaultIsSixtyBytesIn0600FileUnder0700Dirs) {
+    tobra_set_save_rounds_for_testing(TOBRA_SAVE_ROUNDS);
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 60);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir + "/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<unsigned char> b = bytes();
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "TOBRAV01");
+    EXPECT_EQ((b[8] << 24 | b[9] << 16 | b[10] << 8 | b[11]), 150000);
+    EXPECT_EQ(load(path, "correct horse"), tobra_load_result::ok);
+    EXPECT_EQ(loaded->count, 0);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sub/dir"), fs::directory_iterator()), 1);
+}
+
+TEST_F(VaultFile, RoundTripAndFreshSaltAndNonce) {
+    add("GitHub", "JBSWY3DPEHPK3PXP");
+    add("Bank", "MZXW6YTBOI", 1, 18446744073709551615ull);
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
+    std::vector<unsigned char> first = bytes();
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
+    std::vector<unsigned char> second = bytes();
+    EXPECT_NE(std::vector<unsigned char>(first.begin() + 12, first.begin() + 40),
+              std::vector<unsigned char>(second.begin() + 12, second.begin() + 40));
+    ASSERT_EQ(load(path, "correct horse"), tobra_load_result::ok);
+    ASSERT_EQ(loaded->count, 2);
+    EXPECT_STREQ(loaded->entries[0].id, vault->entries[0].id);
+    EXPECT_STREQ(loaded->entries[1].issuer, "Bank");
+    EXPECT_STREQ(loaded->entries[1].secret, "MZXW6YTBOI");
+    EXPECT_EQ(loaded->entries[1].counter, 18446744073709551615ull);
+    EXPECT_EQ(loaded->entries[1].type, 1);
+}
+
+TEST_F(VaultFile, SaveRefusedWhenLocked) {
+    char msg[TOBRA_MSG_SIZE] = {};
+    vault->unlocked = false;
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    EXPECT_STREQ(msg, "Vault is locked");
+    vault->unlocked = true;
+    vault->key[0] = '\0';
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    EXPECT_STREQ(msg, "Vault is locked");
+    orven_tobra_copy_str(vault->key, sizeof vault->key, "k3y!");
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), "", msg));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(VaultFile, ChangedBytesAreWrongKeyOrFormatErrors) {
+    add("GitHub", "JBSWY3DPEHPK3PXP");
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    const std::vector<unsigned char> good = bytes();
+    struct {
+        size_t offset;  // from the start; SIZE_MAX - n means n from the end
+        tobra_load_result result;
+        const char* msg;
+    } cases[] = {
+        {0, tobra_load_result::failed, "Invalid vault format"},
+        {12, tobra_load_result::wrong_key, "Incorrect master key"},   // salt
+        {30, tobra_load_result::wrong_key, "Incorrect master key"},   // nonce
+        {41, tobra_load_result::wrong_key, "Incorrect master key"},   // ciphertext
+        {SIZE_MAX - 1, tobra_load_result::wrong_key, "Incorrect master key"},  // tag
+    };
+    for (auto& c : cases) {
+        std::vector<unsigned char> b = good;
+        size_t at = c.offset >= SIZE_MAX - 16 ? b.size() - (SIZE_MAX - c.offset) : c.offset;
+        b[at] ^= 0x01;
+        write_bytes(b);
+        std::string m;
+        EXPECT_EQ(load(path, "correct horse", &m), c.result) << c.offset;
+        EXPECT_EQ(m, c.msg) << c.offset;
+    }
+    write_bytes(good);
+    std::string m;
+    EXPECT_EQ(load(path, "wrong horse", &m), tobra_load_result::wrong_key);
+    // A failed load leaves the vault it was given untouched.
+    auto target = std::make_unique<tobra_vault>();
+    target->count = 1;
+    orven_tobra_copy_str(target->entries[0].issuer, 128, "kept");
+    EXPECT_EQ(tobra_vault_load(path.c_str(), "nope", target.get(), msg), tobra_load_result::wrong_key);
+    EXPECT_EQ(target->count, 1);
+    EXPECT_STREQ(target->entries[0].issuer, "kept");
+}
+
+TEST_F(VaultFile, RoundCountLimits) {
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    std::vector<unsigned char> b = bytes();
+    for (uint32_t rounds : {9999u, 5000001u, 0u, 0xFFFFFFFFu}) {
+        b[8] = static_cast<unsigned char>(rounds >> 24);
+        b[9] = static_cast<unsigned char>(rounds >> 16);
+        b[10] = static_cast<unsigned char>(rounds >> 8);
+        b[11] = static_cast<unsigned char>(rounds);
+        write_bytes(b);
+        std::string m;
+        EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::failed) << rounds;
+        EXPECT_EQ(m, "Invalid vault key parameters");
+    }
+}
+
+TEST_F(VaultFile, FileKindsAndSizesAreRefusedWithoutACountedAttempt) {
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    std::vector<unsigned char> b = bytes();
+    std::string m;
+
+    b.resize(59);
+    write_bytes(b);
+    EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Corrupted vault file");
+    b.resize(1048577, 0);
+    write_bytes(b);
+    EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Corrupted vault file");
+
+    EXPECT_EQ(load(dir + "/sub", "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Corrupted vault file");
+    EXPECT_EQ(load(dir + "/missing", "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Failed to open vault file");
+
+    std::string link = dir + "/link.enc";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(load(link, "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Failed to open vault file");
+
+    // A FIFO with no writer must not block the load.
+    std::string fifo = dir + "/fifo.enc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(load(fifo, "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Corrupted vault file");
+}
+
+TEST_F(VaultFile, StaleTemporaryNamesAreSkippedAndFailedWritesKeepTheOldFile) {
+    char msg[TOBRA_MSG_SIZE] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    for (int i = 0; i < 2; ++i) {
+        std::string stale = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i);
+        std::ofstream(stale) << "stale";
+    }
+    add("GitHub", "JBSWY3DPEHPK3PXP");
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
+    ASSERT_EQ(load(path, "correct horse"), tobra_load_result::ok);
+    EXPECT_EQ(loaded->count, 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // All 32 names taken: the save fails and the vault file stays as it was.
+    for (int i = 0; i < 32; ++i) std::ofstream(path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i)) << "x";
+    std::vector<unsigned char> before = bytes();
+    add("Other", "MZXW6YTBOI");
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    EXPECT_STREQ(msg, "Failed to write vault file");
+    EXPECT_EQ(bytes(), before);
+
+    // A directory part that is a file cannot be created.
+    std::ofstream(dir + "/plain") << "x";
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), (dir + "/plain/vault.enc").c_str(), msg));
+    EXPECT_STREQ(msg, "Failed to write vault file");
+}
+
+}  // namespace
