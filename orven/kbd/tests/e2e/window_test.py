@@ -1,0 +1,167 @@
+"""The window of orven-kbd on its own X server, driven with xdotool: adding a
+layout by typing and Return, saving with Apply & Save, Escape leaving
+keyboard.conf as it was, the switch button's failure toast, screenshots in
+both palettes. Toasts are read from the toolkit's log."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kbd_env  # noqa: E402
+from kbd_env import xsession  # noqa: E402
+
+
+# Centres of the controls in the 900x480 window at scale 1.
+SWITCH = (772, 69)
+CATALOGUE_ROW = [(670, 198), (670, 234)]
+ACTIVE_ROW = [(220, 160), (220, 196)]
+REMOVE = (375, 452)
+ADD = (550, 452)
+APPLY = (772, 452)
+CATALOGUE_BOX = (458, 182, 885, 420)  # x0, y0, x1, y1
+
+
+class Window(kbd_env.KbdTestCase):
+    with_x = True
+    screen = (1024, 600)
+
+    def setUp(self):
+        super().setUp()
+        self.ui_log = self.w.path(self.w.root, "tovui.log")
+
+    def open_window(self, theme="dark", png=None):
+        env = self.w.env(display=self.xs.display)
+        env.update({"TOVUI_LOG": self.ui_log, "TOVUI_THEME": theme})
+        png = png or self.w.path(self.w.root, "frame.png")
+        self.app = self.xs.launch([self.program], env=env, png=png)
+        self.wid = self.xs.wait_window(cls="orven-kbd")
+        # The first frame is painted once the title is known to the toolkit.
+        kbd_env.wait_for(lambda: self.xs.window_name(self.wid) == "ORVEN Keyboard Layouts", what="title")
+
+    def catalogue_pixels(self):
+        """The catalogue list as last painted."""
+        shot = xsession.read_png(self.xs.screenshot(self.app))
+        return [bytes(row[CATALOGUE_BOX[0] * 4:CATALOGUE_BOX[2] * 4]) for row in
+                shot.rows[CATALOGUE_BOX[1]:CATALOGUE_BOX[3]]]
+
+    def until_catalogue_repainted(self, action):
+        """Runs action, then waits until a frame shows the catalogue changed, so
+        that clicks hit the rows now on screen."""
+        before = self.catalogue_pixels()
+        action()
+        kbd_env.wait_for(lambda: self.catalogue_pixels() != before, what="catalogue repainted")
+
+    def click(self, point):
+        self.xs.click(point[0], point[1], wid=self.wid)
+
+    def toasts(self):
+        if not os.path.exists(self.ui_log):
+            return []
+        with open(self.ui_log) as f:
+            return [ln.rstrip("\n").split("\t")[2] for ln in f if ln.startswith("toast\t")]
+
+    def wait_toast(self, text):
+        kbd_env.wait_for(lambda: text in self.toasts(), what="toast " + text)
+
+    def quit(self):
+        self.xs.key("Escape")
+        self.assertEqual(self.app.wait(30), 0)
+
+    def test_add_by_typing_then_apply_and_save(self):
+        self.w.remove_fake("fcitx5")
+        self.w.write_conf("BACKEND=xkb\nLAYOUTS=us\n")
+        self.open_window()
+        self.xs.type("ukrain")
+        self.xs.key("Return")
+        self.wait_toast("Added layout — press Apply & Save")
+        self.xs.key("Return")  # listed now
+        self.wait_toast("Layout is already in active list")
+        self.assertEqual(self.w.read(self.w.conf_path()), b"BACKEND=xkb\nLAYOUTS=us\n", "nothing saved yet")
+
+        # A second entry through the list: clear the search, select a row, "+ Add".
+        self.until_catalogue_repainted(lambda: (self.xs.key("ctrl+u"), self.xs.type("german")))
+        self.click(CATALOGUE_ROW[1])  # German (Switzerland)
+        self.click(ADD)
+        kbd_env.wait_for(lambda: self.toasts().count("Added layout — press Apply & Save") == 2, what="second add")
+
+        self.click(APPLY)
+        self.wait_toast("Keyboard layouts applied & saved")
+        self.assertEqual(self.w.read(self.w.conf_path()),
+                         b"# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,ua,ch\n")
+        self.assertEqual(self.w.calls("setxkbmap"), [[
+            "setxkbmap", "-layout", "us,ua,ch", "-variant", ",,", "-option", "", "-option",
+            "grp:ctrl_space_toggle"]])
+        self.quit()
+
+    def test_wheel_over_the_catalogue_heading_scrolls_it(self):
+        self.w.remove_fake("fcitx5")
+        self.w.write_conf("LAYOUTS=us\n")
+        self.open_window()
+        self.xs.move(600, 126, wid=self.wid)  # the heading "Available Layouts & IMEs"
+
+        def wheel_down_three_times():
+            for _ in range(3):
+                self.xs.click(button=5)
+        self.until_catalogue_repainted(wheel_down_three_times)
+        self.click(CATALOGUE_ROW[0])  # now the fourth entry, us(colemak)
+        self.xs.key("Return")
+        self.wait_toast("Added layout — press Apply & Save")
+        self.click(APPLY)
+        self.wait_toast("Keyboard layouts applied & saved")
+        self.assertTrue(self.w.read(self.w.conf_path()).endswith(b"\nLAYOUTS=us,us(colemak)\n"))
+        self.quit()
+
+    def test_escape_leaves_the_file_unchanged(self):
+        before = "# mine\nLAYOUTS=us,de\n"
+        self.w.write_conf(before)
+        self.open_window()
+        self.xs.type("fr")
+        self.xs.key("Return")
+        self.wait_toast("Added layout — press Apply & Save")
+        self.click(ACTIVE_ROW[0])
+        self.click(REMOVE)
+        self.click((330, 69))  # backend: XKB
+        self.quit()
+        self.assertEqual(self.w.read(self.w.conf_path()), before.encode())
+        self.assertEqual(self.w.calls("setxkbmap"), [])
+        self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
+
+    def test_switch_failure_and_last_layout_toasts(self):
+        self.w.write_conf("BACKEND=xkb\nLAYOUTS=us\n")
+        self.open_window()
+        self.click(SWITCH)
+        self.wait_toast("Add a second layout to switch")
+        self.click(REMOVE)
+        self.wait_toast("At least one layout must remain")
+        # Pasted text loses its tab and line end: "latam" finds one entry.
+        r = self.xs.run(["xclip", "-selection", "clipboard", "-i"], input=b"lat\tam\n",
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(r.returncode, 0)
+        self.until_catalogue_repainted(lambda: self.xs.key("ctrl+v"))
+        self.xs.key("Return")
+        self.wait_toast("Added layout — press Apply & Save")
+        # The server has one group only: the switch fails with a text of its own.
+        self.click(SWITCH)
+        self.wait_toast("Could not switch layout")
+        self.quit()
+
+    def test_screenshots_in_both_palettes(self):
+        for theme in ("dark", "light"):
+            with self.subTest(theme=theme):
+                self.w.write_conf("LAYOUTS=us,de(nodeadkeys),fcitx5:mozc,ru\n")
+                self.w.fcitx5_running("keyboard-de-nodeadkeys")
+                png = self.w.path(self.w.root, theme + ".png")
+                self.open_window(theme, png)
+                self.xs.type("ger")
+                shot = xsession.read_png(self.xs.screenshot(self.app))
+                self.assertEqual((shot.width, shot.height), (900, 480))
+                # The selected catalogue row is painted in the accent colour,
+                # the row under it (alternate stripe) is not.
+                selected = shot.pixel(470, 186)
+                self.assertNotEqual(selected, shot.pixel(470, 222))
+                self.quit()
+
+
+if __name__ == "__main__":
+    kbd_env.main()

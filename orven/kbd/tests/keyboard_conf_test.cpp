@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "orven/kbd/keyboard_config.h"
+#include "orven/kbd/text_util.h"
+#include "orven/kbd/tests/temp_home.h"
+
+namespace kbd {
+namespace {
+
+kbd_config parsed(const std::string& text) {
+    kbd_config config;
+    orven_kbd_cfg_init_default(config);
+    parse_keyboard_conf(text, config);
+    return config;
+}
+
+TEST(KeyboardConf, ReadingTable) {
+    struct row {
+        const char* text;
+        int backend;
+        std::vector<std::string> specs;
+    };
+    const std::vector<row> rows = {
+        {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", backend_auto, {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
+        {"LAYOUTS=\n", backend_auto, {"us"}},
+        {"LAYOUTS=xx..yy,,us\n", backend_auto, {"us"}},
+        {"BACKEND=XKB\nLAYOUTS=de\n", backend_auto, {"de"}},
+        {"BACKEND=xkb\n", backend_xkb, {"us"}},
+        {"BACKEND='fcitx5'\r\n", backend_fcitx5, {"us"}},
+        {"#LAYOUTS=de\nLAYOUTS\n", backend_auto, {"us"}},
+        {"LAYOUTS=de\nLAYOUTS=fr,ru\n", backend_auto, {"fr", "ru"}},
+        {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", backend_auto,
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"LAYOUTS=\"de\n", backend_auto, {"us"}},  // unmatched quote: '"de' is no spec
+        {"layouts=de\n", backend_auto, {"us"}},
+        {"LAYOUTS=de,de,fr", backend_auto, {"de", "fr"}},
+    };
+    for (const row& r : rows) {
+        const kbd_config config = parsed(r.text);
+        EXPECT_EQ(config.backend, r.backend) << r.text;
+        EXPECT_EQ(config.specs, r.specs) << r.text;
+    }
+}
+
+TEST(KeyboardConf, LongLineIsOneLine) {
+    // The tail of a long comment must not be taken for a setting.
+    const std::string text = "# " + std::string(1021, 'x') + "LAYOUTS=de\nBACKEND=xkb\n";
+    const kbd_config config = parsed(text);
+    EXPECT_EQ(config.specs, std::vector<std::string>{"us"});
+    EXPECT_EQ(config.backend, backend_xkb);
+}
+
+TEST(KeyboardConf, SeedFromRules) {
+    struct row {
+        const char* layouts;
+        const char* variants;
+        std::vector<std::string> specs;
+    };
+    const std::vector<row> rows = {
+        {"us,de", ",nodeadkeys", {"us", "de(nodeadkeys)"}},
+        {"us,de", "", {"us", "de"}},
+        {"", "", {"us"}},
+        {" us , ,fr", "intl", {"us(intl)", "fr"}},
+        {"u.s", "", {"us"}},
+    };
+    for (const row& r : rows) {
+        kbd_config config;
+        orven_kbd_cfg_init_default(config);
+        config.backend = backend_xkb;
+        seed_from_rules(config, r.layouts, r.variants);
+        EXPECT_EQ(config.specs, r.specs) << r.layouts;
+        EXPECT_EQ(config.backend, backend_xkb);
+    }
+}
+
+TEST(KeyboardConf, SaveWritesExactText) {
+    temp_home home;
+    kbd_config config;
+    config.backend = backend_xkb;
+    config.specs = {"us", "de"};
+    ASSERT_TRUE(save_keyboard_config(config));
+    const std::string path = home.config() + "/orven/keyboard.conf";
+    EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,de\n");
+    EXPECT_EQ(home.leftovers(home.config() + "/orven"), std::vector<std::string>{"keyboard.conf"});
+
+    config.backend = backend_auto;
+    config.specs = {"fcitx5:mozc"};
+    ASSERT_TRUE(save_keyboard_config(config));
+    EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=fcitx5:mozc\n");
+}
+
+TEST(KeyboardConf, SaveIntoUncreatableDirectoryFails) {
+    temp_home home;
+    // A file where the directory should be.
+    std::ofstream(home.config() + "/orven") << "not a directory";
+    kbd_config config;
+    orven_kbd_cfg_init_default(config);
+    EXPECT_FALSE(save_keyboard_config(config));
+    EXPECT_EQ(home.leftovers(home.config()), std::vector<std::string>{"orven"});
+}
+
+TEST(KeyboardConf, SaveNeverWritesThroughAPlantedTempLink) {
+    temp_home home;
+    const std::string dir = home.config() + "/orven";
+    std::filesystem::create_directories(dir);
+    const std::string victim = home.root() + "/victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(::symlink(victim.c_str(), (dir + "/keyboard.conf.tmp").c_str()), 0);
+    kbd_config config;
+    orven_kbd_cfg_init_default(config);
+    ASSERT_TRUE(save_keyboard_config(config));
+    EXPECT_EQ(read_file(victim).value_or(""), "keep");
+    EXPECT_EQ(read_file(dir + "/keyboard.conf").value_or(""), "# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=us\n");
+}
+
+TEST(KeyboardConf, SaveOfEmptyListFails) {
+    temp_home home;
+    kbd_config config;
+    EXPECT_FALSE(save_keyboard_config(config));
+}
+
+TEST(KeyboardConf, PathFollowsXdgThenHome) {
+    temp_home home;
+    EXPECT_EQ(keyboard_conf_path(), home.config() + "/orven/keyboard.conf");
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(keyboard_conf_path(), home.root() + "/.config/orven/keyboard.conf");
+    ::setenv("XDG_CONFIG_HOME", std::string(600, 'x').c_str(), 1);
+    EXPECT_EQ(keyboard_conf_path(), "");
+}
+
+}  // namespace
+}  // namespace kbd

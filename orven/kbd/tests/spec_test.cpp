@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "orven/kbd/keyboard_config.h"
+#include "orven/kbd/layout_spec.h"
+
+namespace kbd {
+namespace {
+
+TEST(LayoutSpec, ValidForms) {
+    for (const char* spec : {"us", "us(intl)", "de(nodeadkeys)", "fcitx5:mozc", "fcitx5:keyboard-us", "custom/path",
+                             "ch(fr)", "fcitx5:a.b_c-d"}) {
+        EXPECT_TRUE(orven_kbd_spec_valid(spec)) << spec;
+    }
+}
+
+TEST(LayoutSpec, InvalidForms) {
+    const std::string long_layout(48, 'a');
+    const std::string long_variant = "us(" + std::string(32, 'v') + ")";
+    const std::string long_spec = std::string(40, 'a') + "(" + std::string(22, 'b') + ")";
+    const std::string long_im = "fcitx5:" + std::string(48, 'm');
+    ASSERT_EQ(long_spec.size(), 64u);
+    for (const std::string& spec :
+         {std::string(), std::string("us()"), std::string("us(intl"), std::string("us)intl("),
+          std::string("us(a(b))"), std::string("us(intl)x"), std::string("/us"), std::string("us/"),
+          std::string("u.s"), std::string("fcitx5:"), long_layout, long_variant, long_spec, long_im,
+          std::string("fcitx5:a..b"), std::string("a..b"), std::string("us(in..tl)"), std::string("us)"),
+          std::string("us (intl)"), std::string("fcitx5:mo zc")}) {
+        EXPECT_FALSE(orven_kbd_spec_valid(spec)) << spec;
+    }
+    EXPECT_TRUE(orven_kbd_spec_valid(std::string(47, 'a')));
+    EXPECT_TRUE(orven_kbd_spec_valid("us(" + std::string(31, 'v') + ")"));
+    EXPECT_TRUE(orven_kbd_spec_valid("fcitx5:" + std::string(47, 'm')));
+}
+
+TEST(LayoutSpec, DerivedParts) {
+    struct row {
+        const char* spec;
+        const char* base;
+        const char* variant;
+        const char* short_name;
+        const char* item;
+    };
+    const row rows[] = {
+        {"us", "us", "", "us", "keyboard-us"},
+        {"us(intl)", "us", "intl", "us", "keyboard-us-intl"},
+        {"custom/path(v1)", "custom/path", "v1", "path", "keyboard-path-v1"},
+        {"fcitx5:mozc", "mozc", "", "mozc", "mozc"},
+    };
+    for (const row& r : rows) {
+        const spec_parts parts = split_spec(r.spec);
+        EXPECT_EQ(parts.base, r.base) << r.spec;
+        EXPECT_EQ(parts.variant, r.variant) << r.spec;
+        EXPECT_EQ(parts.short_name, r.short_name) << r.spec;
+        EXPECT_EQ(fcitx5_item_name(r.spec), r.item) << r.spec;
+    }
+}
+
+TEST(LayoutSpec, Codes) {
+    struct row {
+        const char* source;
+        const char* code;
+    };
+    const row rows[] = {
+        {"us(intl)", "us"}, {"ch(fr)", "ch"},     {"latam", "latam"}, {"zh_CN", "zhcn"},
+        {"fcitx5:pinyin", "pinyi"}, {"a/b/De", "de"}, {"path/", "path"}, {"__", "us"}, {"", "us"},
+    };
+    for (const row& r : rows) EXPECT_EQ(code_from_source(r.source), r.code) << r.source;
+}
+
+TEST(KbdConfig, AddRefusesDuplicatesInvalidAndNinth) {
+    kbd_config config;
+    EXPECT_TRUE(orven_kbd_cfg_add(config, "de"));
+    EXPECT_FALSE(orven_kbd_cfg_add(config, "de"));
+    EXPECT_FALSE(orven_kbd_cfg_add(config, "u.s"));
+    for (const char* spec : {"us", "fr", "ru", "ua", "pl", "it", "cz"}) EXPECT_TRUE(orven_kbd_cfg_add(config, spec));
+    EXPECT_EQ(config.count(), 8);
+    EXPECT_FALSE(orven_kbd_cfg_add(config, "sk"));
+    EXPECT_EQ(config.count(), 8);
+    EXPECT_EQ(config.specs.front(), "de");
+}
+
+}  // namespace
+}  // namespace kbd

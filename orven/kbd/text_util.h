@@ -1,0 +1,35 @@
+// Small text helpers shared by the file readers of the keyboard manager.
+#ifndef ORVEN_KBD_TEXT_UTIL_H
+#define ORVEN_KBD_TEXT_UTIL_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kbd {
+
+// Removes leading and trailing spaces, tabs, CR and LF.
+std::string_view trim_view(std::string_view text);
+void orven_kbd_trim(std::string& text);
+
+// Splits at a separator; empty pieces are kept.
+std::vector<std::string_view> split(std::string_view text, char sep);
+
+// The lines of a text, each with its own line end (the last may have none).
+// Lines are whole, however long: a long line is never judged in pieces.
+std::vector<std::string_view> lines_with_ends(std::string_view text);
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> read_file(const std::string& path);
+
+// At most `max` bytes of text, never cutting a UTF-8 character in two.
+std::string cut_utf8(std::string_view text, size_t max);
+
+// "key=value" line helpers: true when `line` is `key` followed by '=', a
+// space or a tab.
+bool starts_with_key(std::string_view line, std::string_view key);
+
+}  // namespace kbd
+
+#endif
