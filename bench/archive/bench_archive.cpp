@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
-#include "deflate.h"
-#include "inflate.h"
+#include "vesk/archive/crc32.h"
+#include "vesk/archive/deflate.h"
+#include "vesk/archive/inflate.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Source collection. Directory members are named by their path relative to
 // the directory given, files given directly by their path as typed (only the
 // last component of an absolute path), both in the archive's normal form.
-#include "bundle_sources.h"
+#include "vesk/bundler/bundle_sources.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
-#include "deflate.h"
-#include "file_bytes.h"
-#include "vfs.h"
+#include "vesk/archive/deflate.h"
+#include "vesk/bundler/file_bytes.h"
+#include "vesk/archive/vfs.h"
 
 namespace vesk::bundler {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "zip_writer.h"
+#include "vesk/archive/zip_writer.h"
 
 namespace vesk::bundler {
 

@@ -1,7 +1,7 @@
 // Whole-file reads. The size comes from a seek to the end, so a file that
 // shrinks while it is read would leave zeros behind; that is refused as a
 // failed read instead of being bundled.
-#include "file_bytes.h"
+#include "vesk/bundler/file_bytes.h"
 
 #include <cstdio>
 #include <memory>

@@ -10,15 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "appended_archive.h"
-#include "bundle_sources.h"
-#include "file_bytes.h"
-#include "handles/sigpipe.h"
-#include "options.h"
-#include "output_file.h"
-#include "runtime_lookup.h"
-#include "vfs.h"
-#include "zip_writer.h"
+#include "vesk/archive/appended_archive.h"
+#include "vesk/bundler/bundle_sources.h"
+#include "vesk/bundler/file_bytes.h"
+#include "vesk/base/sigpipe.h"
+#include "vesk/bundler/options.h"
+#include "vesk/bundler/output_file.h"
+#include "vesk/bundler/runtime_lookup.h"
+#include "vesk/archive/vfs.h"
+#include "vesk/archive/zip_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Command-line parsing for veskc: left to right, "-h" ends parsing at once,
 // anything not an option is positional (an empty argument too).
-#include "options.h"
+#include "vesk/bundler/options.h"
 
 #include <cstdio>
 

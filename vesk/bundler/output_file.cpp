@@ -1,7 +1,7 @@
 // Bundle output. The temporary file is created exclusively next to the file
 // it replaces (same file system, so the rename is atomic) and removed on
 // every path that does not end in that rename.
-#include "output_file.h"
+#include "vesk/bundler/output_file.h"
 
 #include <cerrno>
 #include <filesystem>

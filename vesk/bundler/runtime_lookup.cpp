@@ -1,13 +1,13 @@
 // Interpreter lookup. Candidates are not checked for being executable or
 // for being a Vesk interpreter at all; the caller refuses bundles.
-#include "runtime_lookup.h"
+#include "vesk/bundler/runtime_lookup.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "appended_archive.h"
+#include "vesk/archive/appended_archive.h"
 
 namespace vesk::bundler {
 namespace {

@@ -1,8 +1,8 @@
-// The table of built-in words, in registration order.
-#include "builtins.h"
+// The table of the core's built-in words, in registration order.
+#include "vesk/core/builtins.h"
 
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 
@@ -89,60 +89,9 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"getw", w_getw},
     {"delw", w_delw},
     {"words", w_words},
-    {".", w_print},
-    {".s", w_print_stack},
-    {"emit", w_emit},
-    {"fopen", w_fopen},
-    {"read", w_read},
-    {"readn", w_readn},
-    {"readl", w_readl},
-    {"write", w_write},
-    {"close", w_close},
-    {"nopen", w_nopen},
-    {"nbind", w_nbind},
-    {"delf", w_delf},
-    {"maked", w_maked},
-    {"listd", w_listd},
-    {"deld", w_deld},
-    {"fstat", w_fstat},
-    {"cwd", w_cwd},
-    {"chdir", w_chdir},
-    {"rand", w_rand},
-    {"time", w_time},
-    {"clock", w_clock},
-    {"sleep", w_sleep},
-    {"getenv", w_getenv},
-    {"use", w_use},
-    {"hsargs", w_hsargs},
-    {"hsexit", w_hsexit},
-    {"hseval", w_hseval},
-    {"hscap", w_hscap},
-    {"dlopen", w_dlopen},
-    {"dlsym", w_dlsym},
-    {"dlcall", w_dlcall},
-    {"dlcb", w_dlcb},
-    {"cbuf", w_cbuf},
-    {"cread", w_cread},
-    {"cwrite", w_cwrite},
-    {"cstr", w_cstr},
-    {"caddr", w_caddr},
-    {"cpeek", w_cpeek},
-    {"cpoke", w_cpoke},
-    {"fdnum", w_fdnum},
-    {"evpost", w_evpost},
-    {"evtmr", w_evtmr},
-    {"evfd", w_evfd},
-    {"evbg", w_evbg},
-    {"evdel", w_evdel},
-    {"evstep", w_evstep},
-    {"evrun", w_evrun},
-    {"evstop", w_evstop},
-    {"evwfd", w_evwfd},
-    {"evcnt", w_evcnt},
-    {"evdue", w_evdue},
 };
 
-static_assert(std::size(kBuiltins) == 126);
+static_assert(std::size(kBuiltins) == 75);
 
 }  // namespace
 

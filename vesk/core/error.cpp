@@ -1,5 +1,5 @@
 // The printed form of the language error.
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

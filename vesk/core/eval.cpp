@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "native_stack.h"
-#include "reader.h"
-#include "vm.h"
+#include "vesk/core/native_stack.h"
+#include "vesk/core/reader.h"
+#include "vesk/core/vm.h"
 
 namespace vesk {
 
@@ -50,9 +50,9 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
     } else if (w->is_word) {
         const QForm& body = get<QForm>(w->value);
         if (w->shortcut != Shortcut::None && run_shortcut(*w, sym.name, base)) return;
-        push_frame(body, sym.name, body.env, base);
+        push_frame(body, sym.name, w->body_env(), base);
     } else {
-        push(w->value);
+        push(w->bound_value());
     }
 }
 
@@ -156,10 +156,10 @@ void VM::eval_value(const Value& v) {
             w->builtin(*this);
         } else if (w->is_word) {
             QForm body = get<QForm>(w->value);
-            std::shared_ptr<Env> env = body.env;
+            std::shared_ptr<Env> env = w->body_env();
             run_qform(body, sym.name, std::move(env));
         } else {
-            push(w->value);
+            push(w->bound_value());
         }
         return;
     }

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "native_stack.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/native_stack.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 
@@ -245,7 +245,7 @@ bool VM::run_if_inline(size_t base) {
     const auto* rot_body = get_if<QForm>(&w.rot->value);
     if (w.next->builtin != &w_next || w.swap->builtin != &w_swap || w.cond->builtin != &w_cond ||
         w.roll->builtin != &w_roll || !w.rot->is_word || !rot_body || rot_body->items != rot_body_ ||
-        rot_body->env || rot_body->offset != 0 || rot_body->length != 2) {
+        rot_body->env || w.rot->holder || rot_body->offset != 0 || rot_body->length != 2) {
         return false;
     }
 

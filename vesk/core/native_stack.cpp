@@ -1,10 +1,11 @@
 // Native stack bounds come from the thread's own attributes, read once per
 // thread: the main thread, worker threads and threads that call into C
 // callbacks all have stacks of different sizes.
-#include "native_stack.h"
+#include "vesk/core/native_stack.h"
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,8 @@ namespace vesk {
 namespace {
 
 // Room left for a handler, the C library, libffi and the sanitizers' own
-// frames after the last nested run loop has been refused.
+// frames after the last nested run loop has been refused; half of a stack
+// smaller than twice that.
 constexpr size_t kReserve = 512 * 1024;
 
 uintptr_t find_stack_floor() {
@@ -23,8 +25,8 @@ uintptr_t find_stack_floor() {
     size_t size = 0;
     const int rc = pthread_attr_getstack(&attr, &addr, &size);
     pthread_attr_destroy(&attr);
-    if (rc != 0 || size <= 2 * kReserve) return 0;
-    return reinterpret_cast<uintptr_t>(addr) + kReserve;
+    if (rc != 0) return 0;
+    return reinterpret_cast<uintptr_t>(addr) + std::min(kReserve, size / 2);
 }
 
 }  // namespace

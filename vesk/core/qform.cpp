@@ -1,6 +1,6 @@
 // Building and taking apart Q-forms and maps, in place when the value being
 // changed holds its storage alone and on a copy otherwise.
-#include "qform.h"
+#include "vesk/core/qform.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "value.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

@@ -1,13 +1,13 @@
 // The reader: one pass over the source bytes into nested Q-forms, with an
 // explicit stack of open brackets so that nesting depth costs heap, not
 // native stack. Also the number-literal recogniser shared by the number words.
-#include "reader.h"
+#include "vesk/core/reader.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
 
-#include "utf8.h"
+#include "vesk/core/utf8.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "value.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

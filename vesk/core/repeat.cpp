@@ -2,11 +2,11 @@
 // overflow check: a count such as 2^62 times a four-byte string wraps a
 // size_t to a small number, which would reserve little and then append for
 // ever. Such a request is a language error raised before any allocation.
-#include "repeat.h"
+#include "vesk/core/repeat.h"
 
 #include <string>
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
 // UTF-8 units over byte strings. A byte that starts no well-formed sequence
 // is a unit of its own, so nothing here fails on malformed text.
-#include "utf8.h"
+#include "vesk/core/utf8.h"
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

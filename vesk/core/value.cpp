@@ -1,7 +1,7 @@
 // Values: container storage with iterative destruction, truth, equality,
 // ordering, type codes, the number format, the two text forms and the typed
 // accessors. Q-form and map operations that change storage live in qform.cpp.
-#include "value.h"
+#include "vesk/core/value.h"
 
 #include <atomic>
 #include <charconv>

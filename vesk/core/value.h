@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

@@ -1,26 +1,16 @@
 // The VM record: construction and teardown, the data stack and the word
 // dictionary. The run loop that drives it lives in eval.cpp.
-#include "vm.h"
+#include "vesk/core/vm.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
-#include "builtins.h"
-#include "embedded_scripts.h"
-#include "handles/io_handle.h"
-#include "reader.h"
+#include "vesk/core/builtins.h"
+#include "vesk/core/embedded_scripts.h"
+#include "vesk/core/reader.h"
 
 namespace vesk {
-
-namespace {
-
-uint32_t draw_seed() {
-    std::random_device device("default");
-    return static_cast<uint32_t>(device());
-}
-
-}  // namespace
 
 Env::~Env() {
     std::shared_ptr<Env> up = std::move(parent);
@@ -30,7 +20,7 @@ Env::~Env() {
     }
 }
 
-VM::VM() : rng(draw_seed()) {
+VM::VM() {
     global_env = make_env(nullptr);
     current_env = global_env;
 }
@@ -48,11 +38,9 @@ std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
 }
 
 VM::~VM() {
-    // Callback handles first: their closures point into this VM.
-    for (auto& weak : closables) {
-        if (auto handle = weak.lock()) handle->close();
-    }
-    event_loop_ptr.reset();
+    // The extension first: its resources (callbacks, the event loop) may
+    // point into this VM.
+    extension.reset();
     // A closure kept in its own environment holds that environment alive;
     // emptying every environment releases such cycles.
     for (auto& weak : envs_made_) {
@@ -114,6 +102,16 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
         auto& q = get<QForm>(value);
         if (!q.env) q.env = current_env;
     }
+    // A scope's Q-form that closes over that very scope holds it through
+    // the entry instead (the global environment lives as long as the VM).
+    Env* holder = nullptr;
+    if (&target != global_env.get() && value.kind() == Value::Qform) {
+        auto& q = get<QForm>(value);
+        if (q.env.get() == &target) {
+            q.env.reset();
+            holder = &target;
+        }
+    }
     // Loops rebind the same locals every round: look before making a key.
     auto it = target.words.find(name);
     if (it == target.words.end()) {
@@ -122,6 +120,7 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
     }
     if (it->second.shortcut != Shortcut::None) ++dictionary_generation_;
     it->second = Word{nullptr, std::move(value), is_word};
+    it->second.holder = holder;
 }
 
 bool VM::delete_word(std::string_view name) {
@@ -142,12 +141,6 @@ std::vector<std::string> VM::word_names() const {
         for (const auto& entry : env->words) names.insert(entry.first);
     }
     return {names.begin(), names.end()};
-}
-
-std::optional<VeskError> VM::take_pending_error() {
-    std::optional<VeskError> e = std::move(pending_error);
-    pending_error.reset();
-    return e;
 }
 
 namespace {

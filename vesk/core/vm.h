@@ -1,27 +1,23 @@
-// The interpreter state: data stack, frame stack, the chain of environments
-// that forms the word dictionary, and the per-interpreter resources of the
-// host runtime. One VM per script run and one per background job; nothing is
-// shared between VMs.
+// The interpreter state: data stack, frame stack and the chain of
+// environments that forms the word dictionary. A layer above the core keeps
+// its own per-VM state behind the one extension point. One VM per script run
+// and one per background job; nothing is shared between VMs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "frame_name.h"
-#include "value.h"
-#include "vfs.h"
+#include "vesk/core/frame_name.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 
 class VM;
-class EventLoop;
 using BuiltinFn = void (*)(VM&);
 
 // Library words the run loop may run without their frames (see
@@ -43,6 +39,15 @@ struct Word {
     // dictionary generation.
     uint64_t ready_env_id = 0;
     uint64_t ready_generation = 0;
+    // Set when the value is a Q-form closing over the scope that holds this
+    // entry: the value keeps no reference to it (that cycle would keep the
+    // scope alive until the VM ends) and gets it back when taken out.
+    Env* holder = nullptr;
+
+    // The environment a call of this word's body runs in.
+    std::shared_ptr<Env> body_env() const;
+    // The value as the program sees it.
+    Value bound_value() const;
 };
 
 struct NameHash {
@@ -60,7 +65,7 @@ struct NameEq {
     bool operator()(const A& a, const B& b) const { return view(a) == view(b); }
 };
 
-struct Env {
+struct Env : std::enable_shared_from_this<Env> {
     Env() = default;
     Env(const Env&) = delete;
     Env& operator=(const Env&) = delete;
@@ -73,6 +78,15 @@ struct Env {
     // Unique within the VM, unlike an address, which a later scope may reuse.
     uint64_t id = 0;
 };
+
+inline std::shared_ptr<Env> Word::body_env() const {
+    return holder ? holder->shared_from_this() : get<QForm>(value).env;
+}
+
+inline Value Word::bound_value() const {
+    if (!holder) return value;
+    return QForm::with_env(get<QForm>(value), holder->shared_from_this());
+}
 
 struct Frame {
     Frame(QForm b, size_t p, FrameName n, std::shared_ptr<Env> saved)
@@ -87,8 +101,12 @@ struct Frame {
     std::shared_ptr<Env> saved_env;
 };
 
-struct EventLoopDeleter {
-    void operator()(EventLoop* loop) const;  // defined with the event loop
+// What a layer above the core keeps per VM (the host runtime's files,
+// handles and event loop). The VM owns it and destroys it first, while the
+// words and environments its resources may still refer to exist.
+class VMExtension {
+public:
+    virtual ~VMExtension() = default;
 };
 
 class VM {
@@ -119,7 +137,6 @@ public:
         }
         return find_word_uncached(sym, way);
     }
-    Word* lookup_word(std::string_view name) { return find_word(name); }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
     void define(std::string_view name, Value value, bool is_word, bool local) {
@@ -144,25 +161,9 @@ public:
     Value quote_token();
     std::vector<std::string> call_stack_names() const;
 
-    // Start-up: built-in words, the bootstrap, then the given library text.
+    // Start-up: the core's built-in words, the bootstrap, then the given
+    // library text. Words of the layers above are registered before this.
     void load_stdlib(std::string_view text);
-
-    // Script files and modules.
-    void run_file(const std::string& path);
-    void run_bundled_file(const std::string& path);
-    bool is_bundled_loaded(std::string_view path) const;
-    void use_module(const std::string& name);
-
-    // A C callback parks its error here until the foreign call returns; the
-    // first error of a call is the one reported.
-    void set_pending_error(VeskError e) {
-        if (!pending_error) pending_error = std::move(e);
-    }
-    std::optional<VeskError> take_pending_error();
-    void track_closable(const std::shared_ptr<IOHandle>& h) { closables.push_back(h); }
-
-    // The event loop, created on first use.
-    EventLoop& event_loop();
 
     // A new environment below parent. Every environment of the VM is made
     // here, so that teardown can break the reference cycles that closures
@@ -174,15 +175,8 @@ public:
     size_t run_base = 0;
     std::shared_ptr<Env> global_env;
     std::shared_ptr<Env> current_env;
-    Vfs vfs;
     std::string stdlib_text;
-    std::vector<std::string> script_args;
-    std::vector<std::string> module_dirs;
-    std::unordered_set<std::string> loaded_modules;
-    std::mt19937_64 rng;
-    std::optional<VeskError> pending_error;
-    std::vector<std::weak_ptr<IOHandle>> closables;
-    std::unique_ptr<EventLoop, EventLoopDeleter> event_loop_ptr;
+    std::unique_ptr<VMExtension> extension;
 
 private:
     // Remembers where a symbol of running code was last found, for one

@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "error.h"
-#include "reader.h"
-#include "vm.h"
-#include "word_name.h"
-#include "words.h"
+#include "vesk/core/error.h"
+#include "vesk/core/reader.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/word_name.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 
@@ -98,11 +98,11 @@ void act_on(VM& vm, Value x, RunVia via) {
                 // Copied before the push: the tail pops may drop the last
                 // owner of the environment that holds this entry.
                 QForm body = get<QForm>(w->value);
-                auto env = body.env;
+                auto env = w->body_env();
                 vm.push_frame(std::move(body), sym.name, std::move(env), vm.run_base);
                 return;
             }
-            vm.push(w->value);
+            vm.push(w->bound_value());
             return;
         }
         default:
@@ -261,13 +261,13 @@ void w_hasw(VM& vm) {
 
 void w_getw(VM& vm) {
     std::string name = word_name_arg(vm.pop(), "getw");
-    const Word* w = vm.lookup_word(name);
+    const Word* w = vm.find_word(name);
     if (!w) {
         vm.push(Nil{});
     } else if (w->builtin) {
         vm.push(Symbol(std::move(name)));
     } else {
-        vm.push(w->value);
+        vm.push(w->bound_value());
     }
 }
 

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "error.h"
-#include "qform.h"
-#include "reader.h"
-#include "repeat.h"
-#include "value.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/error.h"
+#include "vesk/core/qform.h"
+#include "vesk/core/reader.h"
+#include "vesk/core/repeat.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "error.h"
-#include "qform.h"
-#include "utf8.h"
-#include "value.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/error.h"
+#include "vesk/core/qform.h"
+#include "vesk/core/utf8.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 

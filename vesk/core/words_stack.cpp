@@ -1,8 +1,8 @@
 // The stack words: dup drop swap depth pick roll.
 #include <algorithm>
 
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 

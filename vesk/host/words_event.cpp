@@ -2,11 +2,12 @@
 // jobs on the VM's event loop, and drive the loop.
 #include <string>
 
-#include "error.h"
-#include "event/event_loop.h"
-#include "handles/io_handle.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/error.h"
+#include "vesk/host/event/event_loop.h"
+#include "vesk/host/handles/io_handle.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host.h"
+#include "vesk/host/host_words.h"
 
 namespace vesk {
 
@@ -55,52 +56,55 @@ int evfd_mode(const std::string& mode) {
 
 void w_evpost(VM& vm) {
     Value op = event_op_arg(vm.pop(), "evpost");
-    push_int(vm, static_cast<int64_t>(vm.event_loop().post(std::move(op))));
+    push_int(vm, static_cast<int64_t>(host(vm).event_loop().post(std::move(op))));
 }
 
 void w_evtmr(VM& vm) {
     Value op = event_op_arg(vm.pop(), "evtmr");
     bool repeat = is_truthy(vm.pop());
     int64_t ms = expect_int(vm.pop(), "evtmr");
-    push_int(vm, static_cast<int64_t>(vm.event_loop().add_timer(ms, repeat, std::move(op))));
+    push_int(vm, static_cast<int64_t>(host(vm).event_loop().add_timer(ms, repeat, std::move(op))));
 }
 
 void w_evfd(VM& vm) {
     Value op = event_op_arg(vm.pop(), "evfd");
     Value mode_value = vm.pop();
     const std::string& mode = expect_string(mode_value, "evfd");
-    int fd = evfd_descriptor(vm.pop());
-    EventLoop& loop = vm.event_loop();
+    Value target = vm.pop();
+    int fd = evfd_descriptor(target);
+    EventLoop& loop = host(vm).event_loop();
     int bits = evfd_mode(mode);
-    push_int(vm, static_cast<int64_t>(loop.watch_fd(fd, bits, std::move(op))));
+    // The watch holds a handle, so its descriptor stays the one watched.
+    HandlePtr handle = target.kind() == Value::Handle ? get<HandlePtr>(target) : nullptr;
+    push_int(vm, static_cast<int64_t>(loop.watch_fd(fd, bits, std::move(op), std::move(handle))));
 }
 
 void w_evbg(VM& vm) {
     Value callback = event_op_arg(vm.pop(), "evbg");
     Value arg = vm.pop();
     Value task = event_op_arg(vm.pop(), "evbg");
-    EventLoop& loop = vm.event_loop();
+    EventLoop& loop = host(vm).event_loop();
     push_int(vm, static_cast<int64_t>(loop.spawn_bg(vm, task, arg, callback)));
 }
 
 void w_evdel(VM& vm) {
     int64_t id = expect_int(vm.pop(), "evdel");
-    push_int(vm, vm.event_loop().cancel(static_cast<uint64_t>(id)) ? 1 : 0);
+    push_int(vm, host(vm).event_loop().cancel(static_cast<uint64_t>(id)) ? 1 : 0);
 }
 
 void w_evstep(VM& vm) {
     int64_t t = expect_int(vm.pop(), "evstep");
-    push_int(vm, vm.event_loop().step(vm, t));
+    push_int(vm, host(vm).event_loop().step(vm, t));
 }
 
-void w_evrun(VM& vm) { vm.event_loop().run(vm); }
+void w_evrun(VM& vm) { host(vm).event_loop().run(vm); }
 
-void w_evstop(VM& vm) { vm.event_loop().stop(); }
+void w_evstop(VM& vm) { host(vm).event_loop().stop(); }
 
-void w_evwfd(VM& vm) { push_int(vm, vm.event_loop().wait_fd()); }
+void w_evwfd(VM& vm) { push_int(vm, host(vm).event_loop().wait_fd()); }
 
-void w_evcnt(VM& vm) { push_int(vm, static_cast<int64_t>(vm.event_loop().pending_count())); }
+void w_evcnt(VM& vm) { push_int(vm, static_cast<int64_t>(host(vm).event_loop().pending_count())); }
 
-void w_evdue(VM& vm) { push_int(vm, vm.event_loop().next_due_ms()); }
+void w_evdue(VM& vm) { push_int(vm, host(vm).event_loop().next_due_ms()); }
 
 }  // namespace vesk

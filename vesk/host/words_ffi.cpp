@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "ffi/buffer_handle.h"
-#include "ffi/callback_handle.h"
-#include "ffi/ffi_call.h"
-#include "ffi/lib_handle.h"
-#include "ffi/pointer.h"
-#include "ffi/raw_memory.h"
-#include "handles/bytes.h"
-#include "vm.h"
-#include "word_name.h"
-#include "words.h"
+#include "vesk/host/ffi/buffer_handle.h"
+#include "vesk/host/ffi/callback_handle.h"
+#include "vesk/host/ffi/ffi_call.h"
+#include "vesk/host/ffi/lib_handle.h"
+#include "vesk/host/ffi/pointer.h"
+#include "vesk/host/ffi/raw_memory.h"
+#include "vesk/host/handles/bytes.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host.h"
+#include "vesk/core/word_name.h"
+#include "vesk/host/host_words.h"
 
 namespace vesk {
 
@@ -95,7 +96,7 @@ void w_dlcall(VM& vm) {
     std::vector<Value> args(n);
     for (size_t i = n; i-- > 0;) args[i] = vm.pop();
     std::optional<Value> result = ffi_invoke(fn, *call, args);
-    std::optional<VeskError> err = vm.take_pending_error();
+    std::optional<VeskError> err = host(vm).take_pending_error();
     if (!err) err = take_foreign_callback_error(vm);
     if (err) throw std::move(*err);
     if (result) vm.push(std::move(*result));

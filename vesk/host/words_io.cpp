@@ -1,24 +1,35 @@
 // Output and stream words: `.`, `.s` and `emit` print straight to the C
 // stdout; `fopen`, `read`, `readn`, `readl`, `write`, `close` and `fdnum`
-// work on handles. Printing errors are not checked: with SIGPIPE ignored a
-// closed standard output loses the text instead of ending the program.
+// work on handles. Printing errors are not reported: the text is lost, except
+// that a standard output whose reader has gone ends the program quietly.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "error.h"
-#include "handles/bytes.h"
-#include "handles/open_handle.h"
-#include "value.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/base/sigpipe.h"
+#include "vesk/core/error.h"
+#include "vesk/host/handles/bytes.h"
+#include "vesk/host/handles/open_handle.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/event/event_loop.h"
+#include "vesk/host/host.h"
+#include "vesk/host/host_words.h"
 
 namespace vesk {
 
 namespace {
 
+// Other write errors are not reported; a reader that has gone away ends the
+// program quietly, as it would any program that has not ignored SIGPIPE.
+void end_if_reader_gone(bool failed) {
+    if (failed && errno == EPIPE) die_of_sigpipe();
+}
+
 void print_flushed(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool short_write = std::fwrite(text.data(), 1, text.size(), stdout) < text.size();
+    end_if_reader_gone(std::fflush(stdout) != 0 || short_write);
 }
 
 // The handle of a popped Value, or the word's "on null handle" error.
@@ -50,8 +61,9 @@ void w_print_stack(VM& vm) {
 void w_emit(VM& vm) {
     Value n = vm.pop();
     int64_t c = expect_int(n, "emit");
-    std::fputc(static_cast<unsigned char>(c & 0xFF), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool failed = std::fputc(static_cast<unsigned char>(c & 0xFF), stdout) == EOF;
+    end_if_reader_gone(std::fflush(stdout) != 0 || failed);
 }
 
 void w_fopen(VM& vm) {
@@ -121,7 +133,14 @@ void w_write(VM& vm) {
 void w_close(VM& vm) {
     Value x = vm.pop();
     if (x.kind() == Value::Handle) {
-        if (const HandlePtr& h = get<HandlePtr>(x)) h->close();
+        if (const HandlePtr& h = get<HandlePtr>(x)) {
+            // Its descriptor number is free for reuse once closed: the watches
+            // on it go first, so none lands on whatever gets the number next.
+            if (EventLoop* loop = host(vm).event_loop_ptr.get(); loop && !h->is_closed()) {
+                loop->forget_fd(h->fileno());
+            }
+            h->close();
+        }
     }
 }
 

@@ -2,10 +2,10 @@
 // nbind listens. Reading, writing and closing go through the stream words.
 #include <string>
 
-#include "net/tcp.h"
-#include "value.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/host/net/tcp.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host_words.h"
 
 namespace vesk {
 

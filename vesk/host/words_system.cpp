@@ -14,13 +14,14 @@
 #include <string>
 #include <system_error>
 
-#include "error.h"
-#include "system/file_status.h"
-#include "system/random_draw.h"
-#include "system/shell.h"
-#include "value.h"
-#include "vm.h"
-#include "words.h"
+#include "vesk/core/error.h"
+#include "vesk/host/system/file_status.h"
+#include "vesk/host/system/random_draw.h"
+#include "vesk/host/system/shell.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host.h"
+#include "vesk/host/host_words.h"
 
 namespace vesk {
 
@@ -78,8 +79,8 @@ void w_listd(VM& vm) {
         vm.push(list_disk_dir(path));
         return;
     }
-    if (vm.vfs.active && vm.vfs.is_dir(path)) {
-        vm.push(strings_qform(vm.vfs.list_dir(path)));
+    if (host(vm).vfs.active && host(vm).vfs.is_dir(path)) {
+        vm.push(strings_qform(host(vm).vfs.list_dir(path)));
         return;
     }
     throw VeskError("directory not found: '" + path + "'");
@@ -89,12 +90,12 @@ void w_fstat(VM& vm) {
     Value v = vm.pop();
     const std::string& path = expect_string(v, "fstat");
     FileStatus s = file_status(path);
-    if (!s.exists && vm.vfs.active) {
-        if (const auto member = vm.vfs.read(path)) {
+    if (!s.exists && host(vm).vfs.active) {
+        if (const auto member = host(vm).vfs.read(path)) {
             s.exists = true;
             s.isfile = true;
             s.size = static_cast<int64_t>(member->size());
-        } else if (vm.vfs.is_dir(path)) {
+        } else if (host(vm).vfs.is_dir(path)) {
             s.exists = true;
             s.isdir = true;
         }
@@ -164,7 +165,7 @@ void w_rand(VM& vm) {
         vm.push(int64_t{0});
         return;
     }
-    vm.push(static_cast<int64_t>(draw_below(vm.rng, static_cast<uint64_t>(n))));
+    vm.push(static_cast<int64_t>(draw_below(host(vm).rng, static_cast<uint64_t>(n))));
 }
 
 void w_getenv(VM& vm) {
@@ -179,7 +180,7 @@ void w_getenv(VM& vm) {
 }
 
 void w_hsargs(VM& vm) {
-    vm.push(strings_qform(vm.script_args));
+    vm.push(strings_qform(host(vm).script_args));
 }
 
 void w_hsexit(VM& vm) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "reader.h"
+#include "vesk/core/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

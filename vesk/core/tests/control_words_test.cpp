@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "vm.h"
-#include "vm_harness.h"
-#include "word_name.h"
-#include "words.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
+#include "vesk/core/word_name.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 namespace {
@@ -226,6 +226,21 @@ TEST(DefinitionWords, ScopesAndDelw) {
     });
 }
 
+// A scope's own words and Q-forms do not keep the scope alive through its
+// dictionary, yet still see it for as long as anything can run them.
+TEST(DefinitionWords, ScopeOwnDefinitionsSeeTheirScope) {
+    expect_cases({
+        {"[ 5 'x swap lvar 'f [ x ] ldef 'f getw ] scope i", "5", ""},
+        {"[ 'x 7 lvar 'g [ x ] lvar g i ] scope", "7", ""},
+        {"[ 'x 7 lvar 'g [ x 1 + ] lvar 'g getw ] scope i", "8", ""},
+        {"[ 'f [ 1 ] ldef [ f ] clos ] scope i", "1", ""},
+        {"[ 'n 3 lvar 'c [ [ ] [ n 'n n 1 - lvar c ] n 0 < 0= cond ] ldef c ] scope", "3 2 1 0", ""},
+        {"[ 'f [ 2 ] ldef [ 'f [ 3 ] ldef f ] scope f ] scope", "3 2", ""},
+        {"[ 'f [ 4 ] ldef 'f getw ] scope 'h swap defw h", "4", ""},
+        {"[ 'f [ 1 ] ldef 'f 'f getw defw ] scope f", "1", ""},
+    });
+}
+
 TEST(DefinitionWords, Closures) {
     expect_cases({
         {":: mk [ [ 'n swap lvar [ n ] ] scope ] 5 mk 6 mk i swap i", "6 5", ""},
@@ -249,26 +264,6 @@ TEST(DefinitionWords, Closures) {
         {":: show [ x ] 'x 1 defv [ 'x 2 lvar [ show 0 drop ] ] scope i", "2", ""},
         {":: show [ x ] 'x 1 defv [ 'x 2 lvar [ 'show i ] ] scope i", "1", ""},
     });
-}
-
-TEST(DefinitionWords, WordsListsTheVisibleChainSortedOnce) {
-    VM vm;
-    vm.load_stdlib("");
-    vm.eval_source("[ 'zz 1 lvar 'dup 2 lvar words ] scope", "<eval>");
-    ASSERT_EQ(vm.stack.size(), 1u);
-    const QForm& q = expect_qform(vm.stack[0], "test");
-    std::vector<std::string> names;
-    for (const Value& v : q) names.push_back(expect_string(v, "test"));
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-    // 126 built-in words, 3 bootstrap words, one new local name.
-    EXPECT_EQ(names.size(), 130u);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "zz"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "::"), 1);
-
-    vm.stack.clear();
-    vm.eval_source("words", "<eval>");
-    EXPECT_EQ(expect_qform(vm.stack.at(0), "test").length, 129u);
 }
 
 TEST(DefinitionWords, WordNameArg) {

@@ -5,8 +5,12 @@
 // error and call stack.
 #include <gtest/gtest.h>
 
-#include "embedded_scripts.h"
-#include "vm_harness.h"
+#include <set>
+#include <string>
+
+#include "vesk/core/embedded_scripts.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
@@ -97,6 +101,28 @@ TEST(LibraryShortcuts, IfReachesTheDepthLimitAsTheLibraryWordDoes) {
     const RunResult r = run_vesk(":: deep [ dup 0 > if [ 1 - deep 0 + ] [ ] ] 200000 deep",
                                  std::string(stdlib_source()));
     EXPECT_EQ(r.error, "maximum call depth exceeded (100000)");
+}
+
+// The shortcuts recognise the library's words by their exact bodies, so an
+// edit of the library can turn one off without changing any result; this
+// names every library word that must keep its shortcut.
+TEST(LibraryShortcuts, TheLibraryKeepsEveryShortcut) {
+    VM vm;
+    vm.load_stdlib(stdlib_source());
+    std::set<std::string> shorthands;
+    for (const auto& [name, w] : vm.global_env->words) {
+        if (w.shortcut == Shortcut::StackShorthand) shorthands.insert(name);
+    }
+    EXPECT_EQ(shorthands, (std::set<std::string>{"2drop", "2dup", "2swap", ">", "lcat", "neg", "over", "rot", "tuck"}));
+    const std::pair<const char*, Shortcut> words[] = {
+        {"if", Shortcut::If}, {"sort", Shortcut::Sort}, {"range", Shortcut::Range},
+        {"dup", Shortcut::PlainBuiltin}, {"+", Shortcut::PlainBuiltin}, {"0<", Shortcut::PlainBuiltin},
+    };
+    for (const auto& [name, shortcut] : words) {
+        const Word* w = vm.find_word(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->shortcut, shortcut) << name;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vm_harness.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace {
 

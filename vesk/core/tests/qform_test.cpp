@@ -2,8 +2,8 @@
 // environments, and the map operations' sharing rules.
 #include <gtest/gtest.h>
 
-#include "qform.h"
-#include "vm.h"
+#include "vesk/core/qform.h"
+#include "vesk/core/vm.h"
 
 namespace vesk {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "vm.h"
-#include "vm_harness.h"
-#include "words.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
+#include "vesk/core/words.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "reader.h"
+#include "vesk/core/reader.h"
 
 namespace vesk {
 namespace {

@@ -1,8 +1,8 @@
 // UTF-8 units on well-formed and malformed bytes, and the encoder.
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "utf8.h"
+#include "vesk/core/error.h"
+#include "vesk/core/utf8.h"
 
 namespace vesk {
 namespace {

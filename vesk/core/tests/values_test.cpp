@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "qform.h"
-#include "reader.h"
-#include "value.h"
-#include "vm.h"
+#include "vesk/core/qform.h"
+#include "vesk/core/reader.h"
+#include "vesk/core/value.h"
+#include "vesk/core/vm.h"
 
 namespace vesk {
 namespace {

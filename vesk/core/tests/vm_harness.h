@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vm.h"
+#include "vesk/core/vm.h"
 
 namespace vesk::testing {
 
@@ -27,10 +27,15 @@ struct RunResult {
     }
 };
 
+// Prepares each VM run_vesk makes before its library loads; the tests of a
+// layer above the core set it to register that layer's words.
+inline void (*prepare_vm)(VM&) = nullptr;
+
 // stdlib: the library text given to load_stdlib (empty: bootstrap only).
 inline RunResult run_vesk(const std::string& source, const std::string& stdlib = "") {
     RunResult r;
     VM vm;
+    if (prepare_vm) prepare_vm(vm);
     try {
         vm.load_stdlib(stdlib);
         vm.eval_source(source, "<eval>");

@@ -2,8 +2,8 @@
 // closures and recorded call stacks.
 #include <gtest/gtest.h>
 
-#include "vm.h"
-#include "vm_harness.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
@@ -51,21 +51,6 @@ TEST(VmDictionary, LocalDefinitionAtTopLevelBindsGlobalEnv) {
     const Word* w = vm.find_word("w");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(get<QForm>(w->value).env, vm.global_env);
-}
-
-TEST(VmBuiltins, AllWordsRegistered) {
-    VM vm;
-    vm.load_stdlib("");
-    for (const char* name : {"dup", "roll", "cons", "mlen", "+", "nand", "i", "words", ".", "fdnum", "use",
-                             "hscap", "dlopen", "cpoke", "evpost", "evdue", "'", "0=", ".s"}) {
-        const Word* w = vm.find_word(name);
-        ASSERT_NE(w, nullptr) << name;
-        EXPECT_NE(w->builtin, nullptr) << name;
-        EXPECT_FALSE(w->is_word) << name;
-    }
-    EXPECT_TRUE(vm.has_word("::"));
-    EXPECT_TRUE(vm.has_word("readf"));
-    EXPECT_TRUE(vm.has_word("src"));
 }
 
 struct StackCase {

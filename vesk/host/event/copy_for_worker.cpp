@@ -4,8 +4,8 @@
 // native stack of either thread.
 #include <string>
 
-#include "event/event_loop.h"
-#include "qform.h"
+#include "vesk/host/event/event_loop.h"
+#include "vesk/core/qform.h"
 
 namespace vesk {
 

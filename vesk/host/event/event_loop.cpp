@@ -2,7 +2,7 @@
 // registration and cancellation of tasks, timers and watches, and the step
 // that waits on epoll and dispatches the work it finds. Background workers
 // live in workers.cpp.
-#include "event/event_loop.h"
+#include "vesk/host/event/event_loop.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "error.h"
-#include "vm.h"
+#include "vesk/core/error.h"
+#include "vesk/core/vm.h"
 
 namespace vesk {
 
@@ -175,7 +175,7 @@ void EventLoop::arm_timer_for(int64_t earliest) {
     timer_armed = true;
 }
 
-void EventLoop::sync_fd_interest(int fd) {
+void EventLoop::sync_fd_interest(int fd, bool recheck) {
     if (epoll_fd < 0 || fd < 0) return;
     uint32_t wanted = 0;
     for (const auto& w : watches) {
@@ -189,10 +189,15 @@ void EventLoop::sync_fd_interest(int fd) {
         if (wanted == 0) {
             ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
             registered_fds.erase(it);
-        } else if (wanted != it->second) {
+        } else if (wanted != it->second || recheck) {
             if (::epoll_ctl(epoll_fd, EPOLL_CTL_MOD, fd, &ev) != 0) {
-                throw VeskError("evfd epoll_ctl MOD failed on fd " + std::to_string(fd) + ": " +
-                                errno_text(errno));
+                // The descriptor registered was closed and the number now
+                // names another file, which epoll does not know yet.
+                const int mod_error = errno;
+                if (mod_error != ENOENT || ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+                    throw VeskError("evfd epoll_ctl MOD failed on fd " + std::to_string(fd) + ": " +
+                                    errno_text(mod_error));
+                }
             }
             it->second = wanted;
         }
@@ -230,18 +235,28 @@ uint64_t EventLoop::add_timer(int64_t ms, bool repeat, Value callable) {
     return id;
 }
 
-uint64_t EventLoop::watch_fd(int fd, int mode, Value callable) {
+uint64_t EventLoop::watch_fd(int fd, int mode, Value callable, HandlePtr handle) {
     if (fd < 0) throw VeskError("evfd requires non-negative file descriptor");
     uint64_t id = next_id++;
-    watches.push_back({id, fd, mode & 3, std::move(callable)});
+    watches.push_back({id, fd, mode & 3, std::move(callable), std::move(handle)});
     try {
-        sync_fd_interest(fd);
+        sync_fd_interest(fd, true);
     } catch (...) {
         watches.pop_back();
         throw;
     }
     active_ids.insert(id);
     return id;
+}
+
+void EventLoop::forget_fd(int fd) {
+    if (fd < 0) return;
+    std::erase_if(watches, [this, fd](const FdWatch& w) {
+        if (w.fd != fd) return false;
+        active_ids.erase(w.id);
+        return true;
+    });
+    sync_fd_interest(fd);
 }
 
 bool EventLoop::cancel(uint64_t id) {
@@ -455,13 +470,6 @@ void EventLoop::run(VM& vm) {
         step(vm, -1);
         if (stop_requested) break;
     }
-}
-
-void EventLoopDeleter::operator()(EventLoop* loop) const { std::default_delete<EventLoop>()(loop); }
-
-EventLoop& VM::event_loop() {
-    if (!event_loop_ptr) event_loop_ptr.reset(std::make_unique<EventLoop>().release());
-    return *event_loop_ptr;
 }
 
 }  // namespace vesk

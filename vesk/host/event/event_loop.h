@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "value.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 
@@ -38,6 +38,8 @@ public:
         int fd = -1;
         int mode = 0;  // 1 read, 2 write
         Value callable;
+        // The handle the descriptor came from, if any, kept open by the watch.
+        HandlePtr handle;
     };
     struct BgResult {
         uint64_t id = 0;
@@ -66,7 +68,9 @@ public:
 
     uint64_t post(Value callable);
     uint64_t add_timer(int64_t ms, bool repeat, Value callable);
-    uint64_t watch_fd(int fd, int mode, Value callable);
+    uint64_t watch_fd(int fd, int mode, Value callable, HandlePtr handle = nullptr);
+    // Drops every watch on fd, which is about to be closed.
+    void forget_fd(int fd);
     uint64_t spawn_bg(const VM& vm, const Value& task, const Value& arg, const Value& callback);
     bool cancel(uint64_t id);
     int64_t step(VM& vm, int64_t timeout_ms);
@@ -83,7 +87,9 @@ private:
     void drain_timer();
     void rearm_timer();
     void arm_timer_for(int64_t earliest);
-    void sync_fd_interest(int fd);
+    // recheck: also when the bits are unchanged, in case the registration
+    // is of a descriptor closed since.
+    void sync_fd_interest(int fd, bool recheck = false);
     void close_descriptors();
     void finish_step();
 

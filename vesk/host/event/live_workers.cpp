@@ -1,5 +1,5 @@
 // The exit hook for worker threads that outlive their loop or their program.
-#include "event/live_workers.h"
+#include "vesk/host/event/live_workers.h"
 
 #include <stdlib.h>
 #include <unistd.h>

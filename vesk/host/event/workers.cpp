@@ -10,9 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "event/event_loop.h"
-#include "event/live_workers.h"
-#include "vm.h"
+#include "vesk/host/event/event_loop.h"
+#include "vesk/host/event/live_workers.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host.h"
 
 namespace vesk {
 
@@ -37,9 +38,10 @@ EventLoop::BgResult run_job(WorkerJob& job) {
     EventLoop::BgResult result{job.id, true, Nil{}};
     try {
         VM vm;
-        vm.vfs = std::move(job.vfs);
-        vm.script_args = std::move(job.script_args);
-        vm.module_dirs = std::move(job.module_dirs);
+        register_host_words(vm);
+        host(vm).vfs = std::move(job.vfs);
+        host(vm).script_args = std::move(job.script_args);
+        host(vm).module_dirs = std::move(job.module_dirs);
         vm.load_stdlib(job.stdlib_text);
         vm.push(std::move(job.argument));
         vm.eval_value(job.task);
@@ -87,9 +89,9 @@ uint64_t EventLoop::spawn_bg(const VM& vm, const Value& task, const Value& arg, 
     job->task = copy_for_worker(task, "evbg");
     job->argument = copy_for_worker(arg, "evbg");
     job->stdlib_text = vm.stdlib_text;
-    job->vfs = vm.vfs;
-    job->script_args = vm.script_args;
-    job->module_dirs = vm.module_dirs;
+    job->vfs = host(vm).vfs;
+    job->script_args = host(vm).script_args;
+    job->module_dirs = host(vm).module_dirs;
 
     uint64_t id = next_id++;
     auto worker = std::make_unique<Worker>();

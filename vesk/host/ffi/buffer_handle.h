@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

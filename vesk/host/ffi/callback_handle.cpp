@@ -1,5 +1,5 @@
 // libffi closures that call back into the VM that made them.
-#include "ffi/callback_handle.h"
+#include "vesk/host/ffi/callback_handle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,10 @@
 
 #include <ffi.h>
 
-#include "ffi/ffi_arena.h"
-#include "ffi/pointer.h"
-#include "vm.h"
+#include "vesk/host/ffi/ffi_arena.h"
+#include "vesk/host/ffi/pointer.h"
+#include "vesk/core/vm.h"
+#include "vesk/host/host.h"
 
 namespace vesk {
 
@@ -89,7 +90,7 @@ void park_foreign_error(const VM* vm, VeskError e) {
 
 // The first error wins; later ones are dropped.
 void park_error(VM& vm, VeskError e) {
-    if (!vm.pending_error) vm.set_pending_error(std::move(e));
+    if (!host(vm).pending_error) host(vm).set_pending_error(std::move(e));
 }
 
 void zero_result(const FfiSignature& sig, void* ret) {
@@ -170,7 +171,7 @@ void run_callback(LibffiCbImpl& impl, void* ret, void** args) {
         std::vector<Value> values;
         values.reserve(sig.args.size());
         for (size_t i = 0; i < sig.args.size(); ++i) values.push_back(c_argument(sig.args[i].kind, args[i]));
-        if (vm.pending_error) {
+        if (host(vm).pending_error) {
             zero_result(sig, ret);
             return;
         }
@@ -221,6 +222,24 @@ void ffi_callback_entry(ffi_cif*, void* ret, void** args, void* user_data) {
     if (keep.use_count() == 1) retired_callbacks.push_back(std::move(keep));
 }
 
+namespace {
+
+void keep_trampoline(std::shared_ptr<LibffiCbImpl> impl) {
+    // C code may keep the address and call it at any time, even from its
+    // exit handlers after every VM is gone; the code and what a closed call
+    // reads stay until the process ends. Made before any C code can hold an
+    // address, so torn down after every exit handler that might call one.
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<LibffiCbImpl>> kept;
+    if (!impl) return;
+    // The Vesk code is let go unless the callback is running it right now.
+    if (impl.use_count() == 1) impl->callable = Value();
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(impl));
+}
+
+}  // namespace
+
 void release_retired_callbacks() {
     if (!retired_callbacks.empty()) retired_callbacks.clear();
 }
@@ -242,6 +261,7 @@ void CallbackHandle::close() {
     if (impl) {
         impl->open.store(false);
         unregister_callback(impl->vm);
+        keep_trampoline(std::move(impl));
     }
     impl.reset();
     code = nullptr;
@@ -267,8 +287,9 @@ std::shared_ptr<CallbackHandle> make_callback_handle(VM& vm, const Value& callab
         throw VeskError("dlcb: ffi_prep_closure_loc failed");
 
     register_callback(&vm);
+    keep_trampoline(nullptr);
     auto handle = std::make_shared<CallbackHandle>(code, std::move(impl));
-    vm.track_closable(handle);
+    host(vm).track_closable(handle);
     return handle;
 }
 

@@ -10,10 +10,10 @@
 
 #include <ffi.h>
 
-#include "error.h"
-#include "ffi/ffi_type.h"
-#include "handles/io_handle.h"
-#include "value.h"
+#include "vesk/core/error.h"
+#include "vesk/host/ffi/ffi_type.h"
+#include "vesk/host/handles/io_handle.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

@@ -1,5 +1,5 @@
 // libffi descriptors for FFI types.
-#include "ffi/ffi_arena.h"
+#include "vesk/host/ffi/ffi_arena.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 
 #include <ffi.h>
 
-#include "ffi/ffi_type.h"
+#include "vesk/host/ffi/ffi_type.h"
 
 namespace vesk {
 

@@ -1,14 +1,14 @@
 // Argument conversion, the libffi call and result conversion.
-#include "ffi/ffi_call.h"
+#include "vesk/host/ffi/ffi_call.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-#include "error.h"
-#include "ffi/buffer_handle.h"
-#include "ffi/callback_handle.h"
-#include "ffi/pointer.h"
+#include "vesk/core/error.h"
+#include "vesk/host/ffi/buffer_handle.h"
+#include "vesk/host/ffi/callback_handle.h"
+#include "vesk/host/ffi/pointer.h"
 
 namespace vesk {
 
@@ -236,12 +236,6 @@ std::optional<Value> ffi_invoke(void* fn, const PreparedCall& call, const std::v
         result = scalar_result(sig.ret.kind, slot);
     }
     return result;
-}
-
-std::optional<Value> ffi_invoke(void* fn, const FfiSignature& sig, const std::vector<Value>& args) {
-    if (!fn) throw VeskError("dlcall on null function address");
-    const PreparedCall call(sig);
-    return ffi_invoke(fn, call, args);
 }
 
 }  // namespace vesk

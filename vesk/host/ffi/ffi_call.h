@@ -11,9 +11,9 @@
 
 #include <ffi.h>
 
-#include "ffi/ffi_arena.h"
-#include "ffi/ffi_type.h"
-#include "value.h"
+#include "vesk/host/ffi/ffi_arena.h"
+#include "vesk/host/ffi/ffi_type.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 
@@ -38,6 +38,5 @@ std::shared_ptr<const PreparedCall> prepared_call(const std::string& sig_text);
 // Performs one call; empty for a void result. "dlcall on null function
 // address" for a null fn.
 std::optional<Value> ffi_invoke(void* fn, const PreparedCall& call, const std::vector<Value>& args);
-std::optional<Value> ffi_invoke(void* fn, const FfiSignature& sig, const std::vector<Value>& args);
 
 }  // namespace vesk

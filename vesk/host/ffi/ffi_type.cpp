@@ -1,7 +1,7 @@
 // The signature parser and the structure layout rule.
-#include "ffi/ffi_type.h"
+#include "vesk/host/ffi/ffi_type.h"
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

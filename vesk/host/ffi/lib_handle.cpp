@@ -1,9 +1,9 @@
 // Opening libraries with the dynamic loader and resolving symbols in them.
-#include "ffi/lib_handle.h"
+#include "vesk/host/ffi/lib_handle.h"
 
 #include <dlfcn.h>
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

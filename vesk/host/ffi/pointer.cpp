@@ -1,12 +1,12 @@
 // Values as C addresses.
-#include "ffi/pointer.h"
+#include "vesk/host/ffi/pointer.h"
 
 #include <cstdint>
 #include <string>
 
-#include "ffi/buffer_handle.h"
-#include "ffi/callback_handle.h"
-#include "ffi/lib_handle.h"
+#include "vesk/host/ffi/buffer_handle.h"
+#include "vesk/host/ffi/callback_handle.h"
+#include "vesk/host/ffi/lib_handle.h"
 
 namespace vesk {
 

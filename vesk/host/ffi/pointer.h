@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "value.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

@@ -1,12 +1,12 @@
 // Scalar and byte access to buffers and raw addresses.
-#include "ffi/raw_memory.h"
+#include "vesk/host/ffi/raw_memory.h"
 
 #include <cstring>
 #include <string>
 
-#include "error.h"
-#include "ffi/ffi_type.h"
-#include "ffi/pointer.h"
+#include "vesk/core/error.h"
+#include "vesk/host/ffi/ffi_type.h"
+#include "vesk/host/ffi/pointer.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ffi/buffer_handle.h"
-#include "value.h"
+#include "vesk/host/ffi/buffer_handle.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

@@ -1,5 +1,5 @@
 // Conversions between byte strings and Q-forms of byte values.
-#include "handles/bytes.h"
+#include "vesk/host/handles/bytes.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "value.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

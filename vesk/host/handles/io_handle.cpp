@@ -1,8 +1,8 @@
 // Default stream operations of IOHandle: a handle that is not a stream (a
 // library, a symbol, a buffer, a callback) refuses them all alike.
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

@@ -1,12 +1,12 @@
 // Disk files: reading in 8192-byte chunks, lines byte by byte, and writes
 // flushed at once. Every operation on a closed handle names the file.
-#include "handles/real_file_handle.h"
+#include "vesk/host/handles/real_file_handle.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "error.h"
-#include "handles/chunked_read.h"
+#include "vesk/core/error.h"
+#include "vesk/host/handles/chunked_read.h"
 
 namespace vesk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

@@ -1,12 +1,12 @@
 // Reading standard input through std::cin. Lines lose one trailing CR, the
 // last line too, so input typed on a terminal or piped from a CRLF file reads
 // the same. The stream's end state is never cleared on purpose.
-#include "handles/stdin_handle.h"
+#include "vesk/host/handles/stdin_handle.h"
 
 #include <iostream>
 
-#include "error.h"
-#include "handles/chunked_read.h"
+#include "vesk/core/error.h"
+#include "vesk/host/handles/chunked_read.h"
 
 namespace vesk {
 

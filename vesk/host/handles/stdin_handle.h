@@ -2,7 +2,7 @@
 // shared std::cin, so an end of input seen through one is seen through all.
 #pragma once
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
 // Writing to standard output or error. Each write is flushed at once so that
 // output of several handles and of `.` on the same stream keeps its order.
-#include "handles/stdout_handle.h"
+#include "vesk/host/handles/stdout_handle.h"
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 
@@ -16,9 +16,13 @@ std::vector<uint8_t> StdoutHandle::readn(size_t) { cannot_read(); }
 
 size_t StdoutHandle::write(const uint8_t* data, size_t len) {
     if (len == 0) return 0;
-    size_t written = std::fwrite(data, 1, len, stream);
-    std::fflush(stream);
-    if (written < len) throw VeskError("short write on output stream");
+    const size_t written = std::fwrite(data, 1, len, stream);
+    const bool flushed = std::fflush(stream) == 0;
+    if (written < len || !flushed) {
+        // Each write is judged on its own.
+        std::clearerr(stream);
+        throw VeskError("short write on output stream");
+    }
     return len;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

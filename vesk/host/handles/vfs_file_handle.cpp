@@ -1,11 +1,11 @@
 // Reading an archive member from memory, with the same line rules as a disk
 // file: one CR before an LF is dropped, a last line without LF is kept as is.
-#include "handles/vfs_file_handle.h"
+#include "vesk/host/handles/vfs_file_handle.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 // own copy of the bytes, so it outlives any change to the VM that made it.
 #pragma once
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

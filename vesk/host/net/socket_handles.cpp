@@ -1,7 +1,7 @@
 // Reading, writing and accepting on TCP sockets. Only EINTR is retried;
 // every other failure is a language error carrying errno, and leaves the
 // handle open with what was already received still buffered.
-#include "net/socket_handles.h"
+#include "vesk/host/net/socket_handles.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "error.h"
+#include "vesk/core/error.h"
 
 namespace vesk {
 

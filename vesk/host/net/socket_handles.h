@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "handles/io_handle.h"
+#include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 // Resolving, connecting and listening. Each resolver result is tried in turn
 // and the errno of the last attempt goes into the message when none works.
-#include "net/tcp.h"
+#include "vesk/host/net/tcp.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "error.h"
-#include "net/socket_handles.h"
-#include "reader.h"
+#include "vesk/core/error.h"
+#include "vesk/host/net/socket_handles.h"
+#include "vesk/core/reader.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "handles/io_handle.h"
-#include "value.h"
+#include "vesk/host/handles/io_handle.h"
+#include "vesk/core/value.h"
 
 namespace vesk {
 

@@ -1,5 +1,5 @@
 // Status of one path on disk through the non-throwing std::filesystem calls.
-#include "system/file_status.h"
+#include "vesk/host/system/file_status.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,16 +1,21 @@
-// Shell commands through system() and popen(). Both flush the C streams
-// first so that our own buffered output comes before the command's.
-#include "system/shell.h"
+// Shell commands, started as system() and popen() would start them but with
+// SIGPIPE at its default action in the shell. Both flush the C streams first
+// so that our own buffered output comes before the command's.
+#include "vesk/host/system/shell.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "error.h"
-#include "system/file_status.h"
+#include "vesk/core/error.h"
+#include "vesk/host/system/file_status.h"
 
 namespace vesk {
 
@@ -21,14 +26,76 @@ void flush_standard_streams() {
     std::fflush(stderr);
 }
 
-// pclose() runs when the pipe is dropped by an exception; the normal path
-// calls it itself to learn the status.
-struct PipeCloser {
-    void operator()(FILE* f) const { pclose(f); }
-};
-using PipePtr = std::unique_ptr<FILE, PipeCloser>;
-
 constexpr size_t kChunk = 4096;
+
+// A started shell, waited for exactly once (at the latest when dropped).
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) wait();
+    }
+    // The wait status, -1 when waiting failed.
+    int wait() {
+        int status = 0;
+        pid_t got;
+        do {
+            got = ::waitpid(pid_, &status, 0);
+        } while (got < 0 && errno == EINTR);
+        pid_ = -1;
+        return got < 0 ? -1 : status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+struct SpawnAttr {
+    SpawnAttr() { posix_spawnattr_init(&attr); }
+    ~SpawnAttr() { posix_spawnattr_destroy(&attr); }
+    SpawnAttr(const SpawnAttr&) = delete;
+    SpawnAttr& operator=(const SpawnAttr&) = delete;
+    posix_spawnattr_t attr;
+};
+
+struct SpawnActions {
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t actions;
+};
+
+// Starts /bin/sh -c command; stdout_fd, when not -1, becomes its standard
+// output. This process ignores SIGPIPE, and an ignored signal stays ignored
+// across exec: the shell gets the default action back (and the other signals
+// in reset), so that a pipeline such as `yes | head -1` ends as it does from
+// a terminal. 0 when it cannot start.
+pid_t spawn_shell(const std::string& command, int stdout_fd, const sigset_t& reset, const sigset_t& mask) {
+    SpawnAttr a;
+    posix_spawnattr_setsigdefault(&a.attr, &reset);
+    posix_spawnattr_setsigmask(&a.attr, &mask);
+    posix_spawnattr_setflags(&a.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    SpawnActions f;
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&f.actions, stdout_fd, STDOUT_FILENO);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", &f.actions, &a.attr, const_cast<char* const*>(argv), environ) != 0) return 0;
+    return pid;
+}
+
+sigset_t only_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
 
 }  // namespace
 
@@ -45,15 +112,49 @@ int64_t run_shell_command(std::string_view cmd) {
     // other than the one asked for. Report it as a failed call instead.
     if (!is_host_path(cmd)) return -1;
     const std::string command(cmd);
-    return shell_status(std::system(command.c_str()));
+
+    // As system() does: the caller ignores interrupt and quit from the
+    // terminal while the command runs, and holds SIGCHLD back.
+    struct sigaction ignore{}, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    sigset_t chld, old_mask;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &chld, &old_mask);
+
+    sigset_t reset = only_sigpipe();
+    if (old_int.sa_handler != SIG_IGN) sigaddset(&reset, SIGINT);
+    if (old_quit.sa_handler != SIG_IGN) sigaddset(&reset, SIGQUIT);
+    int status = -1;
+    if (const pid_t pid = spawn_shell(command, -1, reset, old_mask)) status = Child(pid).wait();
+
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    return shell_status(status);
 }
 
 CapturedCommand capture_shell_command(std::string_view cmd) {
     flush_standard_streams();
     const std::string command(cmd);
     if (!is_host_path(cmd)) throw VeskError("failed to spawn command: " + command);
-    PipePtr pipe(popen(command.c_str(), "r"));
-    if (!pipe) throw VeskError("failed to spawn command: " + command);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw VeskError("failed to spawn command: " + command);
+    std::unique_ptr<FILE, FileCloser> pipe(::fdopen(ends[0], "r"));
+    if (!pipe) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw VeskError("failed to spawn command: " + command);
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    const pid_t pid = spawn_shell(command, ends[1], only_sigpipe(), mask);
+    ::close(ends[1]);
+    if (!pid) throw VeskError("failed to spawn command: " + command);
+    Child child(pid);
 
     CapturedCommand result;
     char chunk[kChunk];
@@ -70,7 +171,8 @@ CapturedCommand capture_shell_command(std::string_view cmd) {
         }
         break;
     }
-    result.status = shell_status(pclose(pipe.release()));
+    pipe.reset();
+    result.status = shell_status(child.wait());
     return result;
 }
 

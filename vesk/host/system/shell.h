@@ -12,7 +12,8 @@ namespace vesk {
 // when the call itself failed (wait_status -1) or the status is anything else.
 int64_t shell_status(int wait_status);
 
-// Runs cmd through system(); the command shares our standard streams.
+// Runs cmd through /bin/sh as system() does; the command shares our
+// standard streams.
 int64_t run_shell_command(std::string_view cmd);
 
 struct CapturedCommand {

@@ -1,0 +1,82 @@
+// Appended-archive locator: finds the end record in the last 64 KiB of the
+// file, derives the archive's base from it and hands the bytes from there to
+// read_zip. The file is closed before read_zip runs.
+#include "vesk/archive/appended_archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr long kEndSize = 22;
+constexpr long kMaxTail = kEndSize + 65535;
+
+uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool read_at(std::FILE* f, long pos, std::vector<uint8_t>& buf) {
+  if (std::fseek(f, pos, SEEK_SET) != 0) return false;
+  return std::fread(buf.data(), 1, buf.size(), f) == buf.size();
+}
+
+// The archive's bytes from its base to the end of the file; nothing when the
+// file does not end with a usable end record.
+std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) return std::nullopt;
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
+  const long size = std::ftell(f.get());
+  if (size <= 21) return std::nullopt;
+
+  const long tail = std::min(size, kMaxTail);
+  std::vector<uint8_t> buf(size_t(tail), 0);
+  if (!read_at(f.get(), size - tail, buf)) return std::nullopt;
+
+  long found = -1;
+  for (long i = tail - kEndSize; i >= 0; --i) {
+    const uint8_t* p = buf.data() + i;
+    if (u32(p) == 0x06054B50 && i + kEndSize + u16(p + 20) == tail) {
+      found = i;
+      break;
+    }
+  }
+  if (found < 0) return std::nullopt;
+
+  const uint64_t eocd = uint64_t(size - tail + found);
+  const uint64_t span = uint64_t(u32(buf.data() + found + 12)) + u32(buf.data() + found + 16);
+  if (span > eocd) return std::nullopt;
+  const long base = long(eocd - span);
+
+  std::vector<uint8_t> bytes(size_t(size - base), 0);
+  if (!read_at(f.get(), base, bytes)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::string self_exe_path() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& path) {
+  std::optional<std::vector<uint8_t>> bytes = archive_bytes(path);
+  if (!bytes) return std::nullopt;
+  return read_zip(bytes->data(), bytes->size());
+}
+
+}  // namespace vesk

@@ -1,0 +1,104 @@
+// The locator on real files: archives appended to other bytes, files that
+// carry none, and the running executable's own path.
+#include "vesk/archive/appended_archive.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "vesk/archive/zip_writer.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vesk-archive-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data()) ? tmpl : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name, const Bytes& bytes) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    return p;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+Bytes archive() {
+  ZipWriter w;
+  w.add_bytes("main.vsk", Bytes(500, 'm'));
+  w.add_bytes(".vesk_entry", {'m', 'a', 'i', 'n', '.', 'v', 's', 'k'});
+  return w.finish();
+}
+
+TEST(AppendedArchive, FoundAfterAnyPrefix) {
+  TempDir dir;
+  for (size_t prefix : {size_t(0), size_t(1), size_t(70000)}) {
+    Bytes file(prefix, 0xCC);
+    Bytes a = archive();
+    file.insert(file.end(), a.begin(), a.end());
+    auto got = read_appended_archive(dir.file("exe", file));
+    ASSERT_TRUE(got) << prefix;
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ((*got)[0].data, Bytes(500, 'm'));
+    EXPECT_EQ((*got)[1].name, ".vesk_entry");
+  }
+}
+
+TEST(AppendedArchive, EmptyArchive) {
+  TempDir dir;
+  auto got = read_appended_archive(dir.file("exe", ZipWriter().finish()));
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty());
+}
+
+TEST(AppendedArchive, NoArchive) {
+  TempDir dir;
+  Bytes padded = archive();
+  padded.push_back('\n');
+  EXPECT_FALSE(read_appended_archive(dir.path() + "/missing"));
+  EXPECT_FALSE(read_appended_archive(dir.path()));
+  EXPECT_FALSE(read_appended_archive(dir.file("short", Bytes(21, 0))));
+  EXPECT_FALSE(read_appended_archive(dir.file("plain", Bytes(5000, 'p'))));
+  EXPECT_FALSE(read_appended_archive(dir.file("padded", padded)));
+}
+
+TEST(AppendedArchive, MemberErrorsPropagate) {
+  TempDir dir;
+  Bytes bad = archive();
+  const size_t end = bad.size() - 22;
+  const size_t cd = bad[end + 16] | bad[end + 17] << 8;
+  bad[cd + 16] ^= 1;  // CRC-32 of main.vsk
+  Bytes file(100, 0);
+  file.insert(file.end(), bad.begin(), bad.end());
+  try {
+    read_appended_archive(dir.file("bad", file));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "zip: CRC-32 mismatch for main.vsk");
+  }
+}
+
+TEST(AppendedArchive, SelfExePath) {
+  std::string p = self_exe_path();
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p.front(), '/');
+  EXPECT_TRUE(fs::equivalent(p, "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace vesk
