@@ -1,0 +1,186 @@
+#include "veyla/daemon/control_client.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "veyla/daemon/process_util.h"
+#include "veyla/daemon/system_root.h"
+#include "veyla/lib/i18n.h"
+#include "veyla/lib/paths.h"
+#include "veyla/lib/process.h"
+#include "veyla/lib/text.h"
+
+namespace veyla {
+namespace {
+
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool send_command(const std::string& request, std::string* reply, int timeout_ms, const std::string& path) {
+    if (reply) reply->clear();
+    const std::string target = path.empty() ? socket_path() : path;
+    struct sockaddr_un addr;
+    if (target.size() > sizeof addr.sun_path - 1) return false;
+    Socket sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (sock.get() < 0) return false;
+    struct timeval tv;
+    tv.tv_sec = timeout_ms / 1000;
+    tv.tv_usec = (timeout_ms % 1000) * 1000;
+    setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, target.c_str(), target.size() + 1);
+    if (connect(sock.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) return false;
+
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(sock.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) return false;
+
+    std::string message = request;
+    if (message.empty() || message.back() != '\n') message.push_back('\n');
+    size_t sent = 0;
+    while (sent < message.size()) {
+        ssize_t n = send(sock.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    shutdown(sock.get(), SHUT_WR);
+    std::string received;
+    char buf[1024];
+    for (;;) {
+        ssize_t n = recv(sock.get(), buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        received.append(buf, static_cast<size_t>(n));
+    }
+    if (reply) *reply = std::move(received);
+    return true;
+}
+
+void parse_status_reply(const std::string& reply, StatusInfo& info) {
+    for (std::string& line : split_fields(reply, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t eq = line.find('=');
+        if (line.empty() || eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        if (key == "pid") {
+            info.pid = leading_int(value);
+        } else if (key == "ringing") {
+            info.ringing = leading_int(value) != 0;
+        } else if (key == "ringing_uid") {
+            info.ringing_uid = value;
+        } else if (key == "ringing_summary") {
+            info.ringing_summary = value;
+        } else if (key == "ringing_time") {
+            info.ringing_time = value;
+        } else if (key == "next_fire_epoch") {
+            info.next_fire_epoch = leading_int64(value);
+        } else if (key == "next_summary") {
+            info.next_summary = value;
+        } else if (key == "armed_count") {
+            info.armed_count = leading_int(value);
+        } else if (key == "snoozed_count") {
+            info.snoozed_count = leading_int(value);
+        } else if (key == "default_reminder_min") {
+            info.default_reminder_min = leading_int(value);
+        }
+    }
+}
+
+bool query_status(StatusInfo& info, const std::string& path) {
+    info = StatusInfo{};
+    std::string reply;
+    if (!send_command("STATUS", &reply, 600, path)) return false;
+    info.answered = true;
+    parse_status_reply(reply, info);
+    return true;
+}
+
+bool daemon_running(int* pid, const std::string& path) {
+    StatusInfo info;
+    if (!query_status(info, path)) return false;
+    if (pid) *pid = info.pid;
+    return true;
+}
+
+bool stop_daemon(int wait_ms, const std::string& path) {
+    int pid = -1;
+    daemon_running(&pid, path);
+    send_command("QUIT", nullptr, 400, path);
+    for (int waited = 0; waited < wait_ms; waited += 25) {
+        if (!daemon_running(nullptr, path)) return true;
+        sleep_ms(25);
+    }
+    if (pid <= 0) return !daemon_running(nullptr, path);
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 20; ++i) {
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        sleep_ms(25);
+    }
+    return !daemon_running(nullptr, path);
+}
+
+std::string find_daemon_binary() {
+    const std::string exe = exe_dir();
+    if (!exe.empty() && is_executable_file(exe + "/veylad")) return exe + "/veylad";
+    const std::string system = system_path("/usr/bin") + "/veylad";
+    if (is_executable_file(system)) return system;
+    if (is_executable_file("build/veylad")) return "build/veylad";
+    std::string found;
+    if (find_in_path("veylad", found)) return found;
+    return "";
+}
+
+bool ensure_daemon_running(std::string* error, const std::string& path) {
+    if (daemon_running(nullptr, path)) return true;
+    const std::string bin = find_daemon_binary();
+    if (bin.empty()) {
+        if (error) *error = tr("Cannot locate veylad binary");
+        return false;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        if (error) *error = tr("fork() failed starting veylad");
+        return false;
+    }
+    if (child == 0) {
+        setsid();
+        if (fork() != 0) _exit(0);
+        redirect_std_to_dev_null();
+        execl(bin.c_str(), bin.c_str(), "--foreground", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    wait_child_blocking(child);
+    for (int i = 0; i < 40; ++i) {
+        std::string reply;
+        if (send_command("PING", &reply, 100, path) && reply.find("PONG") != std::string::npos) return true;
+        sleep_ms(25);
+    }
+    if (error) *error = tr("veylad did not respond after startup");
+    return false;
+}
+
+}  // namespace veyla

@@ -1,0 +1,412 @@
+#include "veyla/daemon/daemon.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "veyla/daemon/process_util.h"
+#include "veyla/lib/date.h"
+#include "veyla/lib/event_list.h"
+#include "veyla/lib/files.h"
+#include "veyla/lib/i18n.h"
+#include "veyla/lib/paths.h"
+#include "veyla/lib/text.h"
+
+namespace veyla {
+namespace {
+
+// The self-pipe lives outside the daemon object: the signal handler writes
+// to it.
+volatile sig_atomic_t g_pipe_read = -1;
+volatile sig_atomic_t g_pipe_write = -1;
+
+constexpr int kPruneAge = 604800;
+constexpr size_t kStatusLimit = 32;
+
+void close_fd(int& fd) {
+    if (fd != -1) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+void close_self_pipe() {
+    int r = g_pipe_read;
+    int w = g_pipe_write;
+    g_pipe_read = -1;
+    g_pipe_write = -1;
+    if (r != -1) close(r);
+    if (w != -1) close(w);
+}
+
+int64_t now_seconds() { return static_cast<int64_t>(time(nullptr)); }
+
+void send_all(int fd, const std::string& reply) {
+    size_t sent = 0;
+    while (sent < reply.size()) {
+        ssize_t n = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void handle_signal(int sig) {
+    int fd = g_pipe_write;
+    if (fd == -1) return;
+    int saved = errno;
+    char byte = sig == SIGHUP ? 'R' : 'Q';
+    ssize_t n = write(fd, &byte, 1);
+    (void)n;
+    errno = saved;
+}
+
+AlarmDaemon::~AlarmDaemon() { shutdown(); }
+
+int AlarmDaemon::run(int ready_fd) {
+    int result = start_up(ready_fd);
+    if (result != 0) {
+        // Leaves no socket or pid file of ours behind (never another
+        // daemon's: those are only touched once the lock is ours).
+        shutdown();
+        return result;
+    }
+    running = true;
+    loop();
+    player.stop();
+    stop_notification(true);
+    ringing = false;
+    ring_deadline = -1;
+    save_fired_state(state, "");
+    shutdown();
+    return 0;
+}
+
+int AlarmDaemon::start_up(int ready_fd) {
+    const std::string cfg = config_dir();
+    const std::string data = data_dir();
+    if (!make_dirs(runtime_dir()) || !make_dirs(cfg) || !make_dirs(data)) return 1;
+
+    const std::string pid_file = pid_path();
+    lock_fd = open(pid_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd < 0) return 1;
+    if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        close_fd(lock_fd);
+        return 2;
+    }
+    lock_path = pid_file;
+    if (ftruncate(lock_fd, 0) == 0) {
+        std::string text = std::to_string(getpid()) + "\n";
+        ssize_t n = pwrite(lock_fd, text.data(), text.size(), 0);
+        (void)n;
+    }
+
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    g_pipe_read = fds[0];
+    g_pipe_write = fds[1];
+    set_nonblock_cloexec(fds[0]);
+    set_nonblock_cloexec(fds[1]);
+
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handle_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const std::string path = socket_path();
+    unlink(path.c_str());
+    struct sockaddr_un addr;
+    if (path.size() >= sizeof addr.sun_path) return 1;
+    listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_fd < 0) return 1;
+    set_nonblock_cloexec(listen_fd);
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // The socket file is private from the moment it exists.
+    mode_t old_mask = umask(0177);
+    int bound = bind(listen_fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
+    umask(old_mask);
+    if (bound != 0) return 1;
+    sock_path = path;
+    if (listen(listen_fd, 16) != 0) return 1;
+
+    timer_fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_fd < 0) return 1;
+
+    inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_fd >= 0) {
+        const uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE;
+        config_watch = inotify_add_watch(inotify_fd, cfg.c_str(), mask);
+        if (data != cfg) data_watch = inotify_add_watch(inotify_fd, data.c_str(), mask);
+    }
+
+    reload();
+    load_fired_state(state, "");
+    if (ready_fd >= 0) {
+        char one = '1';
+        ssize_t n = write(ready_fd, &one, 1);
+        (void)n;
+        close(ready_fd);
+    }
+    on_timer();
+    rearm_timer();
+    return 0;
+}
+
+void AlarmDaemon::loop() {
+    while (running) {
+        struct pollfd fds[5];
+        nfds_t count = 0;
+        auto add = [&fds, &count](int fd) {
+            fds[count].fd = fd;
+            fds[count].events = POLLIN;
+            fds[count].revents = 0;
+            return count++;
+        };
+        const nfds_t pipe_slot = add(g_pipe_read);
+        const nfds_t listen_slot = add(listen_fd);
+        const nfds_t timer_slot = add(timer_fd);
+        const nfds_t watch_slot = inotify_fd != -1 ? add(inotify_fd) : count + 10;
+        const nfds_t notify_slot = notify_fd != -1 ? add(notify_fd) : count + 10;
+        const int timeout = (player.is_playing() || ringing) ? 500 : -1;
+        int ready = poll(fds, count, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+        }
+        auto is_set = [&fds, count](nfds_t slot, short mask) { return slot < count && (fds[slot].revents & mask); };
+
+        if (is_set(pipe_slot, POLLIN | POLLERR | POLLHUP)) {
+            bool quit = false;
+            bool reload_asked = false;
+            drain_self_pipe(quit, reload_asked);
+            if (quit) {
+                running = false;
+                break;
+            }
+            if (reload_asked) {
+                reload();
+                on_timer();
+                rearm_timer();
+            }
+        }
+        if (is_set(listen_slot, POLLIN)) accept_clients();
+        if (is_set(timer_slot, POLLIN | POLLERR)) {
+            uint64_t expirations = 0;
+            ssize_t n = read(timer_fd, &expirations, sizeof expirations);
+            (void)n;
+            on_timer();
+            rearm_timer();
+        }
+        if (is_set(watch_slot, POLLIN)) drain_watches();
+        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR)) on_notify_output();
+        if (ringing) {
+            on_timer();
+            rearm_timer();
+        }
+    }
+}
+
+void AlarmDaemon::drain_self_pipe(bool& quit, bool& reload_asked) {
+    char buf[64];
+    for (;;) {
+        ssize_t n = read(g_pipe_read, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == 'Q') quit = true;
+            if (buf[i] == 'R') reload_asked = true;
+        }
+    }
+}
+
+void AlarmDaemon::drain_watches() {
+    alignas(struct inotify_event) char buf[4096];
+    bool relevant = false;
+    for (;;) {
+        ssize_t n = read(inotify_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            if (ev->len > 0) {
+                const char* name = ev->name;
+                if (std::strcmp(name, "config.ini") == 0 || std::strcmp(name, "calendar.ics") == 0) relevant = true;
+            }
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+        }
+    }
+    if (relevant) {
+        reload();
+        on_timer();
+        rearm_timer();
+    }
+}
+
+void AlarmDaemon::accept_clients() {
+    for (;;) {
+        int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        serve_client(fd);
+        close(fd);
+    }
+}
+
+void AlarmDaemon::serve_client(int fd) {
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) return;
+    struct timeval tv{0, 200000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    char buf[511];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    std::string received = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    send_all(fd, handle_request(to_upper(trim_spaces(received))));
+}
+
+std::string AlarmDaemon::handle_request(const std::string& request) {
+    if (request == "PING") return "PONG\n";
+    if (request == "STATUS") return status_reply();
+    if (request == "RELOAD") {
+        reload();
+        on_timer();
+        rearm_timer();
+        return "OK RELOADED\n";
+    }
+    if (request == "SNOOZE") {
+        snooze(config.snooze_min);
+        return "OK SNOOZED\n";
+    }
+    if (request.size() > 7 && request.compare(0, 7, "SNOOZE ") == 0) {
+        int n = leading_int(std::string_view(request).substr(7));
+        snooze(n >= 1 ? n : config.snooze_min);
+        return "OK SNOOZED\n";
+    }
+    if (request == "DISMISS") {
+        player.stop();
+        stop_notification(true);
+        ring_deadline = -1;
+        ringing = false;
+        rearm_timer();
+        return "OK DISMISSED\n";
+    }
+    if (request == "TEST_ALARM") {
+        ring_test_alarm();
+        rearm_timer();
+        return "OK TEST_ALARM\n";
+    }
+    if (request == "QUIT") {
+        running = false;
+        return "OK BYE\n";
+    }
+    return "ERR UNKNOWN_CMD\n";
+}
+
+void AlarmDaemon::ring_test_alarm() {
+    const int64_t now = now_seconds();
+    Occurrence o;
+    o.fire_time = now;
+    o.occurrence_time = now + 60LL * config.default_reminder_min;
+    Date d = today();
+    o.year = d.year;
+    o.month = d.month;
+    o.day = d.day;
+    o.lead_minutes = config.default_reminder_min;
+    o.snoozed = false;
+    o.event.uid = "veyla-test-alarm";
+    o.event.summary = tr("Veyla Test Alarm");
+    o.event.location = tr("Desktop Organizer");
+    o.event.start_year = o.event.end_year = d.year;
+    o.event.start_month = o.event.end_month = d.month;
+    o.event.start_day = o.event.end_day = d.day;
+    now_hour_minute(o.event.start_hour, o.event.start_minute);
+    start_ringing(o);
+}
+
+std::string AlarmDaemon::status_reply() {
+    const int64_t now = now_seconds();
+    std::vector<Occurrence> upcoming = upcoming_occurrences(state, events, config, now, kStatusLimit);
+    const Event& ev = ringing_occurrence.event;
+    std::string time_text;
+    if (ringing) time_text = ev.all_day ? "All Day" : format_hhmm(ev.start_hour, ev.start_minute);
+    std::string out;
+    out += "pid=" + std::to_string(getpid()) + "\n";
+    out += std::string("ringing=") + (ringing ? "1" : "0") + "\n";
+    out += "ringing_uid=" + single_line(ev.uid) + "\n";
+    out += "ringing_summary=" + single_line(ev.summary) + "\n";
+    out += "ringing_time=" + time_text + "\n";
+    out += "default_reminder_min=" + std::to_string(config.default_reminder_min) + "\n";
+    out += "armed_count=" + std::to_string(upcoming.size()) + "\n";
+    out += "snoozed_count=" + std::to_string(state.snoozes.size()) + "\n";
+    out += "next_fire_epoch=" + std::to_string(upcoming.empty() ? -1 : upcoming[0].fire_time) + "\n";
+    out += "next_summary=" + (upcoming.empty() ? std::string() : single_line(upcoming[0].event.summary)) + "\n";
+    return out;
+}
+
+void AlarmDaemon::reload() {
+    config = load_config("");
+    apply_language(config.language);
+    load_calendar(events, "", nullptr);
+    prune_fired(state, now_seconds(), kPruneAge);
+}
+
+void AlarmDaemon::rearm_timer() {
+    if (timer_fd == -1) return;
+    const int64_t now = now_seconds();
+    int64_t next = next_fire_time(state, events, config, now);
+    if (ringing && ring_deadline > 0) {
+        if (next <= 0 || ring_deadline < next) next = ring_deadline;
+    } else if (next <= 0) {
+        struct itimerspec off{};
+        timerfd_settime(timer_fd, 0, &off, nullptr);
+        return;
+    }
+    struct itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(next > now ? next : now + 1);
+    at.it_value.tv_nsec = 0;
+    timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
+}
+
+void AlarmDaemon::shutdown() {
+    player.stop();
+    stop_notification(true);
+    close_fd(timer_fd);
+    close_fd(inotify_fd);
+    close_fd(listen_fd);
+    if (!sock_path.empty()) {
+        unlink(sock_path.c_str());
+        sock_path.clear();
+    }
+    if (lock_fd != -1) {
+        unlink(lock_path.c_str());
+        flock(lock_fd, LOCK_UN);
+        close_fd(lock_fd);
+    }
+    close_self_pipe();
+}
+
+}  // namespace veyla

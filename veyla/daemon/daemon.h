@@ -1,0 +1,83 @@
+// The alarm daemon: pid-file lock, self-pipe for signals, control socket,
+// wall-clock timer and file watches, all served by one poll loop.
+#ifndef VEYLA_DAEMON_DAEMON_H
+#define VEYLA_DAEMON_DAEMON_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "veyla/daemon/audio_player.h"
+#include "veyla/daemon/fired_state.h"
+#include "veyla/daemon/occurrence.h"
+#include "veyla/lib/config.h"
+#include "veyla/lib/event.h"
+
+namespace veyla {
+
+class AlarmDaemon {
+public:
+    AlarmDaemon() = default;
+    ~AlarmDaemon();
+    AlarmDaemon(const AlarmDaemon&) = delete;
+    AlarmDaemon& operator=(const AlarmDaemon&) = delete;
+
+    // 0 after a normal stop, 1 when start-up fails, 2 when another daemon
+    // holds the lock. A ready_fd of 0 or above gets the byte '1' once the
+    // daemon is ready.
+    int run(int ready_fd);
+    void reload();
+    void rearm_timer();
+    // Releases every resource; safe to call more than once.
+    void shutdown();
+
+    // Ringing.
+    void on_timer();
+    void start_ringing(const Occurrence& occurrence);
+    void snooze(int minutes);
+    void stop_notification(bool close_popup);
+    void show_alarm_notification(const Occurrence& occurrence);
+    void on_notify_output();
+
+private:
+    int start_up(int ready_fd);
+    void loop();
+    void drain_self_pipe(bool& quit, bool& reload);
+    void accept_clients();
+    void serve_client(int fd);
+    std::string handle_request(const std::string& request);
+    std::string status_reply();
+    void ring_test_alarm();
+    void drain_watches();
+    // Ends the popup process: SIGTERM, a short bounded wait, then SIGKILL.
+    void end_popup_process();
+    void stop_ring_quietly();
+
+    int lock_fd = -1;
+    int listen_fd = -1;
+    int timer_fd = -1;
+    int inotify_fd = -1;
+    int config_watch = -1;
+    int data_watch = -1;
+    std::string sock_path;
+    std::string lock_path;
+    bool running = false;
+    Config config;
+    std::vector<Event> events;
+    FiredState state;
+    AudioPlayer player;
+    bool ringing = false;
+    int64_t ring_deadline = -1;
+    Occurrence ringing_occurrence;
+    int notify_pid = -1;
+    int notify_fd = -1;
+    std::string notify_id;
+    std::string notify_output;
+};
+
+// The handler of SIGINT, SIGTERM and SIGHUP: one byte into the self-pipe.
+void handle_signal(int sig);
+
+}  // namespace veyla
+
+#endif

@@ -1,0 +1,197 @@
+// veylad: the Veyla alarm daemon and the command-line client of a running
+// daemon.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "veyla/daemon/control_client.h"
+#include "veyla/daemon/daemon.h"
+#include "veyla/daemon/process_util.h"
+#include "veyla/daemon/text_format.h"
+#include "veyla/daemon/tones.h"
+#include "veyla/lib/config.h"
+#include "veyla/lib/i18n.h"
+
+namespace {
+
+using namespace veyla;
+
+enum class Mode { Foreground, Daemonize, Status, Reload, Snooze, Dismiss, Test, Stop, WriteSound };
+
+const char kUsage[] =
+    "Usage: %s [OPTION]\n"
+    "Veyla background calendar alarm daemon with dunstify & audio alerts.\n"
+    "\n"
+    "Options:\n"
+    "  -f, --foreground             Run in foreground (default)\n"
+    "  -d, --daemonize              Fork and run in background\n"
+    "      --status                 Query running daemon status\n"
+    "      --reload                 Reload config and calendar in running daemon\n"
+    "      --snooze [MINUTES]       Snooze active alarm\n"
+    "      --dismiss                Dismiss active alarm\n"
+    "      --test                   Trigger a test alarm on running daemon\n"
+    "      --stop                   Stop running daemon\n"
+    "      --write-default-sound P  Synthesize default alarm WAV to path P\n"
+    "  -h, --help                   Show this help message\n";
+
+void print_usage(const char* argv0) {
+    std::fputs(format_message(8192, tr(kUsage), argv0 ? argv0 : "veylad").c_str(), stdout);
+}
+
+int run_foreground() {
+    AlarmDaemon daemon;
+    return daemon.run(-1);
+}
+
+int run_daemonized() {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return 1;
+    }
+    if (child > 0) {
+        close(fds[1]);
+        wait_child_blocking(child);
+        char byte = 0;
+        ssize_t n;
+        do {
+            n = read(fds[0], &byte, 1);
+        } while (n < 0 && errno == EINTR);
+        close(fds[0]);
+        return n == 1 && byte == '1' ? 0 : 1;
+    }
+    close(fds[0]);
+    setsid();
+    if (fork() != 0) _exit(0);
+    redirect_std_to_dev_null();
+    int result;
+    {
+        AlarmDaemon daemon;
+        result = daemon.run(fds[1]);
+    }
+    _exit(result);
+}
+
+int print_status() {
+    StatusInfo info;
+    if (!query_status(info, "")) {
+        std::puts(tr("veylad: stopped"));
+        return 1;
+    }
+    std::printf(tr("veylad: running (pid %d)\n"), info.pid);
+    std::printf(tr("  default_reminder_min: %d\n"), info.default_reminder_min);
+    std::printf(tr("  armed_reminders: %d (snoozed: %d)\n"), info.armed_count, info.snoozed_count);
+    std::printf(tr("  ringing: %s"), info.ringing ? tr("yes") : tr("no"));
+    if (info.ringing) {
+        std::printf(" (%s %s)", time_label(info.ringing_time).c_str(), info.ringing_summary.c_str());
+    }
+    std::printf("\n");
+    if (info.next_fire_epoch > 0) {
+        time_t t = static_cast<time_t>(info.next_fire_epoch);
+        struct tm tm;
+        char when[64] = "";
+        if (localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+        std::printf(tr("  next_alarm: %s (%s)\n"), when, info.next_summary.c_str());
+    }
+    return 0;
+}
+
+int send_request(const std::string& request) {
+    std::string reply;
+    if (!send_command(request, &reply, 800, "")) {
+        std::fprintf(stderr, "%s\n", tr("veylad is not running"));
+        return 1;
+    }
+    std::fwrite(reply.data(), 1, reply.size(), stdout);
+    return 0;
+}
+
+int stop() {
+    if (!daemon_running(nullptr, "")) {
+        std::puts(tr("veylad is not running"));
+        return 0;
+    }
+    if (stop_daemon(2000, "")) {
+        std::puts(tr("veylad stopped"));
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", tr("Failed to stop veylad"));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Config config = load_config("");
+    init_i18n(config.language, argc >= 1 ? argv[0] : nullptr);
+    const char* argv0 = argc >= 1 ? argv[0] : nullptr;
+
+    Mode mode = Mode::Foreground;
+    std::string argument;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            print_usage(argv0);
+            return 0;
+        }
+        if (a == "-f" || a == "--foreground") {
+            mode = Mode::Foreground;
+        } else if (a == "-d" || a == "--daemonize") {
+            mode = Mode::Daemonize;
+        } else if (a == "--status") {
+            mode = Mode::Status;
+        } else if (a == "--reload") {
+            mode = Mode::Reload;
+        } else if (a == "--snooze") {
+            mode = Mode::Snooze;
+            if (i + 1 < argc && argv[i + 1][0] != '-') argument = argv[++i];
+        } else if (a == "--dismiss") {
+            mode = Mode::Dismiss;
+        } else if (a == "--test") {
+            mode = Mode::Test;
+        } else if (a == "--stop") {
+            mode = Mode::Stop;
+        } else if (a == "--write-default-sound" && i + 1 < argc) {
+            mode = Mode::WriteSound;
+            argument = argv[++i];
+        } else {
+            std::fputs(format_message(8192, tr("Unknown option: %s\n"), a.c_str()).c_str(),
+                       stderr);
+            print_usage(argv0);
+            return 1;
+        }
+    }
+
+    switch (mode) {
+    case Mode::Foreground:
+        return run_foreground();
+    case Mode::Daemonize:
+        return run_daemonized();
+    case Mode::Status:
+        return print_status();
+    case Mode::Reload:
+        return send_request("RELOAD");
+    case Mode::Snooze:
+        return send_request(argument.empty() ? "SNOOZE" : "SNOOZE " + argument);
+    case Mode::Dismiss:
+        return send_request("DISMISS");
+    case Mode::Test:
+        return send_request("TEST_ALARM");
+    case Mode::Stop:
+        return stop();
+    case Mode::WriteSound: {
+        std::string error;
+        if (write_default_chime(argument, &error)) return 0;
+        std::fprintf(stderr, "veylad: %s\n", error.c_str());
+        return 1;
+    }
+    }
+    return 1;
+}

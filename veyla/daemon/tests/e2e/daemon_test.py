@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""The running daemon: start-up, the second daemon, the line protocol,
+signals, reloads through file watches, and clean-up."""
+
+import os
+import resource
+import signal
+import socket
+import stat
+import time
+
+from harness import run_cases, tree, vevent, wait_for
+
+STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
+               "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
+
+
+def future_event(uid, summary, hours=2, lead=10):
+    return vevent(uid, summary, time.gmtime(time.time() + hours * 3600), lead=lead)
+
+
+def test_second_daemon_is_refused():
+    with tree() as t:
+        p = t.start()
+        pid_text = open(os.path.join(t.run, "veylad.pid")).read()
+        assert pid_text == f"{p.pid}\n", pid_text
+        r = t.cli("-f")
+        assert (r.returncode, r.stdout, r.stderr) == (2, "", ""), r
+        r = t.cli("-d")
+        assert r.returncode == 1, r
+        assert open(os.path.join(t.run, "veylad.pid")).read() == pid_text
+        assert t.ping()
+        assert t.stop(p) == 0
+
+
+def test_daemonize_reports_readiness():
+    with tree() as t:
+        r = t.cli("--daemonize")
+        assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r
+        assert t.ping(), "the daemon answers once -d has returned"
+        pid = int(t.status()["pid"])
+        assert os.getsid(pid) != os.getsid(0), "the daemon runs in its own session"
+        r = t.cli("--stop")
+        assert (r.returncode, r.stdout) == (0, "veylad stopped\n"), r
+        wait_for(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z")
+        assert not os.path.exists(t.sock()) and not os.path.exists(os.path.join(t.run, "veylad.pid"))
+
+
+def test_ping_variants_and_unknown_requests():
+    with tree() as t:
+        t.start()
+        cases = [(b"ping", b"PONG\n"), (b" ping\n", b"PONG\n"), (b"\tPiNg \r\n", b"PONG\n"),
+                 (b"PINGS\n", b"ERR UNKNOWN_CMD\n"), (b"PING\nSTATUS\n", b"ERR UNKNOWN_CMD\n"),
+                 (b"", b"ERR UNKNOWN_CMD\n"), (b"\n", b"ERR UNKNOWN_CMD\n"), (b"\x00\xff", b"ERR UNKNOWN_CMD\n"),
+                 (b"snooze", b"OK SNOOZED\n"), (b"SNOOZE 15", b"OK SNOOZED\n"), (b"snooze 0", b"OK SNOOZED\n"),
+                 (b"SNOOZE -5", b"OK SNOOZED\n"), (b"SNOOZE abc", b"OK SNOOZED\n"), (b"SNOOZE  5", b"OK SNOOZED\n"),
+                 (b"SNOOZE ", b"OK SNOOZED\n"), (b"SNOOZEX", b"ERR UNKNOWN_CMD\n"),
+                 (b"dismiss", b"OK DISMISSED\n"), (b"reload", b"OK RELOADED\n")]
+        for sent, want in cases:
+            got = t.request(sent)
+            assert got == want, (sent, got)
+        # A line longer than one receive: answered as unknown, or, when the
+        # daemon closes with the rest unread, reset by the kernel.
+        try:
+            got = t.request(b"PING" + b" " * 600 + b"\n")
+            assert got == b"ERR UNKNOWN_CMD\n", got
+        except ConnectionResetError:
+            pass
+        assert t.ping()
+        # A client that sends nothing gets its answer after the 200 ms time-out.
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.connect(t.sock())
+        s.settimeout(10)
+        t0 = time.monotonic()
+        assert s.recv(100) == b"ERR UNKNOWN_CMD\n"
+        assert time.monotonic() - t0 >= 0.15
+        s.close()
+        st = t.status()
+        assert st["ringing"] == "0" and st["snoozed_count"] == "0", st
+
+
+def test_status_lines():
+    with tree() as t:
+        t.config(default_reminder_min=25)
+        t.start()
+        reply = t.request("status").decode()
+        lines = reply.split("\n")
+        assert reply.endswith("\n") and [l.split("=", 1)[0] for l in lines[:-1]] == STATUS_KEYS, reply
+        assert reply.endswith("next_fire_epoch=-1\nnext_summary=\n"), reply
+        st = t.status()
+        assert st["default_reminder_min"] == "25" and st["armed_count"] == "0" and st["ringing_uid"] == "", st
+        now = time.time()
+        t.calendar(future_event("b", "Beta\tcall", hours=3), future_event("a", "Alpha", hours=2),
+                   vevent("none", "No alarm", time.gmtime(now + 3600), lead=None))
+        t.request("RELOAD")
+        st = t.status()
+        assert st["armed_count"] == "2" and st["next_summary"] == "Alpha", st
+        assert int(st["next_fire_epoch"]) > now, st
+
+
+def test_sighup_reloads_and_watches_follow_renames_only_of_our_files():
+    with tree() as t:
+        p = t.start()
+        assert t.status()["armed_count"] == "0"
+        # Written through a temporary name and renamed, as the organizer does.
+        t.calendar(future_event("a", "First"))
+        wait_for(lambda: t.status()["armed_count"] == "1", what="reload after the rename")
+        # Changes to other files do not reload: with the calendar moved away
+        # (not a watched change) a reload would find no events.
+        os.rename(os.path.join(t.data, "calendar.ics"), os.path.join(t.data, "keep.ics"))
+        with open(os.path.join(t.data, "other.txt"), "w") as f:
+            f.write("x")
+        time.sleep(0.5)
+        assert t.status()["armed_count"] == "1", "only config.ini and calendar.ics reload"
+        os.rename(os.path.join(t.data, "keep.ics"), os.path.join(t.data, "calendar.ics"))
+        wait_for(lambda: t.status()["armed_count"] == "1")
+        # SIGHUP reloads the settings.
+        t.config(default_reminder_min=33)
+        wait_for(lambda: t.status()["default_reminder_min"] == "33", what="config reload through the watch")
+        with open(os.path.join(t.cfg, "config.ini"), "w") as f:  # an in-place write is seen too
+            f.write("default_reminder_min = 44\n")
+        wait_for(lambda: t.status()["default_reminder_min"] == "44")
+        os.kill(p.pid, signal.SIGHUP)
+        assert t.ping()
+        assert t.stop(p) == 0
+
+
+def test_sighup_reload_without_watches():
+    with tree() as t:
+        p = t.start()
+        # A calendar written where the watches cannot see it is picked up by SIGHUP.
+        os.rename(t.data, t.data + ".old")
+        os.makedirs(t.data)
+        t.calendar(future_event("a", "First"))
+        time.sleep(0.3)
+        assert t.status()["armed_count"] == "0"
+        os.kill(p.pid, signal.SIGHUP)
+        wait_for(lambda: t.status()["armed_count"] == "1", what="SIGHUP reload")
+        assert t.stop(p) == 0
+
+
+def test_one_watch_when_data_is_config():
+    for same in (True, False):
+        with tree() as t:
+            if same:
+                t.env["VEYLA_DATA_DIR"] = t.cfg
+            p = t.start()
+            watches = 0
+            for fd in os.listdir(f"/proc/{p.pid}/fd"):
+                try:
+                    if os.readlink(f"/proc/{p.pid}/fd/{fd}") == "anon_inode:inotify":
+                        info = open(f"/proc/{p.pid}/fdinfo/{fd}").read()
+                        watches = info.count("inotify wd:")
+                except OSError:
+                    pass
+            assert watches == (1 if same else 2), (same, watches)
+            assert t.stop(p) == 0
+
+
+def test_sigterm_and_quit_clean_up():
+    for how in ("TERM", "INT", "QUIT"):
+        with tree() as t:
+            p = t.start()
+            assert stat.S_IMODE(os.stat(t.sock()).st_mode) == 0o600
+            if how == "QUIT":
+                assert t.request("quit") == b"OK BYE\n"
+            else:
+                p.send_signal(getattr(signal, "SIG" + how))
+            assert p.wait(timeout=30) == 0, how
+            assert not os.path.exists(t.sock()), how
+            assert not os.path.exists(os.path.join(t.run, "veylad.pid")), how
+            assert open(os.path.join(t.run, "fired_state.tsv")).read().startswith("# Veyla alarm daemon state\n")
+
+
+def test_stale_pid_and_socket_are_taken_over():
+    with tree() as t:
+        p = t.start()
+        p.kill()
+        p.wait()
+        assert os.path.exists(t.sock()) and os.path.exists(os.path.join(t.run, "veylad.pid"))
+        q = t.start()
+        assert open(os.path.join(t.run, "veylad.pid")).read() == f"{q.pid}\n"
+        assert t.status()["pid"] == str(q.pid)
+        assert t.stop(q) == 0
+
+
+def test_failed_start_up_leaves_nothing_behind():
+    """Too few descriptors make a late start-up step fail (after the pid
+    file and the socket exist): neither may be left behind."""
+    failures = 0
+    for mode in ("-f", "-d"):
+        for limit in range(4, 14):
+            with tree() as t:
+                def lower():
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+                p = t.start(mode, wait=False, preexec_fn=lower)
+                try:
+                    wait_for(lambda: p.poll() is not None or t.ping(), 5, what="start or failure")
+                except AssertionError:
+                    pass
+                if p.poll() is None or p.returncode == 0:  # started: enough descriptors
+                    continue
+                failures += 1
+                assert p.returncode == 1, (mode, limit, p.returncode, p.stderr.read())
+                time.sleep(0.2)
+                left = sorted(set(os.listdir(t.run)) & {"veylad.sock", "veylad.pid"})
+                assert not left, (mode, limit, left)
+    assert failures > 0
+
+
+def test_unusable_runtime_directory():
+    with tree() as t:
+        with open(os.path.join(t.root, "file"), "w") as f:
+            f.write("x")
+        t.env["VEYLA_RUNTIME_DIR"] = os.path.join(t.root, "file", "run")
+        r = t.cli("-f")
+        assert (r.returncode, r.stdout, r.stderr) == (1, "", ""), r
+
+
+def test_relative_directories_and_no_chdir():
+    with tree() as t:
+        t.env.update(VEYLA_CONFIG_DIR="rel/cfg", VEYLA_DATA_DIR="rel/data", VEYLA_RUNTIME_DIR="rel/run")
+        p = t.start(wait=False)
+        sock = os.path.join(t.cwd, "rel/run/veylad.sock")
+        wait_for(lambda: os.path.exists(sock), what="socket in the relative runtime directory")
+        wait_for(lambda: t.request("PING", path=sock) == b"PONG\n")
+        assert os.readlink(f"/proc/{p.pid}/cwd") == t.cwd
+        r = t.cli("--status")
+        assert r.returncode == 0 and f"(pid {p.pid})" in r.stdout, r
+        assert t.stop(p) == 0
+
+
+if __name__ == "__main__":
+    run_cases([test_second_daemon_is_refused, test_daemonize_reports_readiness,
+               test_ping_variants_and_unknown_requests, test_status_lines,
+               test_sighup_reloads_and_watches_follow_renames_only_of_our_files, test_sighup_reload_without_watches,
+               test_one_watch_when_data_is_config, test_sigterm_and_quit_clean_up,
+               test_stale_pid_and_socket_are_taken_over, test_failed_start_up_leaves_nothing_behind,
+               test_unusable_runtime_directory, test_relative_directories_and_no_chdir])

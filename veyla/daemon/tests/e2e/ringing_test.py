@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""Alarms ringing in the real daemon. A POSIX TZ whose offset has seconds
+puts the local minute boundary on a chosen second, so an alarm can fall due
+a few seconds after start-up (or lie a chosen number of seconds in the
+past). The popup tool, the player and the organizer are fakes that log
+their argument vectors."""
+
+import os
+import time
+
+from harness import local_of, run_cases, tree, tz_for, vevent, wait_for
+
+POPUP_HEAD = ["dunstify", "-a", "Veyla", "-u", "critical", "-i", "data/veyla.png"]
+
+
+def popup_argv(timeout_s, title, body, snooze_min=10):
+    return POPUP_HEAD + ["-t", str(timeout_s * 1000), "--stack-tag=veyla-alarm", "-p",
+                         "-A", "dismiss,Dismiss", "-A", f"snooze,Snooze {snooze_min}m", "-A", "open,Open Veyla",
+                         "--", title, body]
+
+
+def due_soon(t, uid, summary, seconds=3, lead=0, **kw):
+    """A calendar with one alarm `seconds` from now; returns (tz, fire epoch)."""
+    fire = int(time.time()) + seconds
+    tz, _ = tz_for(fire)
+    start = local_of(fire + 60 * lead, tz)
+    t.calendar(vevent(uid, summary, start, lead=lead, **kw))
+    return tz, fire
+
+
+def daemon_tz(pid):
+    try:
+        return [v for v in open(f"/proc/{pid}/environ", "rb").read().split(b"\0") if v.startswith(b"TZ=")]
+    except OSError as e:
+        return str(e)
+
+
+def wait_popup(t, what):
+    """Waits for the first popup; on a time-out the message carries what the
+    daemon reports, to tell a slow machine from a missed alarm."""
+    try:
+        return wait_for(lambda: t.popups(), 90, what=what)
+    except AssertionError:
+        try:
+            st = t.status()
+        except OSError as e:
+            st = e
+        try:
+            calendar = open(os.path.join(t.data, "calendar.ics")).read()
+        except OSError as e:
+            calendar = e
+        raise AssertionError(f"timed out waiting for {what}; now {time.time():.0f}, status {st}, "
+                             f"dunstify runs {t.runs('dunstify')}, calendar {calendar!r}, "
+                             f"daemon environment {[daemon_tz(p.pid) for p in t.procs]}, "
+                             f"state {open(os.path.join(t.run, 'fired_state.tsv')).read() if os.path.exists(os.path.join(t.run, 'fired_state.tsv')) else None!r}, "
+                             f"files {sorted(os.listdir(t.run))} {sorted(os.listdir(t.data))}")
+
+
+def first_pid(t, name):
+    try:
+        return int(open(os.path.join(t.fake, name + ".pids")).read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def state_lines(t):
+    with open(os.path.join(t.run, "fired_state.tsv")) as f:
+        return f.read().splitlines()
+
+
+def test_alarm_rings_with_exact_popup_and_player():
+    with tree() as t:
+        t.config(sound_loop=0, sound_volume=85)
+        tz, fire = due_soon(t, "ev-1", "Standup", seconds=4, lead=5, location="Room 4")
+        p = t.start(tz=tz)
+        assert t.status()["ringing"] == "0"
+        wait_popup(t, "the popup")
+        assert time.time() >= fire - 1, "rang at its time, not before"
+        start_hhmm = time.strftime("%H:%M", local_of(fire + 300, tz))
+        assert t.popups()[0] == popup_argv(60, f"Veyla Reminder ({start_hhmm})",
+                                           "Standup\nStarts in 5 min\nAt: Room 4"), t.popups()[0]
+        wait_for(lambda: t.runs("paplay"), what="the player")
+        wav = os.path.join(t.run, "veyla_default_alarm.wav")
+        assert t.runs("paplay")[0] == ["paplay", "--volume=55706", wav], t.runs("paplay")
+        assert os.path.getsize(wav) == 422444
+        st = t.status()
+        assert (st["ringing"], st["ringing_uid"], st["ringing_summary"], st["ringing_time"]) == \
+            ("1", "ev-1", "Standup", start_hhmm), st
+        fired = [l for l in state_lines(t) if l.startswith("FIRED\t")]
+        assert len(fired) == 1 and fired[0].startswith(f"FIRED\tev-1@{fire + 300}#{fire}\t"), fired
+        r = t.cli("--status", tz=tz)
+        assert f"  ringing: yes ({start_hhmm} Standup)\n" in r.stdout, r.stdout
+        # Dismiss over the socket: the player stops and the popup is closed by its id.
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        st = t.status()
+        assert (st["ringing"], st["ringing_time"], st["ringing_uid"]) == ("0", "", "ev-1"), st
+        wait_for(lambda: [r for r in t.runs("dunstify") if "-C" in r], what="the close command")
+        assert [r for r in t.runs("dunstify") if "-C" in r][0] == [os.path.join(t.fake, "dunstify"), "-C", "42"]
+        assert t.stop(p) == 0
+
+
+def test_looping_player_and_volume_settings():
+    with tree() as t:
+        t.config(sound_volume=50)
+        t.set_mode("paplay", "quick")
+        p = t.start()
+        assert t.request("TEST_ALARM") == b"OK TEST_ALARM\n"
+        wav = os.path.join(t.run, "veyla_default_alarm.wav")
+        wait_for(lambda: len(t.runs("paplay")) >= 2, what="the shell loop replaying")
+        assert t.runs("paplay")[0] == [os.path.join(t.fake, "paplay"), "--volume=32768", wav]
+        t.request("DISMISS")
+        n = len(t.runs("paplay"))
+        time.sleep(1.0)
+        assert len(t.runs("paplay")) == n, "the loop ended with the dismiss"
+        assert t.stop(p) == 0
+
+
+def test_test_alarm_and_silent_sounds():
+    with tree() as t:
+        t.config(default_sound="NONE", use_dunstify=1)
+        p = t.start(tz="UTC0")
+        assert t.request("test_alarm") == b"OK TEST_ALARM\n"
+        st = t.status()
+        now_hhmm = time.strftime("%H:%M", time.gmtime())
+        assert st["ringing"] == "1" and st["ringing_uid"] == "veyla-test-alarm", st
+        assert st["ringing_summary"] == "Veyla Test Alarm", st
+        assert st["ringing_time"] in (now_hhmm, time.strftime("%H:%M", time.gmtime(time.time() - 5))), st
+        wait_popup(t, "the popup")
+        popup = t.popups()[0]
+        assert popup[-2].startswith("Veyla Reminder (") and popup[-1] == \
+            "Veyla Test Alarm\nStarts in 10 min\nAt: Desktop Organizer", popup
+        time.sleep(0.3)
+        assert t.runs("paplay") == [], "a NONE default sound is silent"
+        assert t.stop(p) == 0
+    with tree() as t:
+        t.config(use_dunstify=0)
+        # The chime is made beforehand: synthesising it on the first ring may
+        # take longer than the client's 800 ms on a loaded machine.
+        assert t.cli("--write-default-sound", os.path.join(t.run, "veyla_default_alarm.wav")).returncode == 0
+        p = t.start()
+        r = t.cli("--test")
+        assert (r.returncode, r.stdout) == (0, "OK TEST_ALARM\n"), r
+        wait_for(lambda: t.runs("paplay"), what="the player")
+        assert t.popups() == [], "no popup when use_dunstify is off"
+        assert t.stop(p) == 0
+
+
+def test_snooze_over_the_socket():
+    with tree() as t:
+        t.config(snooze_min=15)
+        tz, fire = due_soon(t, "ev-s", "Call Bob", seconds=3)
+        p = t.start(tz=tz)
+        wait_for(lambda: t.status()["ringing"] == "1", 30, what="ringing")
+        before = time.time()
+        assert t.request("snooze 7") == b"OK SNOOZED\n"
+        st = t.status()
+        assert (st["ringing"], st["snoozed_count"], st["armed_count"]) == ("0", "1", "1"), st
+        snooze = [l.split("\t") for l in state_lines(t) if l.startswith("SNOOZE\t")]
+        assert len(snooze) == 1, snooze
+        assert before + 420 - 2 <= int(snooze[0][1]) <= time.time() + 420, snooze
+        assert snooze[0][6:8] == ["ev-s", "Call Bob"], snooze
+        assert int(st["next_fire_epoch"]) == int(snooze[0][1])
+        notices = wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the snooze notice")
+        assert notices[0] == [os.path.join(t.fake, "dunstify"), "-a", "Veyla", "-u", "low", "-i", "data/veyla.png",
+                              "-t", "4000", "--stack-tag=veyla-alarm", "--", "Alarm Snoozed (7m)", "Call Bob"]
+        # Nothing rings now: SNOOZE still answers OK and changes nothing.
+        assert t.request("SNOOZE") == b"OK SNOOZED\n"
+        assert t.status()["snoozed_count"] == "1"
+        r = t.cli("--snooze", tz=tz)
+        assert (r.returncode, r.stdout) == (0, "OK SNOOZED\n"), r
+        assert t.stop(p) == 0
+        assert len([l for l in state_lines(t) if l.startswith("SNOOZE\t")]) == 1
+
+
+def test_snooze_lengths():
+    for request, minutes in (("SNOOZE", 15), ("SNOOZE 0", 15), ("SNOOZE 500", 120), ("SNOOZE  5", 5)):
+        with tree() as t:
+            t.config(snooze_min=15)
+            p = t.start()
+            t.request("TEST_ALARM")
+            before = int(time.time())
+            assert t.request(request) == b"OK SNOOZED\n"
+            snooze = [l.split("\t") for l in state_lines(t) if l.startswith("SNOOZE\t")]
+            assert before + 60 * minutes <= int(snooze[0][1]) <= int(time.time()) + 60 * minutes, (request, snooze)
+            assert t.stop(p) == 0
+
+
+def test_snooze_from_the_popup():
+    with tree() as t:
+        t.config(snooze_min=12)
+        p = t.start()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        t.answer_popup("snooze")
+        wait_for(lambda: t.status()["ringing"] == "0", what="the snooze")
+        st = t.status()
+        assert st["snoozed_count"] == "1", st
+        wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the snooze notice")
+        assert [r for r in t.runs("dunstify") if "low" in r][0][-2] == "Alarm Snoozed (12m)"
+        time.sleep(0.3)
+        assert [r for r in t.runs("dunstify") if "-C" in r] == [], "the popup is not closed again"
+        assert t.stop(p) == 0
+
+
+def test_popup_answers():
+    cases = [  # action, exit status, ringing afterwards, organizer started
+        ("dismiss", 0, "0", False), ("open", 0, "0", True), ("something", 0, "0", False),
+        ("snooze", 1, "1", False), ("", 0, "1", False)]
+    for action, status, ringing, opened in cases:
+        with tree() as t:
+            p = t.start()
+            t.request("TEST_ALARM")
+            wait_popup(t, "the popup")
+            popup_pid = wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+            t.answer_popup(action, status)
+            # The daemon has handled the answer once it has reaped the tool.
+            wait_for(lambda: not os.path.exists(f"/proc/{popup_pid}"), 30, what="the popup tool reaped")
+            st = t.status()
+            assert st["ringing"] == ringing and st["snoozed_count"] == "0", (action, status, st)
+            if opened:
+                wait_for(lambda: t.runs("veyla"), what="the organizer")
+                assert t.runs("veyla") == [[os.path.join(t.fake, "veyla")]]
+            else:
+                assert t.runs("veyla") == []
+            assert t.stop(p) == 0
+
+
+def test_id_that_is_not_a_number_closes_nothing():
+    with tree() as t:
+        with open(os.path.join(t.fake, "dunstify.id"), "w") as f:
+            f.write("abc\n")
+        p = t.start()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        time.sleep(0.3)
+        t.request("DISMISS")
+        time.sleep(0.5)
+        assert [r for r in t.runs("dunstify") if "-C" in r] == []
+        assert t.stop(p) == 0
+
+
+def test_ring_time_out():
+    with tree() as t:
+        t.config(alarm_timeout_sec=5)
+        p = t.start()
+        t0 = time.monotonic()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        assert t.popups()[0][8] == "5000"
+        wait_for(lambda: t.status()["ringing"] == "0", 30, what="the time-out")
+        took = time.monotonic() - t0
+        assert 4.0 <= took <= 20.0, took
+        wait_for(lambda: [r for r in t.runs("dunstify") if "-C" in r], what="the popup closed")
+        assert t.status()["snoozed_count"] == "0"
+        assert t.stop(p) == 0
+
+
+def test_second_alarm_replaces_the_ringing_one():
+    with tree() as t:
+        tz, fire = due_soon(t, "ev-next", "Second", seconds=4)
+        p = t.start(tz=tz)
+        t.request("TEST_ALARM")
+        assert t.status()["ringing_uid"] == "veyla-test-alarm"
+        wait_for(lambda: t.status()["ringing_uid"] == "ev-next", 30, what="the second alarm")
+        st = t.status()
+        assert st["ringing"] == "1" and st["snoozed_count"] == "0", st
+        wait_for(lambda: len(t.popups()) == 2, what="the second popup")
+        assert t.stop(p) == 0
+
+
+def test_two_alarms_due_together_ring_only_the_later():
+    with tree() as t:
+        fire = int(time.time()) - 30
+        tz, _ = tz_for(fire)
+        t.calendar(vevent("early", "Early", local_of(fire - 60, tz), lead=0),
+                   vevent("late", "Late", local_of(fire, tz), lead=0))
+        p = t.start(tz=tz)
+        wait_popup(t, "the popup")
+        time.sleep(0.5)
+        assert len(t.popups()) == 1 and t.popups()[0][-1].startswith("Late"), t.popups()
+        fired = [l for l in state_lines(t) if l.startswith("FIRED\t")]
+        assert len(fired) == 2, fired
+        assert t.stop(p) == 0
+
+
+def test_catch_up_at_start():
+    for late, rings in ((65, True), (95, True), (120, False), (150, False)):
+        with tree() as t:
+            fire = int(time.time()) - late
+            tz, start = tz_for(fire)
+            t.calendar(vevent("ev", "Missed", start, lead=0))
+            p = t.start(tz=tz)
+            if rings:
+                wait_for(lambda: t.status()["ringing"] == "1", what=f"catch-up at {late} s")
+            else:
+                time.sleep(0.5)
+                assert t.status()["ringing"] == "0", late
+                assert t.popups() == []
+            assert t.stop(p) == 0
+
+
+def test_snoozes_survive_a_restart_and_ring():
+    with tree() as t:
+        fire = int(time.time()) + 3
+        with open(os.path.join(t.run, "fired_state.tsv"), "w") as f:
+            f.write("# Veyla alarm daemon state\n"
+                    f"SNOOZE\t{fire}\t{fire - 600}\t2026\t1\t2\tev-z\tSnoozed call\tHall\t\t0\t9\t30\n"
+                    f"SNOOZE\t{fire - 700}\t{fire - 900}\t2026\t1\t2\tev-old\tToo old\t\t\t0\t9\t0\n")
+        p = t.start()
+        assert t.status()["snoozed_count"] == "1", "the snooze older than 600 s is dropped at start-up"
+        wait_popup(t, "the snoozed alarm")
+        assert t.popups()[0][-2:] == ["Veyla Reminder (09:30)", "Snoozed call [Snoozed]\nAt: Hall"], t.popups()
+        assert t.status()["snoozed_count"] == "0"
+        assert t.stop(p) == 0
+
+
+def test_calendar_change_arms_a_new_alarm():
+    with tree() as t:
+        fire = int(time.time()) + 5
+        tz, start = tz_for(fire)
+        p = t.start(tz=tz)
+        assert t.status()["armed_count"] == "0"
+        t.calendar(vevent("new", "Added later", start, lead=0, all_day=False))
+        wait_for(lambda: t.status()["armed_count"] == "1", what="the reload")
+        wait_popup(t, "the new alarm")
+        assert t.popups()[0][-1] == "Added later\nStarting now"
+        assert t.stop(p) == 0
+
+
+def test_all_day_alarm_title_and_empty_summary():
+    with tree() as t:
+        fire = int(time.time()) + 3
+        tz, start = tz_for(fire)
+        t.config(all_day_reminder_hour=start.tm_hour, all_day_reminder_min=start.tm_min)
+        t.calendar(vevent("ad", "Birthday", start, lead=0, all_day=True))
+        p = t.start(tz=tz)
+        wait_popup(t, "the all-day alarm")
+        assert t.popups()[0][-2:] == ["Veyla Reminder (All Day)", "Birthday\nStarting now"], t.popups()
+        assert t.status()["ringing_time"] == "All Day"
+        r = t.cli("--status", tz=tz)
+        assert "  ringing: yes (All Day Birthday)\n" in r.stdout, r.stdout
+        assert t.stop(p) == 0
+
+
+def test_summaries_that_look_like_options_stay_texts():
+    for summary in ("-30% sale", "--action=x,y"):
+        with tree() as t:
+            tz, fire = due_soon(t, "opt", summary, seconds=3)
+            p = t.start(tz=tz)
+            wait_popup(t, "the popup")
+            popup = t.popups()[0]
+            assert popup[-3] == "--" and popup[-1] == summary + "\nStarting now", popup
+            t.request("SNOOZE")
+            notice = wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the notice")[0]
+            assert notice[-3:] == ["--", "Alarm Snoozed (10m)", summary], notice
+            assert t.stop(p) == 0
+
+
+def test_popup_tool_that_closes_its_output_and_hangs():
+    with tree() as t:
+        t.set_mode("dunstify", "hang-closed")
+        p = t.start()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        t0 = time.monotonic()
+        for _ in range(5):
+            assert t.ping()
+        assert time.monotonic() - t0 < 5, "the daemon stays responsive"
+        st = t.status()
+        assert st["ringing"] == "1", st
+        wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+        pids = [int(x) for x in open(os.path.join(t.fake, "dunstify.pids")).read().split()]
+        wait_for(lambda: all(not os.path.exists(f"/proc/{pid}") or
+                             open(f"/proc/{pid}/stat").read().split()[2] == "Z" for pid in pids),
+                 what="the hanging tool ended")
+        assert t.stop(p) == 0
+
+
+if __name__ == "__main__":
+    run_cases([test_alarm_rings_with_exact_popup_and_player, test_looping_player_and_volume_settings,
+               test_test_alarm_and_silent_sounds, test_snooze_over_the_socket, test_snooze_lengths,
+               test_snooze_from_the_popup, test_popup_answers, test_id_that_is_not_a_number_closes_nothing,
+               test_ring_time_out, test_second_alarm_replaces_the_ringing_one,
+               test_two_alarms_due_together_ring_only_the_later, test_catch_up_at_start,
+               test_snoozes_survive_a_restart_and_ring, test_calendar_change_arms_a_new_alarm,
+               test_all_day_alarm_title_and_empty_summary, test_summaries_that_look_like_options_stay_texts,
+               test_popup_tool_that_closes_its_output_and_hangs])
