@@ -8,6 +8,25 @@ namespace {
 
 bool owns_alone(const QForm& q) { return q.items && q.offset == 0 && q.items.use_count() == 1; }
 
+// Element i of a view known to hold it, without turning byte storage into values.
+Value element(const QForm& q, size_t i) {
+    if (const uint8_t* b = q.byte_data()) return Value(int64_t{b[i]});
+    return (*q.items)[q.offset + i];
+}
+
+// Two byte views joined stay bytes; false when either holds other values.
+bool join_bytes(const QForm& a, const QForm& b, QForm& out) {
+    const uint8_t* ba = a.byte_data();
+    const uint8_t* bb = b.byte_data();
+    if (!ba || !bb) return false;
+    std::vector<uint8_t> joined;
+    joined.reserve(a.length + b.length);
+    joined.insert(joined.end(), ba, ba + a.length);
+    joined.insert(joined.end(), bb, bb + b.length);
+    out = QForm::from_bytes(std::move(joined));
+    return true;
+}
+
 // Drops the elements past the view so that in-place changes never bring
 // popped elements back.
 void shrink_to_view(QForm& q) {
@@ -24,7 +43,7 @@ QForm bare_view(const QForm& q) {
 
 std::pair<QForm, Value> qform_pop(const QForm& q) {
     if (q.length == 0 || !q.items) throw VeskError("qpop on empty Q-form");
-    Value last = (*q.items)[q.offset + q.length - 1];
+    Value last = element(q, q.length - 1);
     attach_env_if_missing(last, q.env);
     QForm rest{q.items, q.offset, q.length - 1, q.length > 1 ? q.env : nullptr};
     rest.compact();
@@ -33,7 +52,7 @@ std::pair<QForm, Value> qform_pop(const QForm& q) {
 
 std::pair<QForm, Value> qform_uncons(const QForm& q) {
     if (q.length == 0 || !q.items) return {};  // (all-null Q-form, None)
-    Value first = (*q.items)[q.offset];
+    Value first = element(q, 0);
     attach_env_if_missing(first, q.env);
     QForm rest{q.items, q.offset + 1, q.length - 1, q.length > 1 ? q.env : nullptr};
     rest.compact();
@@ -42,6 +61,7 @@ std::pair<QForm, Value> qform_uncons(const QForm& q) {
 
 QForm qform_push(QForm q, Value v) {
     if (!owns_alone(q)) return qform_push_copy(q, std::move(v));
+    q.materialise();
     shrink_to_view(q);
     q.items->push_back(std::move(v));
     return QForm{std::move(q.items), 0, q.length + 1, nullptr};
@@ -66,6 +86,7 @@ QForm qform_cons(const QForm& q, Value v) {
 QForm qform_set(QForm q, uint64_t i, Value v) {
     if (!q.items || i >= q.length) throw VeskError("qset index out of range");
     if (!owns_alone(q)) return qform_set_copy(q, i, std::move(v));
+    q.materialise();
     shrink_to_view(q);
     (*q.items)[i] = std::move(v);
     return QForm{std::move(q.items), 0, q.length, nullptr};
@@ -81,7 +102,8 @@ QForm qform_set_copy(const QForm& q, uint64_t i, Value v) {
 QForm qform_concat(QForm a, const QForm& b) {
     if (a.length == 0) return bare_view(b);
     if (b.length == 0) return bare_view(a);
-    if (!owns_alone(a) || a.items == b.items) return qform_concat_copy(a, b);
+    if (!owns_alone(a) || a.items == b.items || b.byte_data()) return qform_concat_copy(a, b);
+    a.materialise();
     // b might live among the elements that shrinking drops: hold its vector.
     std::shared_ptr<ValueVector> keep = b.items;
     const Value* b_begin = b.begin();
@@ -95,6 +117,7 @@ QForm qform_concat(QForm a, const QForm& b) {
 QForm qform_concat_copy(const QForm& a, const QForm& b) {
     if (a.length == 0) return bare_view(b);
     if (b.length == 0) return bare_view(a);
+    if (QForm joined; join_bytes(a, b, joined)) return joined;
     ValueVector nv;
     nv.reserve(a.length + b.length);
     nv.insert(nv.end(), a.begin(), a.end());

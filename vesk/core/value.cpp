@@ -45,7 +45,7 @@ void destroy_container(C* p) {
         // Flat containers cannot nest further: destroy them right here and
         // spare the work list the traffic.
         bool nested = false;
-        if constexpr (std::is_same_v<C, ValueVector>) {
+        if constexpr (std::is_base_of_v<ValueVector, C>) {
             for (const Value& v : *p)
                 if (holds_container(v)) { nested = true; break; }
             if (nested) {
@@ -88,7 +88,7 @@ struct DeepAllocator {
     }
     template <class U>
     void destroy(U* p) {
-        if constexpr (std::is_same_v<U, ValueVector> || std::is_same_v<U, ValueMap>)
+        if constexpr (std::is_base_of_v<ValueVector, U> || std::is_same_v<U, ValueMap>)
             destroy_container(p);
         else
             p->~U();
@@ -114,6 +114,7 @@ MapPtr make_map(ValueMap m) {
 
 const Value& QForm::at(uint64_t i) const {
     if (!items || i >= length) throw VeskError("Q-form index out of range");
+    materialise();
     return (*items)[offset + i];
 }
 
@@ -121,6 +122,21 @@ QForm QForm::from_vector(ValueVector v) {
     if (v.empty()) return QForm{};
     size_t n = v.size();
     return QForm{make_items(std::move(v)), 0, n, nullptr};
+}
+
+QForm QForm::from_bytes(std::vector<uint8_t> data) {
+    if (data.empty()) return QForm{};
+    const size_t n = data.size();
+    auto store = std::allocate_shared<ByteItems>(DeepAllocator<ByteItems>{});
+    store->bytes = std::move(data);
+    return QForm{std::move(store), 0, n, nullptr};
+}
+
+void QForm::fill_from_bytes() const {
+    auto* store = static_cast<ByteItems*>(items.get());
+    store->reserve(store->bytes.size());
+    for (uint8_t b : store->bytes) store->emplace_back(int64_t{b});
+    std::vector<uint8_t>().swap(store->bytes);
 }
 
 QForm QForm::with_env(const QForm& q, std::shared_ptr<Env> env) {
@@ -153,6 +169,13 @@ void QForm::compact() {
         return;
     }
     if (!items) return;
+    if (const uint8_t* b = byte_data()) {
+        const size_t stored = static_cast<const ByteItems*>(items.get())->bytes.size();
+        if (stored > 256 && stored > 4 * length) {
+            *this = from_bytes(std::vector<uint8_t>(b, b + length));
+        }
+        return;
+    }
     // A small view must not keep a big vector alive.
     if (items->size() > 256 && items->size() > 4 * length) {
         ValueVector v(begin(), end());
@@ -229,6 +252,9 @@ bool equal_step(const Value& a, const Value& b, std::vector<EqFrame>& work) {
             if (qa.length != qb.length) return false;
             if (qa.length == 0 || (qa.items == qb.items && qa.offset == qb.offset)) return true;
             if (!qa.items || !qb.items) return false;  // a broken view never equals a real one
+            const uint8_t* ba = qa.byte_data();
+            const uint8_t* bb = qb.byte_data();
+            if (ba && bb) return std::memcmp(ba, bb, qa.length) == 0;
             EqFrame f;
             f.a = qa.begin();
             f.b = qb.begin();

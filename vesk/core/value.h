@@ -59,6 +59,14 @@ struct Nil {
 
 using ValueVector = std::vector<Value>;
 
+// Storage of a Q-form whose elements are all integers 0..255, one byte each
+// (a Value costs over fifty). The element vector stays empty until something
+// needs the elements as values: then it is filled once, for every view on
+// the storage, and the bytes go.
+struct ByteItems : ValueVector {
+    std::vector<uint8_t> bytes;
+};
+
 // A quoted list: a view on a shared element vector, plus the environment it
 // closes over (null for none).
 struct QForm {
@@ -78,6 +86,17 @@ struct QForm {
     QForm slice(int64_t start, int64_t end) const;
     // Gives up a large vector for a compact copy when the view holds little of it.
     void compact();
+
+    // A Q-form of the byte values of data, stored one byte each.
+    static QForm from_bytes(std::vector<uint8_t> data);
+    // The view's first byte while its storage is still bytes, else null.
+    const uint8_t* byte_data() const;
+    // Turns byte storage into element values; a no-op for any other view.
+    void materialise() const;
+
+private:
+    bool byte_stored() const;
+    void fill_from_bytes() const;
 };
 
 using ValueMap = std::map<std::string, Value, std::less<>>;
@@ -378,8 +397,24 @@ inline void Value::swap_slow(Value& o) noexcept {
     move_construct(std::move(t));
 }
 
-inline const Value* QForm::begin() const { return items ? items->data() + offset : nullptr; }
-inline const Value* QForm::end() const { return items ? items->data() + offset + length : nullptr; }
+// Only byte storage is ever shorter than a view on it.
+inline bool QForm::byte_stored() const { return items && items->size() < offset + length; }
+inline const uint8_t* QForm::byte_data() const {
+    return byte_stored() ? static_cast<const ByteItems*>(items.get())->bytes.data() + offset : nullptr;
+}
+inline void QForm::materialise() const {
+    if (byte_stored()) [[unlikely]] fill_from_bytes();
+}
+inline const Value* QForm::begin() const {
+    if (!items) return nullptr;
+    materialise();
+    return items->data() + offset;
+}
+inline const Value* QForm::end() const {
+    if (!items) return nullptr;
+    materialise();
+    return items->data() + offset + length;
+}
 
 // Storage for containers. Both hand their elements to a per-thread work list
 // when they die inside another container's destruction, which keeps

@@ -90,7 +90,9 @@ inline Value Word::bound_value() const {
 
 struct Frame {
     Frame(QForm b, size_t p, FrameName n, std::shared_ptr<Env> saved)
-        : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {}
+        : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {
+        body.materialise();  // the run loop reads elements straight from the vector
+    }
 
     // Every token taken.
     bool finished() const { return pos >= body.length; }

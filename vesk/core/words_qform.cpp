@@ -26,11 +26,9 @@ std::string take_string(Value& v, std::string_view ctx) {
 }
 
 // One integer 0 to 255 per byte.
-ValueVector bytes_to_values(std::string_view s) {
-    ValueVector out;
-    out.reserve(s.size());
-    for (unsigned char c : s) out.emplace_back(int64_t{c});
-    return out;
+QForm string_bytes(std::string_view s) {
+    const auto* b = reinterpret_cast<const uint8_t*>(s.data());
+    return QForm::from_bytes(std::vector<uint8_t>(b, b + s.size()));
 }
 
 bool index_in(int64_t i, const QForm& q) { return i >= 0 && static_cast<uint64_t>(i) < q.length; }
@@ -72,7 +70,7 @@ void w_uncons(VM& vm) {
             return;
         }
         int64_t first = static_cast<unsigned char>(s[0]);
-        vm.push(QForm::from_vector(bytes_to_values(std::string_view(s).substr(1))));
+        vm.push(string_bytes(std::string_view(s).substr(1)));
         vm.push(first);
         vm.push(int64_t{1});
         return;
@@ -180,12 +178,16 @@ void w_s2q(VM& vm) {
         return;
     }
     if (x.kind() != Value::String) throw VeskError("s2q expects string or Q-form");
-    vm.push(QForm::from_vector(bytes_to_values(get<std::string>(x))));
+    vm.push(string_bytes(get<std::string>(x)));
 }
 
 void w_q2s(VM& vm) {
     Value qv = vm.pop();
     const QForm& q = expect_qform(qv, "q2s");
+    if (const uint8_t* b = q.byte_data()) {
+        vm.push(std::string(reinterpret_cast<const char*>(b), q.length));
+        return;
+    }
     std::string out;
     out.reserve(q.length);
     for (const Value& e : q) out += static_cast<char>(static_cast<uint64_t>(expect_int(e, "q2s")) & 0xFF);

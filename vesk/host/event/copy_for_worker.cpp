@@ -26,7 +26,8 @@ struct CopyFrame {
     throw VeskError(std::string(ctx) + ": cannot pass handles across worker threads");
 }
 
-// Copies a value that holds no container; false for a Q-form or map.
+// Copies a value that holds no container (a Q-form stored as bytes holds only
+// integers); false for any other Q-form or map.
 bool copy_leaf(const Value& v, const char* ctx, Value& out) {
     switch (v.kind()) {
         case Value::Int: out = get<int64_t>(v); return true;
@@ -35,6 +36,11 @@ bool copy_leaf(const Value& v, const char* ctx, Value& out) {
         case Value::Sym: out = Symbol(std::string(get<Symbol>(v).name)); return true;
         case Value::Handle: refuse_handle(ctx);
         case Value::Qform:
+            if (const uint8_t* b = get<QForm>(v).byte_data()) {
+                out = QForm::from_bytes(std::vector<uint8_t>(b, b + get<QForm>(v).length));
+                return true;
+            }
+            return false;
         case Value::Map: return false;
         default: out = Nil{}; return true;
     }

@@ -16,8 +16,6 @@ namespace vesk {
 std::vector<uint8_t> bytes_from_qform(const QForm& q, std::string_view ctx);
 
 QForm bytes_to_qform(const uint8_t* data, size_t len);
-inline QForm bytes_to_qform(const std::vector<uint8_t>& bytes) {
-    return bytes_to_qform(bytes.data(), bytes.size());
-}
+inline QForm bytes_to_qform(std::vector<uint8_t> bytes) { return QForm::from_bytes(std::move(bytes)); }
 
 }  // namespace vesk

@@ -293,6 +293,17 @@ TEST(CopyForWorker, DropsEnvironmentAndNarrowsViews) {
     EXPECT_EQ(repr_value(c), "[ 1 2 ]");
 }
 
+TEST(CopyForWorker, ByteQFormStaysBytesOnItsOwnStorage) {
+    QForm whole = QForm::from_bytes({5, 6, 7, 8});
+    QForm view = whole.slice(1, 3);
+    Value c = copy_for_worker(Value(view), "evbg");
+    const QForm& q = get<QForm>(c);
+    EXPECT_NE(q.byte_data(), nullptr);
+    EXPECT_NE(q.items, whole.items);
+    EXPECT_NE(whole.byte_data(), nullptr);  // the source is left as it was
+    EXPECT_EQ(repr_value(c), "[ 6 7 ]");
+}
+
 TEST(CopyForWorker, DeepNestingAndHandles) {
     Value v(int64_t{7});
     for (int k = 0; k < 100000; ++k) v = Value(QForm::from_vector({std::move(v)}));

@@ -325,6 +325,10 @@ TEST(BytesTest, FromQformKeepsLowEightBits) {
 TEST(BytesTest, ToQformOnePerByte) {
     EXPECT_EQ(repr_qform(bytes_to_qform(std::vector<uint8_t>{0, 65, 255})), "[ 0 65 255 ]");
     EXPECT_EQ(repr_qform(bytes_to_qform(std::vector<uint8_t>{})), "[]");
+    // Bytes read and written again need no element values on the way.
+    const QForm read = bytes_to_qform(std::vector<uint8_t>{0, 65, 255, 9}).slice(1, 3);
+    EXPECT_EQ(bytes_from_qform(read, "write"), (std::vector<uint8_t>{65, 255}));
+    EXPECT_NE(read.byte_data(), nullptr);
 }
 
 TEST_F(IoTest, OpenHandleDispatch) {
