@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "veyla/daemon/process_util.h"
+#include "veyla/daemon/wall_clock.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/event_list.h"
 #include "veyla/lib/files.h"
@@ -51,7 +52,7 @@ void close_self_pipe() {
     if (w != -1) close(w);
 }
 
-int64_t now_seconds() { return static_cast<int64_t>(time(nullptr)); }
+int64_t now_seconds() { return wall_clock_seconds(); }
 
 void send_all(int fd, const std::string& reply) {
     size_t sent = 0;
@@ -376,7 +377,7 @@ void AlarmDaemon::reload() {
 
 void AlarmDaemon::rearm_timer() {
     if (timer_fd == -1) return;
-    const int64_t now = now_seconds();
+    const int64_t now = last_due_check > 0 ? last_due_check : now_seconds();
     int64_t next = next_fire_time(state, events, config, now);
     if (ringing && ring_deadline > 0) {
         if (next <= 0 || ring_deadline < next) next = ring_deadline;

@@ -68,6 +68,10 @@ private:
     AudioPlayer player;
     bool ringing = false;
     int64_t ring_deadline = -1;
+    // When on_timer last looked for due alarms. The timer is armed from this
+    // moment, not from a later reading, so an alarm that falls due between
+    // the look and the arming still fires (at once) instead of being skipped.
+    int64_t last_due_check = 0;
     Occurrence ringing_occurrence;
     int notify_pid = -1;
     int notify_fd = -1;

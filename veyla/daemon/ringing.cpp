@@ -12,6 +12,7 @@
 #include "veyla/daemon/notification.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/sounds.h"
+#include "veyla/daemon/wall_clock.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -41,7 +42,8 @@ bool child_ended(int pid, int* status) {
 }  // namespace
 
 void AlarmDaemon::on_timer() {
-    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const int64_t now = wall_clock_seconds();
+    last_due_check = now;
     if (ringing && ring_deadline > 0 && now >= ring_deadline) stop_ring_quietly();
     std::vector<Occurrence> due = collect_due_occurrences(state, events, config, now, kDueWindow);
     if (!due.empty()) start_ringing(due.back());
@@ -57,7 +59,7 @@ void AlarmDaemon::stop_ring_quietly() {
 void AlarmDaemon::start_ringing(const Occurrence& occurrence) {
     ringing = true;
     ringing_occurrence = occurrence;
-    ring_deadline = static_cast<int64_t>(time(nullptr)) + config.alarm_timeout_sec;
+    ring_deadline = wall_clock_seconds() + config.alarm_timeout_sec;
     const std::string sound = resolve_alarm_sound(occurrence.event.sound, config);
     if (!sound.empty()) {
         player.play(sound, config.sound_loop, config.sound_volume);
@@ -208,7 +210,7 @@ void AlarmDaemon::snooze(int minutes) {
     if (m > 120) m = 120;
     const Occurrence copy = ringing_occurrence;
     stop_ring_quietly();
-    state.add_snooze(copy.event, static_cast<int64_t>(time(nullptr)) + 60LL * m, copy.occurrence_time, copy.year,
+    state.add_snooze(copy.event, wall_clock_seconds() + 60LL * m, copy.occurrence_time, copy.year,
                      copy.month, copy.day, m);
     save_fired_state(state, "");
     std::string tool;
