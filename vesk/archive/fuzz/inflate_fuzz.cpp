@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok && !full.empty()) {
     const size_t limit = full.size() / 2;
     std::vector<uint8_t> part = vesk::inflate(data, size, limit);
-    if (part.size() != limit || std::memcmp(part.data(), full.data(), limit) != 0) std::abort();
+    if (part.size() != limit) std::abort();
+    // An empty part may have no buffer at all, which memcmp must not see.
+    if (limit > 0 && std::memcmp(part.data(), full.data(), limit) != 0) std::abort();
   }
   return 0;
 }
