@@ -320,6 +320,23 @@ def type_unicode(display, text, delay_ms=30):
             if row and row[0] and row[0] not in bound:
                 bound[row[0]] = lo.value + i
         x11.XFree(syms)
+        plan = []
+        fresh = [False]
+
+        def press_planned():
+            if fresh[0]:
+                # The program learns of a new binding through a notify event and its own
+                # look-up; a press sent at once can be read under the old, empty binding.
+                time.sleep(0.3)
+                fresh[0] = False
+            for code in plan:
+                xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
+                xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+                x11.XSync(dpy, 0)
+                _LAST_PRESS[(display, code)] = time.monotonic()
+                time.sleep(delay_ms / 1000.0)
+            plan.clear()
+
         for ch in text:
             cp = ord(ch)
             if ch in SPECIAL_KEYSYMS:
@@ -336,6 +353,7 @@ def type_unicode(display, text, delay_ms=30):
                 elif ours:
                     # Out of spare keycodes: rebind the one bound longest ago, once the program
                     # has had time to read its last press under the old binding.
+                    press_planned()
                     code = ours.pop(0)
                     bound = {k: c for k, c in bound.items() if c != code}
                     wait = _LAST_PRESS.get((display, code), 0) + REBIND_GRACE_S - time.monotonic()
@@ -348,11 +366,9 @@ def type_unicode(display, text, delay_ms=30):
                 x11.XChangeKeyboardMapping(dpy, code, 2, pair, 1)
                 x11.XSync(dpy, 0)
                 bound[keysym] = code
-            xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
-            xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
-            x11.XSync(dpy, 0)
-            _LAST_PRESS[(display, code)] = time.monotonic()
-            time.sleep(delay_ms / 1000.0)
+                fresh[0] = True
+            plan.append(code)
+        press_planned()
     finally:
         x11.XCloseDisplay(dpy)
 
