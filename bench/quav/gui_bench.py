@@ -14,7 +14,6 @@
   event handling).
 """
 
-import importlib.util
 import os
 import pathlib
 import statistics
@@ -23,9 +22,8 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-_spec = importlib.util.spec_from_file_location("xsession", ROOT / "tovui" / "testing" / "xsession.py")
-xsession = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(xsession)
+sys.path.insert(0, str(ROOT / "tovui" / "testing"))
+import xsession  # noqa: E402
 TICK = os.sysconf("SC_CLK_TCK")
 
 

@@ -8,7 +8,7 @@
 #include "orven/kbd/backend_state.h"
 #include "orven/kbd/fcitx5_files.h"
 #include "orven/kbd/kbd_paths.h"
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/rules_names.h"
 #include "orven/kbd/safe_write.h"
 #include "orven/kbd/text_util.h"
@@ -161,10 +161,10 @@ words setxkbmap_words(const kbd_config& config, bool fcitx5, const std::string& 
     std::string layouts;
     std::string variants;
     size_t taken = 0;
-    for (const std::string& spec : config.specs) {
+    for (const std::string& layout : config.layouts) {
         if (taken == taken_max) break;
-        if (spec_is_im(spec) || !orven_kbd_spec_valid(spec)) continue;
-        const spec_parts parts = split_spec(spec);
+        if (is_input_method(layout) || !orven_kbd_layout_valid(layout)) continue;
+        const layout_parts parts = split_layout(layout);
         if (taken) {
             layouts += ',';
             variants += ',';

@@ -10,7 +10,7 @@
 
 #include "orven/kbd/command.h"
 #include "orven/kbd/kbd_paths.h"
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/text_util.h"
 #include "orven/kbd/x_server.h"
 #include "orven/plat/run.h"
@@ -73,12 +73,12 @@ bool query_fcitx5_running(bool installed, std::string* im) {
 
 int xkb_group_of(const kbd_config& config, int index) {
     if (index < 0 || index >= config.count()) return -1;
-    const std::string& wanted = config.specs[static_cast<size_t>(index)];
-    if (spec_is_im(wanted) || !orven_kbd_spec_valid(wanted)) return -1;
+    const std::string& wanted = config.layouts[static_cast<size_t>(index)];
+    if (is_input_method(wanted) || !orven_kbd_layout_valid(wanted)) return -1;
     int group = 0;
     for (int i = 0; i < index; ++i) {
-        const std::string& spec = config.specs[static_cast<size_t>(i)];
-        if (!spec_is_im(spec) && orven_kbd_spec_valid(spec)) ++group;
+        const std::string& layout = config.layouts[static_cast<size_t>(i)];
+        if (!is_input_method(layout) && orven_kbd_layout_valid(layout)) ++group;
     }
     return group;
 }
@@ -89,7 +89,7 @@ int active_index_for(const kbd_app& app) {
     // (fcitx5 keeps the server on one group), only to the first row.
     if (fcitx5_mode(app) && !app.current_im.empty()) {
         for (int i = 0; i < count; ++i) {
-            if (fcitx5_item_name(app.config.specs[static_cast<size_t>(i)]) == app.current_im) return i;
+            if (fcitx5_item_name(app.config.layouts[static_cast<size_t>(i)]) == app.current_im) return i;
         }
     } else {
         for (int i = 0; i < count; ++i) {
@@ -116,10 +116,10 @@ void refresh_runtime_state(kbd_app& app) {
 bool activate_layout_at(kbd_app& app, int index) {
     if (index < 0 || index >= app.config.count()) return false;
     refresh_runtime_state(app);
-    const std::string& spec = app.config.specs[static_cast<size_t>(index)];
+    const std::string& layout = app.config.layouts[static_cast<size_t>(index)];
     if (fcitx5_mode(app) && have_command("fcitx5-remote")) {
-        if (!orven_kbd_spec_valid(spec)) return false;
-        const std::string im = fcitx5_item_name(spec);
+        if (!orven_kbd_layout_valid(layout)) return false;
+        const std::string im = fcitx5_item_name(layout);
         if (!remote_run("-s", &im)) return false;
     } else {
         const int group = xkb_group_of(app.config, index);

@@ -18,12 +18,12 @@ bool query_fcitx5_running(bool installed, std::string* im);
 
 void refresh_runtime_state(kbd_app& app);
 
-// The index the runtime fields point at: in fcitx5 mode the spec of the
-// current input method, else the spec of the current XKB group; 0 when
+// The index the runtime fields point at: in fcitx5 mode the layout of the
+// current input method, else the layout of the current XKB group; 0 when
 // nothing matches a non-empty list.
 int active_index_for(const kbd_app& app);
 
-// Position of the spec among the valid XKB specs of the list, or -1.
+// Position of the layout among the valid XKB layouts of the list, or -1.
 int xkb_group_of(const kbd_config& config, int index);
 
 bool activate_layout_at(kbd_app& app, int index);

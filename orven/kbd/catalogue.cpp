@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "orven/kbd/kbd_paths.h"
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/text_util.h"
 
 namespace kbd {
@@ -70,22 +70,22 @@ const char* const xkb_lsts[] = {
     "/usr/pkg/share/X11/xkb/rules/base.lst",
 };
 
-bool has_spec(const std::vector<kbd_catalog_item>& catalog, std::string_view spec) {
-    return std::any_of(catalog.begin(), catalog.end(), [&](const kbd_catalog_item& item) { return item.spec == spec; });
+bool has_layout(const std::vector<kbd_catalog_item>& catalog, std::string_view layout) {
+    return std::any_of(catalog.begin(), catalog.end(), [&](const kbd_catalog_item& item) { return item.layout == layout; });
 }
 
 bool full(const std::vector<kbd_catalog_item>& catalog) { return catalog.size() >= catalog_max; }
 
 kbd_catalog_item preset_item(const kbd_preset& row) {
     kbd_catalog_item item;
-    item.spec = row.spec;
-    if (orven_kbd_spec_valid(row.spec)) {
-        const spec_parts parts = split_spec(row.spec);
+    item.layout = row.layout;
+    if (orven_kbd_layout_valid(row.layout)) {
+        const layout_parts parts = split_layout(row.layout);
         item.fcitx5 = parts.im;
         item.base = parts.base;
         item.variant = parts.variant;
     } else {
-        item.base = row.spec;
+        item.base = row.layout;
     }
     item.code = code_from_source(item.base);
     item.name = row.name;
@@ -142,11 +142,11 @@ void add_im(const std::string& file_name, const im_file& parsed, std::vector<kbd
     im_file im = parsed;
     if (im.im_name.empty()) im.im_name = file_name.substr(0, file_name.size() - 5);
     if (im.addon == "keyboard" || im.im_name.compare(0, 9, "keyboard-") == 0) return;
-    const std::string spec = std::string(im_prefix) + im.im_name;
-    if (!orven_kbd_spec_valid(spec) || has_spec(catalog, spec)) return;
+    const std::string layout = std::string(im_prefix) + im.im_name;
+    if (!orven_kbd_layout_valid(layout) || has_layout(catalog, layout)) return;
 
     kbd_catalog_item item;
-    item.spec = spec;
+    item.layout = layout;
     item.base = im.im_name.substr(0, 47);
     item.fcitx5 = true;
     item.code = code_from_source(im.lang_code.empty() ? im.im_name : im.lang_code);
@@ -217,11 +217,11 @@ void add_rules_list_layouts(std::string_view text, std::vector<kbd_catalog_item>
         if (sep == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, sep);
         const std::string_view description = trim_view(line.substr(sep + 1));
-        if (description.empty() || name == "custom" || !orven_kbd_spec_valid(name) || has_spec(catalog, name)) {
+        if (description.empty() || name == "custom" || !orven_kbd_layout_valid(name) || has_layout(catalog, name)) {
             continue;
         }
         kbd_catalog_item item;
-        item.spec = name;
+        item.layout = name;
         item.base = name.substr(0, 47);
         item.code = code_from_source(name);
         item.name = cut_utf8(description, 63);
@@ -247,7 +247,7 @@ void apply_filter(kbd_app& app) {
     for (size_t i = 0; i < app.catalog.size(); ++i) {
         const kbd_catalog_item& item = app.catalog[i];
         if (contains_ci(item.name, app.search) || contains_ci(tovui_tr(item.name.c_str()), app.search) ||
-            contains_ci(item.native, app.search) || contains_ci(item.spec, app.search) ||
+            contains_ci(item.native, app.search) || contains_ci(item.layout, app.search) ||
             contains_ci(item.code, app.search)) {
             app.filtered.push_back(static_cast<int>(i));
         }
@@ -269,10 +269,10 @@ add_outcome add_selected_from_catalog(kbd_app& app) {
     }
     const kbd_catalog_item& item = app.catalog[static_cast<size_t>(app.filtered[static_cast<size_t>(app.catalog_sel)])];
     add_outcome outcome;
-    if (app.config.specs.size() >= max_specs) {
+    if (app.config.layouts.size() >= max_layouts) {
         show_toast(app, "Maximum number of active layouts reached", 1800);
         outcome = add_outcome::list_full;
-    } else if (!orven_kbd_cfg_add(app.config, item.spec)) {
+    } else if (!orven_kbd_cfg_add(app.config, item.layout)) {
         show_toast(app, "Layout is already in active list", 1600);
         outcome = add_outcome::already_listed;
     } else {
@@ -284,17 +284,17 @@ add_outcome add_selected_from_catalog(kbd_app& app) {
     return outcome;
 }
 
-const kbd_catalog_item* catalogue_entry(const kbd_app& app, std::string_view spec) {
+const kbd_catalog_item* catalogue_entry(const kbd_app& app, std::string_view layout) {
     for (const kbd_catalog_item& item : app.catalog) {
-        if (item.spec == spec) return &item;
+        if (item.layout == layout) return &item;
     }
     return nullptr;
 }
 
-std::string code_of_spec(const kbd_app& app, std::string_view spec) {
-    if (const kbd_catalog_item* item = catalogue_entry(app, spec)) return item->code;
-    if (!orven_kbd_spec_valid(spec)) return "us";
-    return code_from_source(split_spec(spec).base);
+std::string code_of_layout(const kbd_app& app, std::string_view layout) {
+    if (const kbd_catalog_item* item = catalogue_entry(app, layout)) return item->code;
+    if (!orven_kbd_layout_valid(layout)) return "us";
+    return code_from_source(split_layout(layout).base);
 }
 
 }  // namespace kbd

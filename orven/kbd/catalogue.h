@@ -12,7 +12,7 @@
 namespace kbd {
 
 struct kbd_preset {
-    const char* spec;
+    const char* layout;
     const char* name;
     const char* native;
 };
@@ -32,10 +32,10 @@ void apply_filter(kbd_app& app);
 enum class add_outcome { no_selection, list_full, already_listed, added };
 add_outcome add_selected_from_catalog(kbd_app& app);
 
-// The short code shown for a listed spec.
-std::string code_of_spec(const kbd_app& app, std::string_view spec);
-// The catalogue entry with exactly this spec, or null.
-const kbd_catalog_item* catalogue_entry(const kbd_app& app, std::string_view spec);
+// The short code shown for a listed layout.
+std::string code_of_layout(const kbd_app& app, std::string_view layout);
+// The catalogue entry with exactly this layout, or null.
+const kbd_catalog_item* catalogue_entry(const kbd_app& app, std::string_view layout);
 
 }  // namespace kbd
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/text_util.h"
 
 namespace kbd {
@@ -52,10 +52,10 @@ std::string rewrite_fcitx5_config(const std::optional<std::string>& old) {
 
 fcitx5_profile make_fcitx5_profile(const kbd_config& config) {
     std::vector<std::string> items;
-    for (const std::string& spec : config.specs) {
-        if (items.size() == max_specs) break;
-        if (!orven_kbd_spec_valid(spec)) continue;
-        std::string name = fcitx5_item_name(spec);
+    for (const std::string& layout : config.layouts) {
+        if (items.size() == max_layouts) break;
+        if (!orven_kbd_layout_valid(layout)) continue;
+        std::string name = fcitx5_item_name(layout);
         if (std::find(items.begin(), items.end(), name) == items.end()) items.push_back(std::move(name));
     }
     if (items.empty()) items.emplace_back("keyboard-us");

@@ -17,7 +17,7 @@ inline constexpr size_t catalog_max = 256;
 inline constexpr size_t search_max = 63;
 
 struct kbd_catalog_item {
-    std::string spec;     // what adding the entry lists
+    std::string layout;   // what adding the entry lists
     std::string base;     // layout, or the input method's name
     std::string variant;  // XKB variant, else empty
     std::string code;     // at most five characters

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "orven/kbd/kbd_paths.h"
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/safe_write.h"
 #include "orven/kbd/text_util.h"
 
@@ -18,27 +18,27 @@ std::string_view unquote(std::string_view value) {
 }
 
 void parse_layouts(std::string_view value, kbd_config& config) {
-    config.specs.clear();
+    config.layouts.clear();
     for (std::string_view piece : split(value, ',')) {
         piece = trim_view(piece);
         if (!piece.empty()) orven_kbd_cfg_add(config, piece);
     }
-    if (config.specs.empty()) config.specs.emplace_back("us");
+    if (config.layouts.empty()) config.layouts.emplace_back("us");
 }
 
 }  // namespace
 
-bool orven_kbd_cfg_add(kbd_config& config, std::string_view spec) {
-    if (!orven_kbd_spec_valid(spec)) return false;
-    if (std::find(config.specs.begin(), config.specs.end(), spec) != config.specs.end()) return false;
-    if (config.specs.size() >= max_specs) return false;
-    config.specs.emplace_back(spec);
+bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout) {
+    if (!orven_kbd_layout_valid(layout)) return false;
+    if (std::find(config.layouts.begin(), config.layouts.end(), layout) != config.layouts.end()) return false;
+    if (config.layouts.size() >= max_layouts) return false;
+    config.layouts.emplace_back(layout);
     return true;
 }
 
 void orven_kbd_cfg_init_default(kbd_config& config) {
     config.backend = backend_auto;
-    config.specs.assign(1, "us");
+    config.layouts.assign(1, "us");
 }
 
 const char* backend_name(int32_t backend) {
@@ -69,9 +69,9 @@ std::string format_keyboard_conf(const kbd_config& config) {
     std::string text = "# Managed by orven-kbd\nBACKEND=";
     text += backend_name(config.backend);
     text += "\nLAYOUTS=";
-    for (size_t i = 0; i < config.specs.size(); ++i) {
+    for (size_t i = 0; i < config.layouts.size(); ++i) {
         if (i) text += ',';
-        text += config.specs[i];
+        text += config.layouts[i];
     }
     text += '\n';
     return text;
@@ -85,15 +85,15 @@ bool seed_from_rules(kbd_config& config, std::string_view layouts, std::string_v
     const std::vector<std::string_view> variant_list =
         variants.empty() ? std::vector<std::string_view>() : split(variants, ',');
     for (size_t i = 0; i < layout_list.size(); ++i) {
-        const std::string_view layout = trim_view(layout_list[i].substr(0, spec_max));
+        const std::string_view base = trim_view(layout_list[i].substr(0, layout_name_max));
         const std::string_view variant =
-            i < variant_list.size() ? trim_view(variant_list[i].substr(0, spec_max)) : std::string_view();
-        if (layout.empty()) continue;
-        std::string spec(layout);
-        if (!variant.empty()) spec += "(" + std::string(variant) + ")";
-        orven_kbd_cfg_add(fresh, spec);
+            i < variant_list.size() ? trim_view(variant_list[i].substr(0, layout_name_max)) : std::string_view();
+        if (base.empty()) continue;
+        std::string layout(base);
+        if (!variant.empty()) layout += "(" + std::string(variant) + ")";
+        orven_kbd_cfg_add(fresh, layout);
     }
-    if (fresh.specs.empty()) return false;
+    if (fresh.layouts.empty()) return false;
     config = std::move(fresh);
     return true;
 }
@@ -102,7 +102,7 @@ std::string keyboard_conf_path() { return suite_config_file("keyboard.conf"); }
 
 bool save_keyboard_config(const kbd_config& config) {
     const std::string path = keyboard_conf_path();
-    if (path.empty() || config.specs.empty()) return false;
+    if (path.empty() || config.layouts.empty()) return false;
     if (!make_parent_dirs(path, true)) return false;
     return replace_file(path, format_keyboard_conf(config));
 }

@@ -1,5 +1,5 @@
 // The user's keyboard configuration: backend choice and up to eight layout
-// specs, kept in keyboard.conf.
+// layouts, kept in keyboard.conf.
 #ifndef ORVEN_KBD_KEYBOARD_CONFIG_H
 #define ORVEN_KBD_KEYBOARD_CONFIG_H
 
@@ -11,16 +11,16 @@
 namespace kbd {
 
 enum : int32_t { backend_auto = 0, backend_xkb = 1, backend_fcitx5 = 2 };
-inline constexpr size_t max_specs = 8;
+inline constexpr size_t max_layouts = 8;
 
-// Every spec listed is valid, none twice, at most max_specs.
+// Every layout listed is valid, none twice, at most max_layouts.
 struct kbd_config {
     int32_t backend = backend_auto;
-    std::vector<std::string> specs;
-    int count() const { return static_cast<int>(specs.size()); }
+    std::vector<std::string> layouts;
+    int count() const { return static_cast<int>(layouts.size()); }
 };
 
-bool orven_kbd_cfg_add(kbd_config& config, std::string_view spec);
+bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout);
 void orven_kbd_cfg_init_default(kbd_config& config);
 const char* backend_name(int32_t backend);
 
@@ -30,7 +30,7 @@ void parse_keyboard_conf(std::string_view text, kbd_config& config);
 std::string format_keyboard_conf(const kbd_config& config);
 
 // The list an X server's rules names describe: layout and variant lists
-// walked in step. False (config unchanged) when no valid spec came of them.
+// walked in step. False (config unchanged) when no valid layout came of them.
 bool seed_from_rules(kbd_config& config, std::string_view layouts, std::string_view variants);
 
 // Path of keyboard.conf; empty when it cannot be formed.

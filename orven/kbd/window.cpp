@@ -39,7 +39,7 @@ void draw_header(const kbd_app& app, const frame& f) {
     const int index = app.active_index;
     const std::string code =
         index >= 0 && index < app.config.count()
-            ? upper_code(code_of_spec(app, app.config.specs[static_cast<size_t>(index)]))
+            ? upper_code(code_of_layout(app, app.config.layouts[static_cast<size_t>(index)]))
             : "US";
     const std::string subtitle = std::string(shows_fcitx5(app) ? "Fcitx5" : "XKB") + ": " + code + " | Ctrl+Space";
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("ORVEN Keyboard Layouts"), subtitle.c_str());
@@ -81,19 +81,19 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
     const int visible = visible_rows(f, box, row_h);
     app.active_scroll = std::clamp(app.active_scroll, 0, std::max(0, count - visible));
     for (int i = app.active_scroll; i < count && i < app.active_scroll + visible; ++i) {
-        const std::string& spec = app.config.specs[static_cast<size_t>(i)];
+        const std::string& layout = app.config.layouts[static_cast<size_t>(i)];
         const tovui_rect rect = row_rect(f, box, i - app.active_scroll, row_h);
         const bool selected = i == app.active_sel;
         const bool active = i == app.active_index;
         fill_row(f, rect, selected, i);
 
         const tovui_rect code_rect{rect.x + f.px(6), rect.y, f.px(46), rect.h};
-        f.text(code_rect, upper_code(code_of_spec(app, spec)), -1, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_FOCUS);
+        f.text(code_rect, upper_code(code_of_layout(app, layout)), -1, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_FOCUS);
 
         const int marker_w = active ? f.px(86) + f.px(6) : 0;
         const int label_x = code_rect.x + code_rect.w + f.px(8);
-        const kbd_catalog_item* entry = catalogue_entry(app, spec);
-        const std::string label = entry ? tovui_tr(entry->name.c_str()) : spec;
+        const kbd_catalog_item* entry = catalogue_entry(app, layout);
+        const std::string label = entry ? tovui_tr(entry->name.c_str()) : layout;
         f.text({label_x, rect.y, rect.x + rect.w - marker_w - label_x, rect.h}, label, 0, active, 0,
                selected ? TOVUI_ON_ACCENT : TOVUI_TEXT);
         if (active) {

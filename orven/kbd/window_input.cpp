@@ -60,7 +60,7 @@ void move_selected(kbd_app& app, int step) {
     const int from = app.active_sel;
     const int to = from + step;
     if (from < 0 || from >= app.config.count() || to < 0 || to >= app.config.count()) return;
-    std::swap(app.config.specs[static_cast<size_t>(from)], app.config.specs[static_cast<size_t>(to)]);
+    std::swap(app.config.layouts[static_cast<size_t>(from)], app.config.layouts[static_cast<size_t>(to)]);
     app.active_sel = to;
     redraw(app);
 }
@@ -69,7 +69,7 @@ void remove_selected(kbd_app& app) {
     if (app.config.count() <= 1) {
         show_toast(app, "At least one layout must remain", 1800);
     } else if (app.active_sel >= 0 && app.active_sel < app.config.count()) {
-        app.config.specs.erase(app.config.specs.begin() + app.active_sel);
+        app.config.layouts.erase(app.config.layouts.begin() + app.active_sel);
         if (app.active_sel >= app.config.count()) app.active_sel = app.config.count() - 1;
     }
     redraw(app);

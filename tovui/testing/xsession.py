@@ -3,10 +3,9 @@
 Each test gets its own X server on a free display, so GUI tests run in
 parallel safely. Import it by path from a test script:
 
-    import importlib.util, pathlib
-    _p = pathlib.Path(__file__).resolve().parents[N] / "tovui" / "testing" / "xsession.py"
-    _spec = importlib.util.spec_from_file_location("xsession", _p)
-    xsession = importlib.util.module_from_spec(_spec); _spec.loader.exec_module(xsession)
+    import pathlib, sys
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[N] / "tovui" / "testing"))
+    import xsession
 
     with xsession.XSession() as xs:                 # starts Xvfb (-displayfd), sets xs.env["DISPLAY"]
         app = xs.launch([prog, "--flag"], env={"HOME": tmp},   # extra env on top of xs.env

@@ -6,7 +6,7 @@
 
 #include "orven/kbd/fcitx5_files.h"
 #include "orven/kbd/keyboard_config.h"
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 #include "orven/kbd/rules_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kbd::kbd_config config;
     kbd::orven_kbd_cfg_init_default(config);
     kbd::parse_keyboard_conf(text, config);
-    if (config.specs.empty() || config.specs.size() > kbd::max_specs) __builtin_trap();
-    for (const std::string& spec : config.specs) {
-        if (!kbd::orven_kbd_spec_valid(spec)) __builtin_trap();
-        kbd::code_from_source(spec);
+    if (config.layouts.empty() || config.layouts.size() > kbd::max_layouts) __builtin_trap();
+    for (const std::string& layout : config.layouts) {
+        if (!kbd::orven_kbd_layout_valid(layout)) __builtin_trap();
+        kbd::code_from_source(layout);
     }
     kbd::format_keyboard_conf(config);
     kbd::make_fcitx5_profile(config);

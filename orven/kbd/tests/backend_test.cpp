@@ -13,10 +13,10 @@
 namespace kbd {
 namespace {
 
-kbd_app app_with(std::vector<std::string> specs, int32_t backend = backend_auto) {
+kbd_app app_with(std::vector<std::string> layouts, int32_t backend = backend_auto) {
     kbd_app app;
     app.config.backend = backend;
-    app.config.specs = std::move(specs);
+    app.config.layouts = std::move(layouts);
     return app;
 }
 
@@ -35,17 +35,17 @@ TEST(ActiveIndex, Fcitx5ModeMatchesInputMethod) {
     EXPECT_EQ(active_index_for(app), 1);
 }
 
-TEST(ActiveIndex, XkbModeCountsXkbSpecsOnly) {
+TEST(ActiveIndex, XkbModeCountsXkbLayoutsOnly) {
     kbd_app app = app_with({"us", "fcitx5:mozc", "de"});
     app.xkb_group = 1;
     EXPECT_EQ(active_index_for(app), 2);
     app.xkb_group = 3;
     EXPECT_EQ(active_index_for(app), 0);
-    app.config.specs.clear();
+    app.config.layouts.clear();
     EXPECT_EQ(active_index_for(app), -1);
 }
 
-TEST(ActiveIndex, GroupsOfSpecs) {
+TEST(ActiveIndex, GroupsOfLayouts) {
     const kbd_config config{backend_xkb, {"fcitx5:mozc", "us", "fcitx5:anthy", "de", "fr"}};
     const int expected[] = {-1, 0, -1, 1, 2};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(xkb_group_of(config, i), expected[i]) << i;
@@ -64,7 +64,7 @@ TEST(ActivateLayout, OutsideListOrFifthGroupFails) {
 
 TEST(Setxkbmap, Words) {
     struct row {
-        std::vector<std::string> specs;
+        std::vector<std::string> layouts;
         bool fcitx5;
         std::string options;
         words expected;
@@ -82,8 +82,8 @@ TEST(Setxkbmap, Words) {
          {"setxkbmap", "-layout", "us", "-variant", "intl", "-option", "", "-option", "compose:ralt"}},
     };
     for (const row& r : rows) {
-        const kbd_config config{backend_auto, r.specs};
-        EXPECT_EQ(setxkbmap_words(config, r.fcitx5, r.options), r.expected) << r.specs.front();
+        const kbd_config config{backend_auto, r.layouts};
+        EXPECT_EQ(setxkbmap_words(config, r.fcitx5, r.options), r.expected) << r.layouts.front();
     }
 }
 

@@ -17,13 +17,13 @@ void write(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-std::vector<std::string> specs_of(const kbd_app& app, size_t from = 0) {
-    std::vector<std::string> specs;
-    for (size_t i = from; i < app.catalog.size(); ++i) specs.push_back(app.catalog[i].spec);
-    return specs;
+std::vector<std::string> layouts_of(const kbd_app& app, size_t from = 0) {
+    std::vector<std::string> layouts;
+    for (size_t i = from; i < app.catalog.size(); ++i) layouts.push_back(app.catalog[i].layout);
+    return layouts;
 }
 
-const kbd_catalog_item* find(const kbd_app& app, const std::string& spec) { return catalogue_entry(app, spec); }
+const kbd_catalog_item* find(const kbd_app& app, const std::string& layout) { return catalogue_entry(app, layout); }
 
 class Catalogue : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ TEST_F(Catalogue, PresetsAloneWithoutSystemFiles) {
     kbd_app app;
     build_layout_catalogue(app);
     ASSERT_EQ(app.catalog.size(), 39u);
-    for (size_t i = 0; i < 39; ++i) EXPECT_EQ(app.catalog[i].spec, ORVEN_KBD_PRESETS[i].spec);
+    for (size_t i = 0; i < 39; ++i) EXPECT_EQ(app.catalog[i].layout, ORVEN_KBD_PRESETS[i].layout);
     EXPECT_EQ(app.filtered.size(), 39u);
     const kbd_catalog_item* intl = find(app, "us(intl)");
     ASSERT_TRUE(intl);
@@ -59,7 +59,7 @@ TEST_F(Catalogue, RulesListLayoutSection) {
     write(sys() + "/usr/share/X11/xkb/rules/base.lst", "! layout\n  qq  Never read\n");
     kbd_app app;
     build_layout_catalogue(app);
-    EXPECT_EQ(specs_of(app, 39), (std::vector<std::string>{"xx", "ab"}));
+    EXPECT_EQ(layouts_of(app, 39), (std::vector<std::string>{"xx", "ab"}));
     const kbd_catalog_item* xx = find(app, "xx");
     EXPECT_EQ(xx->name, "Test");
     EXPECT_EQ(xx->native, "Test");
@@ -85,7 +85,7 @@ TEST_F(Catalogue, Fcitx5InputMethods) {
 
     kbd_app app;
     build_layout_catalogue(app);
-    std::vector<std::string> added = specs_of(app, 39);
+    std::vector<std::string> added = layouts_of(app, 39);
     ASSERT_EQ(added.size(), 4u);
     EXPECT_EQ(added.back(), "fcitx5:hangul") << "the user's directory comes last";
     std::sort(added.begin(), added.end());
@@ -113,7 +113,7 @@ TEST_F(Catalogue, NoMoreThanTheLimit) {
     kbd_app app;
     build_layout_catalogue(app);
     EXPECT_EQ(app.catalog.size(), catalog_max);
-    EXPECT_EQ(app.catalog.back().spec, "l216");
+    EXPECT_EQ(app.catalog.back().layout, "l216");
 }
 
 TEST(ContainsCi, Table) {
@@ -132,7 +132,7 @@ TEST_F(Catalogue, FilterAndSelection) {
     app.search = "deu";
     apply_filter(app);
     ASSERT_EQ(app.filtered.size(), 2u);  // "de" by its native name, "ch" by "Deutsch (CH)"
-    EXPECT_EQ(app.catalog[static_cast<size_t>(app.filtered[0])].spec, "de");
+    EXPECT_EQ(app.catalog[static_cast<size_t>(app.filtered[0])].layout, "de");
     EXPECT_EQ(app.catalog_sel, 1);
     EXPECT_EQ(app.catalog_scroll, 1);
 
@@ -141,11 +141,11 @@ TEST_F(Catalogue, FilterAndSelection) {
     for (int index : app.filtered) {
         const kbd_catalog_item& item = app.catalog[static_cast<size_t>(index)];
         const bool has = contains_ci(item.name, "ch") || contains_ci(item.native, "ch") ||
-                         contains_ci(item.spec, "ch") || contains_ci(item.code, "ch");
-        EXPECT_TRUE(has) << item.spec;
+                         contains_ci(item.layout, "ch") || contains_ci(item.code, "ch");
+        EXPECT_TRUE(has) << item.layout;
     }
     EXPECT_NE(std::find_if(app.filtered.begin(), app.filtered.end(),
-                           [&](int i) { return app.catalog[static_cast<size_t>(i)].spec == "cz"; }),
+                           [&](int i) { return app.catalog[static_cast<size_t>(i)].layout == "cz"; }),
               app.filtered.end())
         << "Čeština holds no 'ch' but Czech does";
 
@@ -169,26 +169,26 @@ TEST_F(Catalogue, AddingSelectedEntry) {
     apply_filter(app);  // de, ch
     app.catalog_sel = 0;
     EXPECT_EQ(add_selected_from_catalog(app), add_outcome::added);
-    EXPECT_EQ(app.config.specs, (std::vector<std::string>{"us", "de"}));
+    EXPECT_EQ(app.config.layouts, (std::vector<std::string>{"us", "de"}));
     EXPECT_EQ(app.active_sel, 1);
     EXPECT_EQ(add_selected_from_catalog(app), add_outcome::already_listed);
 
     app.catalog_sel = 5;
     EXPECT_EQ(add_selected_from_catalog(app), add_outcome::no_selection);
 
-    app.config.specs = {"a", "b", "c", "d", "e", "f", "g", "de"};
+    app.config.layouts = {"a", "b", "c", "d", "e", "f", "g", "de"};
     app.catalog_sel = 0;
     EXPECT_EQ(add_selected_from_catalog(app), add_outcome::list_full) << "full beats already listed";
     EXPECT_EQ(app.config.count(), 8);
 }
 
-TEST_F(Catalogue, CodeOfListedSpec) {
+TEST_F(Catalogue, CodeOfListedLayout) {
     kbd_app app;
     build_layout_catalogue(app);
-    EXPECT_EQ(code_of_spec(app, "ch(fr)"), "ch");
-    EXPECT_EQ(code_of_spec(app, "custom/Path(x)"), "path");
-    EXPECT_EQ(code_of_spec(app, "fcitx5:anthy"), "anthy");
-    EXPECT_EQ(code_of_spec(app, "u.s"), "us");
+    EXPECT_EQ(code_of_layout(app, "ch(fr)"), "ch");
+    EXPECT_EQ(code_of_layout(app, "custom/Path(x)"), "path");
+    EXPECT_EQ(code_of_layout(app, "fcitx5:anthy"), "anthy");
+    EXPECT_EQ(code_of_layout(app, "u.s"), "us");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(Fcitx5Config, LongLineIsJudgedWhole) {
 
 TEST(Fcitx5Profile, Items) {
     kbd_config config;
-    config.specs = {"us(intl)", "fcitx5:mozc"};
+    config.layouts = {"us(intl)", "fcitx5:mozc"};
     fcitx5_profile profile = make_fcitx5_profile(config);
     EXPECT_EQ(profile.text,
               "[Groups/0]\nName=Default\nDefault Layout=us-intl\nDefaultIM=keyboard-us-intl\n\n"
@@ -56,20 +56,20 @@ TEST(Fcitx5Profile, Items) {
               "[GroupOrder]\n0=Default\n");
     EXPECT_EQ(profile.keyboard_items, 1);
 
-    config.specs = {"fcitx5:mozc"};
+    config.layouts = {"fcitx5:mozc"};
     profile = make_fcitx5_profile(config);
     EXPECT_EQ(profile.text,
               "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=mozc\n\n"
               "[Groups/0/Items/0]\nName=mozc\nLayout=\n\n"
               "[GroupOrder]\n0=Default\n");
 
-    config.specs = {"fcitx5:mozc", "a/de", "b/de", "fr"};  // two specs, one item name
+    config.layouts = {"fcitx5:mozc", "a/de", "b/de", "fr"};  // two layouts, one item name
     profile = make_fcitx5_profile(config);
     EXPECT_EQ(profile.keyboard_items, 2);
     EXPECT_NE(profile.text.find("Default Layout=de\nDefaultIM=mozc\n"), std::string::npos);
     EXPECT_EQ(profile.text.find("Items/3"), std::string::npos);
 
-    config.specs.clear();
+    config.layouts.clear();
     profile = make_fcitx5_profile(config);
     EXPECT_NE(profile.text.find("DefaultIM=keyboard-us\n"), std::string::npos);
 }

@@ -27,7 +27,7 @@ TEST(KeyboardConf, ReadingTable) {
     struct row {
         const char* text;
         int backend;
-        std::vector<std::string> specs;
+        std::vector<std::string> expected;
     };
     const std::vector<row> rows = {
         {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", backend_auto, {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
@@ -40,14 +40,14 @@ TEST(KeyboardConf, ReadingTable) {
         {"LAYOUTS=de\nLAYOUTS=fr,ru\n", backend_auto, {"fr", "ru"}},
         {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", backend_auto,
          {"a", "b", "c", "d", "e", "f", "g", "h"}},
-        {"LAYOUTS=\"de\n", backend_auto, {"us"}},  // unmatched quote: '"de' is no spec
+        {"LAYOUTS=\"de\n", backend_auto, {"us"}},  // unmatched quote: '"de' is no layout
         {"layouts=de\n", backend_auto, {"us"}},
         {"LAYOUTS=de,de,fr", backend_auto, {"de", "fr"}},
     };
     for (const row& r : rows) {
         const kbd_config config = parsed(r.text);
         EXPECT_EQ(config.backend, r.backend) << r.text;
-        EXPECT_EQ(config.specs, r.specs) << r.text;
+        EXPECT_EQ(config.layouts, r.expected) << r.text;
     }
 }
 
@@ -55,7 +55,7 @@ TEST(KeyboardConf, LongLineIsOneLine) {
     // The tail of a long comment must not be taken for a setting.
     const std::string text = "# " + std::string(1021, 'x') + "LAYOUTS=de\nBACKEND=xkb\n";
     const kbd_config config = parsed(text);
-    EXPECT_EQ(config.specs, std::vector<std::string>{"us"});
+    EXPECT_EQ(config.layouts, std::vector<std::string>{"us"});
     EXPECT_EQ(config.backend, backend_xkb);
 }
 
@@ -63,7 +63,7 @@ TEST(KeyboardConf, SeedFromRules) {
     struct row {
         const char* layouts;
         const char* variants;
-        std::vector<std::string> specs;
+        std::vector<std::string> expected;
     };
     const std::vector<row> rows = {
         {"us,de", ",nodeadkeys", {"us", "de(nodeadkeys)"}},
@@ -77,7 +77,7 @@ TEST(KeyboardConf, SeedFromRules) {
         orven_kbd_cfg_init_default(config);
         config.backend = backend_xkb;
         seed_from_rules(config, r.layouts, r.variants);
-        EXPECT_EQ(config.specs, r.specs) << r.layouts;
+        EXPECT_EQ(config.layouts, r.expected) << r.layouts;
         EXPECT_EQ(config.backend, backend_xkb);
     }
 }
@@ -86,14 +86,14 @@ TEST(KeyboardConf, SaveWritesExactText) {
     temp_home home;
     kbd_config config;
     config.backend = backend_xkb;
-    config.specs = {"us", "de"};
+    config.layouts = {"us", "de"};
     ASSERT_TRUE(save_keyboard_config(config));
     const std::string path = home.config() + "/orven/keyboard.conf";
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,de\n");
     EXPECT_EQ(home.leftovers(home.config() + "/orven"), std::vector<std::string>{"keyboard.conf"});
 
     config.backend = backend_auto;
-    config.specs = {"fcitx5:mozc"};
+    config.layouts = {"fcitx5:mozc"};
     ASSERT_TRUE(save_keyboard_config(config));
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=fcitx5:mozc\n");
 }

@@ -8,7 +8,6 @@ Python reader), the fakes' logs, the toolkit's event log and screenshots.
 
 import argparse
 import base64
-import importlib.util
 import os
 import pathlib
 import shutil
@@ -22,10 +21,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import vault_peer  # noqa: E402
 
-_p = HERE.parents[2] / "tovui" / "testing" / "xsession.py"
-_spec = importlib.util.spec_from_file_location("xsession", _p)
-xsession = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(xsession)
+sys.path.insert(0, str(HERE.parents[2] / "tovui" / "testing"))
+import xsession  # noqa: E402
 
 KEY = "Corr3ct-Horse-Battery"
 SECRET = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"

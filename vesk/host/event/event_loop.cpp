@@ -163,14 +163,14 @@ void EventLoop::rearm_timer() {
 // INT64_MAX disarms.
 void EventLoop::arm_timer_for(int64_t earliest) {
     if (timer_fd < 0) return;
-    itimerspec spec{};
+    itimerspec delay{};
     if (earliest != INT64_MAX) {
         int64_t now = now_ns();
         int64_t diff = now < earliest ? earliest - now : 1;
-        spec.it_value.tv_sec = diff / 1'000'000'000;
-        spec.it_value.tv_nsec = diff % 1'000'000'000;
+        delay.it_value.tv_sec = diff / 1'000'000'000;
+        delay.it_value.tv_nsec = diff % 1'000'000'000;
     }
-    ::timerfd_settime(timer_fd, 0, &spec, nullptr);
+    ::timerfd_settime(timer_fd, 0, &delay, nullptr);
     armed_due = earliest;
     timer_armed = true;
 }

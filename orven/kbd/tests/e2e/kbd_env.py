@@ -11,7 +11,6 @@ line of "<name>.fail-words".
 """
 
 import functools
-import importlib.util
 import os
 import pathlib
 import shutil
@@ -22,10 +21,8 @@ import tempfile
 import time
 import unittest
 
-_XSESSION = pathlib.Path(__file__).resolve().parents[4] / "tovui" / "testing" / "xsession.py"
-_spec = importlib.util.spec_from_file_location("xsession", _XSESSION)
-xsession = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(xsession)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "tovui" / "testing"))
+import xsession  # noqa: E402
 wait_for = xsession.wait_for
 
 FAKE_SCRIPT = r"""#!/bin/sh

@@ -7,7 +7,6 @@ log (TOVUI_LOG), the fake xclip's log and the program's files.
 """
 
 import argparse
-import importlib.util
 import os
 import pathlib
 import shutil
@@ -18,9 +17,8 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[4]
-_spec = importlib.util.spec_from_file_location("xsession", ROOT / "tovui" / "testing" / "xsession.py")
-xsession = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(xsession)
+sys.path.insert(0, str(ROOT / "tovui" / "testing"))
+import xsession  # noqa: E402
 SAMPLES = ROOT / "orven" / "quav" / "data"
 REAL_XCLIP = shutil.which("xclip")
 

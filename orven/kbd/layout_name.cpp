@@ -1,4 +1,4 @@
-#include "orven/kbd/layout_spec.h"
+#include "orven/kbd/layout_name.h"
 
 namespace kbd {
 namespace {
@@ -19,49 +19,49 @@ bool all_of(std::string_view text, Pred pred) {
     return true;
 }
 
-bool im_spec_valid(std::string_view name) {
+bool im_name_valid(std::string_view name) {
     return !name.empty() && name.size() <= 47 && all_of(name, im_name_char);
 }
 
-bool xkb_spec_valid(std::string_view spec) {
-    std::string_view layout = spec;
-    const size_t open = spec.find('(');
+bool xkb_name_valid(std::string_view layout) {
+    std::string_view base = layout;
+    const size_t open = layout.find('(');
     if (open != std::string_view::npos) {
-        // One '(' and one ')', the ')' closing the spec.
-        if (spec.back() != ')' || spec.find(')') != spec.size() - 1) return false;
-        const std::string_view variant = spec.substr(open + 1, spec.size() - open - 2);
+        // One '(' and one ')', the ')' closing the name.
+        if (layout.back() != ')' || layout.find(')') != layout.size() - 1) return false;
+        const std::string_view variant = layout.substr(open + 1, layout.size() - open - 2);
         if (variant.empty() || variant.size() > 31 || !all_of(variant, variant_char)) return false;
-        layout = spec.substr(0, open);
-    } else if (spec.find(')') != std::string_view::npos) {
+        base = layout.substr(0, open);
+    } else if (layout.find(')') != std::string_view::npos) {
         return false;
     }
-    if (layout.empty() || layout.size() > 47 || !all_of(layout, layout_char)) return false;
-    return layout.front() != '/' && layout.back() != '/';
+    if (base.empty() || base.size() > 47 || !all_of(base, layout_char)) return false;
+    return base.front() != '/' && base.back() != '/';
 }
 
 }  // namespace
 
-bool spec_is_im(std::string_view spec) { return spec.substr(0, im_prefix.size()) == im_prefix; }
+bool is_input_method(std::string_view layout) { return layout.substr(0, im_prefix.size()) == im_prefix; }
 
-bool orven_kbd_spec_valid(std::string_view spec) {
-    if (spec.empty() || spec.size() > spec_max) return false;
-    if (spec.find("..") != std::string_view::npos) return false;
-    if (spec_is_im(spec)) return im_spec_valid(spec.substr(im_prefix.size()));
-    return xkb_spec_valid(spec);
+bool orven_kbd_layout_valid(std::string_view layout) {
+    if (layout.empty() || layout.size() > layout_name_max) return false;
+    if (layout.find("..") != std::string_view::npos) return false;
+    if (is_input_method(layout)) return im_name_valid(layout.substr(im_prefix.size()));
+    return xkb_name_valid(layout);
 }
 
-spec_parts split_spec(std::string_view spec) {
-    spec_parts parts;
-    if (spec_is_im(spec)) {
+layout_parts split_layout(std::string_view layout) {
+    layout_parts parts;
+    if (is_input_method(layout)) {
         parts.im = true;
-        parts.base = spec.substr(im_prefix.size());
+        parts.base = layout.substr(im_prefix.size());
     } else {
-        const size_t open = spec.find('(');
+        const size_t open = layout.find('(');
         if (open == std::string_view::npos) {
-            parts.base = spec;
+            parts.base = layout;
         } else {
-            parts.base = spec.substr(0, open);
-            std::string_view rest = spec.substr(open + 1);
+            parts.base = layout.substr(0, open);
+            std::string_view rest = layout.substr(open + 1);
             const size_t close = rest.find(')');
             parts.variant = rest.substr(0, close);
         }
@@ -71,8 +71,8 @@ spec_parts split_spec(std::string_view spec) {
     return parts;
 }
 
-std::string fcitx5_item_name(std::string_view spec) {
-    const spec_parts parts = split_spec(spec);
+std::string fcitx5_item_name(std::string_view layout) {
+    const layout_parts parts = split_layout(layout);
     if (parts.im) return parts.base;
     std::string name = "keyboard-" + parts.short_name;
     if (!parts.variant.empty()) name += "-" + parts.variant;
@@ -80,7 +80,7 @@ std::string fcitx5_item_name(std::string_view spec) {
 }
 
 std::string code_from_source(std::string_view source) {
-    if (source.substr(0, im_prefix.size()) == im_prefix) source.remove_prefix(im_prefix.size());
+    if (is_input_method(source)) source.remove_prefix(im_prefix.size());
     const size_t slash = source.rfind('/');
     if (slash != std::string_view::npos && slash + 1 < source.size()) source.remove_prefix(slash + 1);
     std::string code;

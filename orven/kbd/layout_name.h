@@ -1,7 +1,7 @@
-// Layout specs: the one text form in which every keyboard layout or input
+// Layout names: the one text form in which every keyboard layout or input
 // method is named ("us", "de(nodeadkeys)", "custom/path", "fcitx5:mozc").
-#ifndef ORVEN_KBD_LAYOUT_SPEC_H
-#define ORVEN_KBD_LAYOUT_SPEC_H
+#ifndef ORVEN_KBD_LAYOUT_NAME_H
+#define ORVEN_KBD_LAYOUT_NAME_H
 
 #include <string>
 #include <string_view>
@@ -9,27 +9,27 @@
 namespace kbd {
 
 inline constexpr std::string_view im_prefix = "fcitx5:";
-inline constexpr size_t spec_max = 63;
+inline constexpr size_t layout_name_max = 63;
 
-bool orven_kbd_spec_valid(std::string_view spec);
+bool orven_kbd_layout_valid(std::string_view layout);
 
 // Starts with "fcitx5:" (says nothing about validity).
-bool spec_is_im(std::string_view spec);
+bool is_input_method(std::string_view layout);
 
-// Parts derived from a spec. For an input method: base = IM name, no
-// variant. For XKB: base = text before '(' (or the whole spec), variant =
+// Parts derived from a layout name. For an input method: base = IM name, no
+// variant. For XKB: base = text before '(' (or the whole name), variant =
 // text inside the parentheses. short_name = base after its last '/'.
-struct spec_parts {
+struct layout_parts {
     bool im = false;
     std::string base;
     std::string variant;
     std::string short_name;
 };
-spec_parts split_spec(std::string_view spec);
+layout_parts split_layout(std::string_view layout);
 
-// The name fcitx5 knows a spec by: the IM name, or "keyboard-<short>" /
+// The name fcitx5 knows a layout by: the IM name, or "keyboard-<short>" /
 // "keyboard-<short>-<variant>" for an XKB layout.
-std::string fcitx5_item_name(std::string_view spec);
+std::string fcitx5_item_name(std::string_view layout);
 
 // Short code of at most five characters from a source text ("us" when
 // nothing usable is left).
