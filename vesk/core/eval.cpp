@@ -1,11 +1,12 @@
 // The evaluator: frames with the tail-call rule and the frame limit, the run
-// loop, nested runs that built-in words use to run code to completion, and the
-// token-taking operations behind `next` and `'`.
+// loop, the frames of `loop` and `dip`, nested runs that built-in words use to
+// run code to completion, and the token-taking operations behind `next` and
+// `'`.
 //
-// The run loop dispatches on a reference into the running frame's body rather
-// than a copy of each token. That is safe because a body's element vector is
-// shared by the frame and never changed in place; the reference is last used
-// before anything that could pop the frame runs.
+// The run loop dispatches on a reference into the running frame's tokens
+// rather than a copy of each token. That is safe because the tokens are kept
+// alive as Frame describes and never changed in place; the reference is last
+// used before anything that could pop the frame runs.
 #include <pthread.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "vesk/core/native_stack.h"
 #include "vesk/core/reader.h"
 #include "vesk/core/vm.h"
+#include "vesk/core/words.h"
 
 namespace vesk {
 
@@ -24,22 +26,198 @@ namespace {
 
 }  // namespace
 
+void aim_at(Frame& f, const QForm& q) {
+    q.materialise();
+    f.tokens = q.items ? q.items->data() + q.offset : nullptr;
+    f.length = static_cast<uint32_t>(q.length);
+}
+
 void VM::pop_frame() {
     Frame& top = frames.back();
+    if (top.root) --top.root->borrowers;
+    if (top.kind != FrameKind::Code) held_.pop_back();
     if (top.saved_env) current_env = std::move(top.saved_env);
     frames.pop_back();
 }
 
-void VM::push_frame(QForm body, std::string_view name, std::shared_ptr<Env> env, size_t base) {
-    // Taken before the tail pops, which may free the text name points into.
-    FrameName own_name(name);
+void VM::discard_frames_above(size_t base) {
+    while (frames.size() > base) {
+        Frame& top = frames.back();
+        if (top.root) --top.root->borrowers;
+        if (top.kind != FrameKind::Code) held_.pop_back();
+        frames.pop_back();
+    }
+}
+
+// The frames of loops and dips in progress are not counted: they stand for
+// the nested runs those words used to be.
+void VM::check_depth() {
+    if (frames.size() - holder_frames() >= kMaxFrames) throw_depth_exceeded();
+}
+
+void VM::push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base) {
     pop_finished_frames(base);
-    if (frames.size() >= kMaxFrames) throw_depth_exceeded();
-    Frame& f = frames.emplace_back(std::move(body), size_t{0}, std::move(own_name), nullptr);
+    check_depth();
+    Frame& f = frames.emplace_back();
+    aim_at(f, body);
+    f.name = name;
+    f.keep = std::move(body.items);
     if (env && env != current_env) {
         f.saved_env = std::move(current_env);
         current_env = std::move(env);
     }
+}
+
+void VM::call_word(Word& w, uint32_t name, size_t base) {
+    if (name < globals_.size() && globals_[name].word == &w) {
+        // A global entry outlives the tail pops: the frame borrows its body.
+        std::shared_ptr<Env> env = w.body_env();
+        pop_finished_frames(base);
+        check_depth();
+        Frame& f = frames.emplace_back();
+        aim_at(f, get<QForm>(w.value));
+        f.name = name;
+        f.root = &w;
+        ++w.borrowers;
+        if (env && env != current_env) {
+            f.saved_env = std::move(current_env);
+            current_env = std::move(env);
+        }
+        return;
+    }
+    // A scope's entry may go with the scope in the tail pops: copied first.
+    push_frame(get<QForm>(w.value), name, w.body_env(), base);
+}
+
+void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base) {
+    std::shared_ptr<Env> env = branch.env;
+    const Value* tokens = nullptr;
+    if (branch.items) {
+        branch.materialise();
+        tokens = branch.items->data() + branch.offset;
+    }
+    const auto length = static_cast<uint32_t>(branch.length);
+    // The tail pops, handing the new frame the reference of the first frame
+    // from the source down that has one, when that frame goes.
+    std::shared_ptr<ValueVector> keep;
+    Word* root = nullptr;
+    bool owned = false;
+    while (frames.size() > base && frames.back().finished_code()) {
+        Frame& top = frames.back();
+        if (!owned && frames.size() - 1 <= source && (top.keep || top.root)) {
+            keep = std::move(top.keep);
+            root = std::exchange(top.root, nullptr);
+            owned = true;
+        }
+        pop_frame();
+    }
+    if (frames.size() - holder_frames() >= kMaxFrames) {
+        if (root) --root->borrowers;
+        throw_depth_exceeded();
+    }
+    Frame& f = frames.emplace_back();
+    f.tokens = tokens;
+    f.length = length;
+    f.name = name;
+    f.root = root;
+    f.keep = std::move(keep);
+    if (env && env != current_env) {
+        f.saved_env = std::move(current_env);
+        current_env = std::move(env);
+    }
+}
+
+// Code of a loop or dip, borrowed from the state below it; like a nested
+// run, without tail pops or depth check.
+void VM::push_held_code(const QForm& q, uint32_t name) {
+    Frame& f = frames.emplace_back();
+    aim_at(f, q);
+    f.name = name;
+    if (q.env && q.env != current_env) {
+        f.saved_env = std::move(current_env);
+        current_env = q.env;
+    }
+}
+
+void VM::start_loop(QForm cond, QForm body) {
+    Frame& f = frames.emplace_back();
+    f.kind = FrameKind::Loop;
+    Held& h = held_.emplace_back();
+    h.first = std::move(cond);
+    h.second = std::move(body);
+    h.shape = shape_of(h.first, h.second);
+    const int go = h.shape ? fast_condition(h) : -1;
+    if (go == 0) {
+        pop_frame();
+    } else if (go == 1) {
+        push_loop_body(h);
+    } else {
+        push_held_code(h.first, frame_names::loop_cond());
+    }
+}
+
+void VM::start_dip(QForm code, Value kept) {
+    Frame& f = frames.emplace_back();
+    f.kind = FrameKind::Dip;
+    Held& h = held_.emplace_back();
+    h.first = std::move(code);
+    h.kept = std::move(kept);
+    push_held_code(h.first, frame_names::dip());
+}
+
+// The code a loop or dip frame started has finished.
+void VM::resume_holder() {
+    Held& h = held_.back();
+    if (frames.back().kind == FrameKind::Dip) {
+        Value kept = std::move(h.kept);
+        pop_frame();
+        push(std::move(kept));
+        return;
+    }
+    if (h.in_body) {
+        const int go = h.shape ? fast_condition(h) : -1;
+        if (go == 0) {
+            pop_frame();
+        } else if (go == 1) {
+            push_loop_body(h);
+        } else {
+            h.in_body = false;
+            push_held_code(h.first, frame_names::loop_cond());
+        }
+        return;
+    }
+    if (!is_truthy(pop())) {
+        pop_frame();
+        return;
+    }
+    push_loop_body(h);
+}
+
+// A frame that finished right above a loop frame is followed by the
+// loop's condition or body. Where no environment is to be restored or
+// switched, the frame is aimed at that code instead of being popped and a
+// new one pushed. Anything the loop frame's own step would do otherwise
+// (stop, fail, run a library loop's steps) is left to it.
+bool VM::next_loop_step_in_place(Frame& f) {
+    if (frames.size() < 2 || frames[frames.size() - 2].kind != FrameKind::Loop || f.saved_env || f.root) return false;
+    Held& h = held_.back();
+    if (h.shape) return false;
+    if (h.in_body) {
+        if (h.first.env && h.first.env != current_env) return false;
+        h.in_body = false;
+        aim_at(f, h.first);
+        f.name = frame_names::loop_cond();
+    } else {
+        if (stack.empty() || !is_truthy(stack.back()) || (h.second.env && h.second.env != current_env)) return false;
+        stack.pop_back();
+        h.in_body = true;
+        aim_at(f, h.second);
+        f.name = frame_names::loop_body();
+    }
+    f.pos = 0;
+    f.keep.reset();
+    ++fast_paths.loop_steps_in_place;
+    return true;
 }
 
 void VM::dispatch_word(const Symbol& sym, size_t base) {
@@ -48,9 +226,8 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
     if (w->builtin) {
         w->builtin(*this);
     } else if (w->is_word) {
-        const QForm& body = get<QForm>(w->value);
-        if (w->shortcut != Shortcut::None && run_shortcut(*w, sym.name, base)) return;
-        push_frame(body, sym.name, w->body_env(), base);
+        if (w->shortcut != Shortcut::None && run_shortcut(*w, sym.id, base)) return;
+        call_word(*w, sym.id, base);
     } else {
         push(w->bound_value());
     }
@@ -63,14 +240,29 @@ void VM::run(size_t base) {
         while (frames.size() > base) {
             Frame& f = frames.back();
             if (f.finished()) {
-                pop_frame();
+                if (f.kind == FrameKind::Code) {
+                    if (!next_loop_step_in_place(f)) pop_frame();
+                } else {
+                    resume_holder();
+                }
                 continue;
             }
-            const Value& token = (*f.body.items)[f.body.offset + f.pos++];
+            if (f.library_body && resume_library_body()) [[unlikely]] continue;
+            const Value& token = f.tokens[f.pos++];
             switch (token.kind()) {
-            case Value::Sym:
-                dispatch_word(get<Symbol>(token), base);
+            case Value::Sym: {
+                // Built-ins no scope shadows are most tokens: called at once.
+                const Symbol& sym = get<Symbol>(token);
+                if (sym.id < globals_.size()) {
+                    const GlobalSlot& slot = globals_[sym.id];
+                    if (slot.scopes == 0 && slot.word && slot.word->builtin) {
+                        slot.word->builtin(*this);
+                        break;
+                    }
+                }
+                dispatch_word(sym, base);
                 break;
+            }
             case Value::Qform: {
                 const QForm& q = get<QForm>(token);
                 if (!q.env && current_env != global_env && qform_has_symbol(q)) {
@@ -97,40 +289,30 @@ void VM::run(size_t base) {
 }
 
 void VM::run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env) {
-    run_nested(q, name, env);
+    run_nested(q, intern_name(name), env);
 }
 
-void VM::run_qform_borrowed(const QForm& q, std::string_view name, const std::shared_ptr<Env>& env) {
-    // A view without ownership: its copies count no references.
-    std::shared_ptr<ValueVector> view(std::shared_ptr<ValueVector>(), q.items.get());
-    run_nested(QForm{std::move(view), q.offset, q.length, nullptr}, name, env);
-}
-
-void VM::run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env) {
+void VM::run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env) {
     // Nested runs live on the native stack; refuse before it runs out.
     if (native_stack_exhausted()) throw_depth_exceeded();
     const size_t base = frames.size();
-    Frame& f = frames.emplace_back(std::move(body), size_t{0}, name, nullptr);
+    const std::shared_ptr<Env> entry = current_env;
+    Frame& f = frames.emplace_back();
+    aim_at(f, body);
+    f.name = name;
+    f.keep = std::move(body.items);
     if (env && env != current_env) {
         f.saved_env = std::move(current_env);
         current_env = env;
     }
-    // Every frame that switches environments restores them when it goes, so
-    // a run that ends normally is back in the entry environment.
     try {
         run(base);
     } catch (...) {
-        // The lowest frame that switched away from the entry environment
-        // holds it; no frame below it switched.
-        for (size_t i = base; i < frames.size(); ++i) {
-            if (frames[i].saved_env) {
-                current_env = std::move(frames[i].saved_env);
-                break;
-            }
-        }
-        while (frames.size() > base) frames.pop_back();
+        discard_frames_above(base);
+        current_env = entry;
         throw;
     }
+    current_env = entry;
 }
 
 void VM::eval_source(std::string_view text, const std::string& source_name) {
@@ -142,22 +324,36 @@ void VM::eval_value(const Value& v) {
     switch (v.kind()) {
     case Value::Qform: {
         const QForm& q = get<QForm>(v);
-        run_qform(q, "<eval>", q.env);
+        run_nested(q, frame_names::eval(), q.env);
         return;
     }
     case Value::String:
-        run_qform(parse_source(get<std::string>(v), "<eval>"), "<eval>", nullptr);
+        run_nested(parse_source(get<std::string>(v), "<eval>"), frame_names::eval(), nullptr);
         return;
     case Value::Sym: {
         const Symbol& sym = get<Symbol>(v);
         Word* w = find_word(sym);
         if (!w) throw VeskError("undefined word: " + sym.name);
-        if (w->builtin) {
+        if (w->builtin == &w_loop || w->builtin == &w_dip) {
+            // These run their code to completion when called from outside
+            // a run loop.
+            const size_t base = frames.size();
+            const std::shared_ptr<Env> entry = current_env;
+            w->builtin(*this);
+            try {
+                run(base);
+            } catch (...) {
+                discard_frames_above(base);
+                current_env = entry;
+                throw;
+            }
+            current_env = entry;
+        } else if (w->builtin) {
             w->builtin(*this);
         } else if (w->is_word) {
             QForm body = get<QForm>(w->value);
             std::shared_ptr<Env> env = w->body_env();
-            run_qform(body, sym.name, std::move(env));
+            run_nested(std::move(body), sym.id, std::move(env));
         } else {
             push(w->bound_value());
         }
@@ -172,10 +368,10 @@ const Value* VM::take_next_token() {
     if (frames.empty()) return nullptr;
     for (size_t i = frames.size() - 1; i-- > 0;) {
         Frame& f = frames[i];
-        if (!f.finished()) return &(*f.body.items)[f.body.offset + f.pos++];
+        if (!f.finished()) return &f.tokens[f.pos++];
     }
     Frame& top = frames.back();
-    if (!top.finished()) return &(*top.body.items)[top.body.offset + top.pos++];
+    if (!top.finished()) return &top.tokens[top.pos++];
     return nullptr;
 }
 
@@ -188,13 +384,15 @@ Value VM::quote_token() {
     if (frames.empty()) throw VeskError("unexpected end of token stream");
     Frame& top = frames.back();
     if (top.finished()) throw VeskError("expected token after \"'\"");
-    return (*top.body.items)[top.body.offset + top.pos++];
+    return top.tokens[top.pos++];
 }
 
 std::vector<std::string> VM::call_stack_names() const {
     std::vector<std::string> names;
     for (const Frame& f : frames) {
-        if (!f.name.empty()) names.emplace_back(f.name.view());
+        if (f.name == 0) continue;
+        std::string name = name_of_id(f.name);
+        if (!name.empty()) names.push_back(std::move(name));
     }
     return names;
 }

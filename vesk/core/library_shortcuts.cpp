@@ -26,6 +26,19 @@ bool is_stack_builtin(BuiltinFn fn) {
     return std::find(std::begin(kPlain), std::end(kPlain), fn) != std::end(kPlain);
 }
 
+// The same for the steps of a flattened library word: every built-in whose
+// effect and errors depend on the stack alone.
+bool is_pure_builtin(BuiltinFn fn) {
+    static constexpr BuiltinFn kPure[] = {
+        &w_dup,  &w_drop,  &w_swap, &w_depth, &w_pick, &w_roll,  &w_cons,  &w_uncons, &w_qpush, &w_qpop,
+        &w_qlen, &w_qget,  &w_qset, &w_slice, &w_slen, &w_chr,   &w_asc,   &w_s2q,    &w_q2s,   &w_sfind,
+        &w_split, &w_join, &w_mnew, &w_mget,  &w_mset, &w_mdel,  &w_mhas,  &w_mkeys,  &w_mlen,  &w_add,
+        &w_sub,  &w_mul,   &w_div,  &w_divmod, &w_shl, &w_pow,   &w_sin,   &w_cos,    &w_atan,  &w_atan2,
+        &w_exp,  &w_log,   &w_floor, &w_ceil, &w_int,  &w_float, &w_eq,    &w_lt,     &w_zero_eq, &w_zero_lt,
+        &w_nand, &w_type,  &w_tostr, &w_repr, &w_tonum};
+    return std::find(std::begin(kPure), std::end(kPure), fn) != std::end(kPure);
+}
+
 // Marked on their entries at start-up, so that the check at a call is one
 // compare.
 bool is_plain(const Word& w) { return w.shortcut == Shortcut::PlainBuiltin; }
@@ -44,16 +57,18 @@ bool caller_has_tokens(const std::vector<Frame>& frames) { return !frames.back()
 
 // Whether the frames and nested runs of a library sort or range fit, with
 // room to spare, below both depth limits.
-bool room_for_library_body(const std::vector<Frame>& frames) {
-    return frames.size() + kFrameRoom < kMaxFrames && !native_stack_exhausted(kNativeRoom);
+bool room_for_library_body(const std::vector<Frame>& frames, size_t holders) {
+    return frames.size() - holders + kFrameRoom < kMaxFrames && !native_stack_exhausted(kNativeRoom);
 }
 
 }  // namespace
 
 void VM::recognise_shortcuts() {
+    library_changes_ = 0;
     for (auto& [name, w] : global_env->words) {
         w.pristine = true;
         if (w.builtin && is_stack_builtin(w.builtin)) w.shortcut = Shortcut::PlainBuiltin;
+        if (w.name_id < globals_.size()) library_changes_ += globals_[w.name_id].scopes;
     }
 
     // Only the library's own bodies qualify, word for word.
@@ -67,9 +82,8 @@ void VM::recognise_shortcuts() {
     Word* rot = library_body("rot", "[ 2 roll ]");
     Word* if_word = library_body("if", "[ next next swap rot cond ]");
     if (rot && if_word) {
-        rot_body_ = get<QForm>(rot->value).items;
-        if_body_ = get<QForm>(if_word->value).items;
         if_word->shortcut = Shortcut::If;
+        for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) if_names_.push_back(intern_name(name));
     }
     if (Word* sort = library_body("sort", "[ [ < ] sortby ]")) {
         sort_reach_ = reach_of("sort");
@@ -80,6 +94,8 @@ void VM::recognise_shortcuts() {
         range_reach_ = reach_of("range");
         range->shortcut = Shortcut::Range;
     }
+
+    recognise_library_loops();
 
     // Shorthands may use shorthands (`tuck` is `swap over`): passes until
     // no more are found.
@@ -97,12 +113,160 @@ void VM::recognise_shortcuts() {
             }
         }
     }
+    for (auto& [name, w] : global_env->words) {
+        const auto* body = get_if<QForm>(&w.value);
+        if (w.shortcut == Shortcut::None && w.is_word && body && !body->env && !body->empty() &&
+            steps_ready(*body, 0)) {
+            w.shortcut = Shortcut::Steps;
+        }
+    }
+    for (auto& [name, w] : global_env->words) {
+        if (w.shortcut != Shortcut::StackShorthand && w.shortcut != Shortcut::Steps) continue;
+        std::vector<ShorthandStep> steps;
+        ShorthandTrail trail;
+        trail.push_back(w.name_id);
+        flatten_shorthand(get<QForm>(w.value), trail, steps);
+        shorthand_steps_.push_back(std::move(steps));
+        w.shorthand_steps = static_cast<uint32_t>(shorthand_steps_.size());
+    }
 }
 
-VM::Reach VM::reach_of(std::string_view name) {
+// Whether body, as the library loaded it, comes down to pure built-ins,
+// literals and `dip`s of such code, through library words without
+// environment, at most four deep.
+bool VM::steps_ready(const QForm& body, int depth) {
+    if (depth > 4) return false;
+    const Value* end = body.end();
+    for (const Value* token = body.begin(); token != end; ++token) {
+        if (const auto* code = get_if<QForm>(token)) {
+            const auto* next = token + 1 != end ? get_if<Symbol>(token + 1) : nullptr;
+            const Word* dip = next ? find_word(*next) : nullptr;
+            if (!dip || dip->builtin != &w_dip || !steps_ready(*code, depth + 1)) return false;
+            ++token;
+            continue;
+        }
+        const auto* sym = get_if<Symbol>(token);
+        if (!sym) continue;
+        const Word* w = find_word(*sym);
+        if (!w) return false;
+        if (w->builtin) {
+            if (!is_pure_builtin(w->builtin)) return false;
+            continue;
+        }
+        const auto* inner = get_if<QForm>(&w->value);
+        if (!w->is_word || !inner || inner->env || w->holder || !steps_ready(*inner, depth + 1)) return false;
+    }
+    return true;
+}
+
+// The steps run_shorthand_body takes through body, with the trail each
+// built-in meets; a constant index followed by `pick` or `roll` is one step.
+// trail ends with the name of the frame body stands for and leaves without
+// it, as run_shorthand_body does; the code of a `dip` runs in a frame named
+// "dip" above the caller's, which stays.
+void VM::flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out) {
+    const Value* end = body.end();
+    for (const Value* token = body.begin(); token != end; ++token) {
+        if (const int64_t* n = get_if<int64_t>(token)) {
+            out.push_back({ShorthandStep::Push, nullptr, *n, trail, {}});
+            continue;
+        }
+        if (const auto* code = get_if<QForm>(token)) {
+            out.push_back({ShorthandStep::DipBegin, nullptr, 0, trail, {}});
+            trail.push_back(frame_names::dip());
+            flatten_shorthand(*code, trail, out);
+            out.push_back({ShorthandStep::DipEnd, nullptr, 0, trail, {}});
+            ++token;  // the dip
+            continue;
+        }
+        if (token->kind() != Value::Sym) {
+            out.push_back({ShorthandStep::PushValue, nullptr, 0, trail, *token});
+            continue;
+        }
+        const Symbol& sym = get<Symbol>(*token);
+        const Word* w = find_word(sym);
+        if (w->builtin) {
+            ShorthandStep* last = out.empty() ? nullptr : &out.back();
+            const bool fuse = last && last->kind == ShorthandStep::Push && (w->builtin == &w_pick || w->builtin == &w_roll);
+            if (fuse) {
+                last->kind = w->builtin == &w_pick ? ShorthandStep::Pick : ShorthandStep::Roll;
+                last->fn = w->builtin;
+                last->trail = trail;
+            } else {
+                out.push_back({ShorthandStep::Call, w->builtin, 0, trail, {}});
+            }
+            continue;
+        }
+        const bool tail = token + 1 == end;
+        if (tail) trail.pop_back();
+        trail.push_back(sym.id);
+        flatten_shorthand(get<QForm>(w->value), trail, out);
+        if (tail) return;
+    }
+    trail.pop_back();
+}
+
+std::vector<std::string> VM::flattened_words() const {
+    std::vector<std::string> names;
+    for (const auto& [name, w] : global_env->words) {
+        if (w.shorthand_steps) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
+    ++fast_paths.library_steps;
+    const ShorthandStep* step = steps.data();
+    const ShorthandStep* end = step + steps.size();
+    // Values a dip holds while its code runs, innermost last.
+    Value kept[8];
+    size_t kept_count = 0;
+    try {
+        for (; step != end; ++step) {
+            switch (step->kind) {
+                case ShorthandStep::Push: stack.emplace_back(step->number); break;
+                case ShorthandStep::PushValue: stack.push_back(step->literal); break;
+                case ShorthandStep::DipBegin: kept[kept_count++] = pop(); break;
+                case ShorthandStep::DipEnd: stack.push_back(std::move(kept[--kept_count])); break;
+                case ShorthandStep::Call: step->fn(*this); break;
+                case ShorthandStep::Pick:
+                case ShorthandStep::Roll: {
+                    const uint64_t n = static_cast<uint64_t>(step->number);
+                    if (step->number < 0 || n >= stack.size()) {
+                        // Fails as the two tokens would.
+                        stack.emplace_back(step->number);
+                        step->fn(*this);
+                        break;
+                    }
+                    if (step->kind == ShorthandStep::Pick) {
+                        Value copy = stack[stack.size() - 1 - n];
+                        stack.push_back(std::move(copy));
+                    } else {
+                        for (auto it = stack.end() - 1 - static_cast<std::ptrdiff_t>(n); it + 1 != stack.end(); ++it) {
+                            it->swap(*(it + 1));
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    } catch (VeskError& e) {
+        if (e.trace.empty()) {
+            e.trace = call_stack_names();
+            for (size_t i = 0; i < step->trail.size; ++i) {
+                std::string n = name_of_id(step->trail.names[i]);
+                if (!n.empty()) e.trace.push_back(std::move(n));
+            }
+        }
+        throw;
+    }
+}
+
+std::vector<uint32_t> VM::reach_of(std::string_view name) {
     // Every symbol in the bodies, nested Q-forms included, followed through
     // the library words it names.
-    Reach reach;
+    std::vector<uint32_t> reach;
     std::unordered_set<std::string> seen;
     std::vector<std::string> pending{std::string(name)};
     while (!pending.empty()) {
@@ -111,8 +275,7 @@ VM::Reach VM::reach_of(std::string_view name) {
         if (!seen.insert(next).second) continue;
         auto it = global_env->words.find(next);
         if (it == global_env->words.end()) continue;  // a local of the body
-        reach.names.push_back(next);
-        reach.words.push_back(&it->second);
+        reach.push_back(it->second.name_id);
         const auto* body = get_if<QForm>(&it->second.value);
         if (!it->second.is_word || !body) continue;
         std::vector<const QForm*> work{body};
@@ -128,21 +291,15 @@ VM::Reach VM::reach_of(std::string_view name) {
     return reach;
 }
 
-bool VM::reach_intact(Reach& reach) {
-    if (reach.words.empty()) return false;
-    if (reach.env_id != current_env->id || reach.generation != dictionary_generation_) {
-        for (size_t i = 0; i < reach.names.size(); ++i) {
-            if (find_word(reach.names[i]) != reach.words[i]) return false;
-        }
-        reach.env_id = current_env->id;
-        reach.generation = dictionary_generation_;
-    }
-    return std::all_of(reach.words.begin(), reach.words.end(), [](const Word* w) { return w->pristine; });
-}
-
-bool VM::run_shortcut(Word& w, std::string_view name, size_t base) {
+bool VM::run_shortcut(Word& w, uint32_t name, size_t base) {
     switch (w.shortcut) {
         case Shortcut::StackShorthand: return run_shorthand_inline(w, name);
+        case Shortcut::Steps:
+            if (library_changes_ != 0 || !caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames) {
+                return false;
+            }
+            run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
+            return true;
         case Shortcut::If: return run_if_inline(base);
         case Shortcut::Sort: return run_sort_natively();
         case Shortcut::Range: return run_range_natively();
@@ -171,14 +328,15 @@ bool VM::shorthand_ready(const QForm& body, int depth) {
 // would run them; any that no longer names a stack built-in or shorthand, or
 // a depth error on the way, sends the call the long way. An error of a
 // built-in gets the call stack it would have had inside the frames.
-bool VM::run_shorthand_inline(Word& w, std::string_view name) {
-    if (!caller_has_tokens(frames) || frames.size() + 5 >= kMaxFrames) return false;
-    const QForm& body = get<QForm>(w.value);
-    if (w.ready_env_id != current_env->id || w.ready_generation != dictionary_generation_) {
-        if (!shorthand_ready(body, 0)) return false;
-        w.ready_env_id = current_env->id;
-        w.ready_generation = dictionary_generation_;
+bool VM::run_shorthand_inline(Word& w, uint32_t name) {
+    if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames) return false;
+    // Unchanged library words run the steps found at start-up.
+    if (library_changes_ == 0 && w.shorthand_steps) {
+        run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
+        return true;
     }
+    const QForm& body = get<QForm>(w.value);
+    if (!shorthand_ready(body, 0)) return false;
     ShorthandTrail trail;
     trail.push_back(name);
     try {
@@ -187,7 +345,8 @@ bool VM::run_shorthand_inline(Word& w, std::string_view name) {
         if (e.trace.empty()) {
             e.trace = call_stack_names();
             for (size_t i = 0; i < trail.size; ++i) {
-                if (trail.length[i] != 0) e.trace.emplace_back(trail.data[i], trail.length[i]);
+                std::string n = name_of_id(trail.names[i]);
+                if (!n.empty()) e.trace.push_back(std::move(n));
             }
         }
         throw;
@@ -213,58 +372,44 @@ void VM::run_shorthand_body(const QForm& body, ShorthandTrail& trail) {
         }
         const bool tail = token + 1 == end;
         if (tail) trail.pop_back();
-        trail.push_back(sym.name);
+        trail.push_back(sym.id);
         run_shorthand_body(get<QForm>(w->value), trail);
         if (tail) return;
     }
     trail.pop_back();
 }
 
-bool VM::find_if_words() {
-    IfWords& w = if_words_;
-    if (w.env_id == current_env->id && w.generation == dictionary_generation_) return true;
-    const Value* code = if_body_->data();
-    auto find = [this](const Value& token) { return find_word(get<Symbol>(token)); };
-    w = {current_env->id, dictionary_generation_, find(code[0]), find(code[2]), find(code[3]),
-         find(code[4]), find((*rot_body_)[1])};
-    if (w.next && w.swap && w.rot && w.cond && w.roll) return true;
-    w.env_id = 0;
-    return false;
-}
-
 // `if` is the library word `next next swap rot cond` (`rot` being `2 roll`):
 // its frame takes the caller's next two tokens and leaves the chosen one to
-// `cond`, which pushes it as a frame once the if frame is gone. When the
-// chosen token is a Q-form and the words involved still mean what they did
-// at start-up, this does the same steps without the two frames and eight
-// dispatches. A depth error on the way goes the long way.
+// `cond`, which pushes it as a frame once the if frame is gone. While those
+// words are the library's own, from here, and the chosen token is a Q-form,
+// this does the same steps without the two frames and eight dispatches. A
+// depth error on the way goes the long way.
 bool VM::run_if_inline(size_t base) {
-    if (stack.empty() || frames.size() + 1 >= kMaxFrames || !caller_has_tokens(frames)) return false;
-    if (!find_if_words()) return false;
-    const IfWords& w = if_words_;
-    const auto* rot_body = get_if<QForm>(&w.rot->value);
-    if (w.next->builtin != &w_next || w.swap->builtin != &w_swap || w.cond->builtin != &w_cond ||
-        w.roll->builtin != &w_roll || !w.rot->is_word || !rot_body || rot_body->items != rot_body_ ||
-        rot_body->env || w.rot->holder || rot_body->offset != 0 || rot_body->length != 2) {
+    if (stack.empty() || frames.size() - holder_frames() + 1 >= kMaxFrames || !caller_has_tokens(frames)) {
         return false;
     }
+    if (!names_intact(if_names_)) return false;
 
     // The two tokens the `next`s would take.
+    const size_t a_index = frames.size() - 1;
     Frame* a = &frames.back();
     const size_t a_pos = a->pos;
-    Frame* b = a;
+    size_t b_index = a_index;
     size_t b_pos = a_pos + 1;
-    if (b_pos >= b->body.length) {
-        size_t below = frames.size() - 1;
+    if (b_pos >= a->length) {
+        size_t below = a_index;
         while (below > 0 && frames[below - 1].finished()) --below;
         if (below == 0) return false;
-        b = &frames[below - 1];
-        b_pos = b->pos;
+        b_index = below - 1;
+        b_pos = frames[b_index].pos;
     }
-    const Value& chosen = is_truthy(stack.back()) ? a->body.at(a_pos) : b->body.at(b_pos);
+    Frame* b = &frames[b_index];
+    const bool take_a = is_truthy(stack.back());
+    const Value& chosen = take_a ? a->tokens[a_pos] : b->tokens[b_pos];
     if (chosen.kind() != Value::Qform) return false;
 
-    QForm branch = get<QForm>(chosen);
+    const QForm& branch = get<QForm>(chosen);
     ++a->pos;
     ++b->pos;
     stack.pop_back();
@@ -272,10 +417,11 @@ bool VM::run_if_inline(size_t base) {
         // Its frame would be pushed and popped with nothing run between:
         // only the push's tail pops remain, and the depth check passes.
         pop_finished_frames(base);
+        ++fast_paths.if_inline;
         return true;
     }
-    std::shared_ptr<Env> env = branch.env;
-    push_frame(std::move(branch), "cond", std::move(env), base);
+    push_token_frame(branch, take_a ? a_index : b_index, frame_names::cond(), base);
+    ++fast_paths.if_inline;
     return true;
 }
 
@@ -284,13 +430,13 @@ bool VM::run_if_inline(size_t base) {
 // cannot fail, equal elements cannot be told apart, and the library's merge
 // builds a new list without environment: any sort gives the same result.
 bool VM::run_sort_natively() {
-    if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body(frames)) return false;
+    if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
     const auto* list = get_if<QForm>(&stack.back());
     if (!list || list->length < 2) return false;
     const Value::Kind kind = list->begin()->kind();
     if (kind != Value::Int && kind != Value::String) return false;
     if (!std::all_of(list->begin(), list->end(), [kind](const Value& v) { return v.kind() == kind; })) return false;
-    if (!reach_intact(sort_reach_)) return false;
+    if (!names_intact(sort_reach_)) return false;
 
     ValueVector sorted(list->begin(), list->end());
     if (kind == Value::Int) {
@@ -306,12 +452,12 @@ bool VM::run_sort_natively() {
 // `range` ( from to -- list ) counts up from `from` while below `to`, by
 // `<` and `1 +`; with two integers neither can fail or overflow.
 bool VM::run_range_natively() {
-    if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body(frames)) return false;
+    if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
     const auto* from = get_if<int64_t>(&stack[stack.size() - 2]);
     const auto* to = get_if<int64_t>(&stack.back());
     if (!from || !to) return false;
     const uint64_t count = *from < *to ? static_cast<uint64_t>(*to) - static_cast<uint64_t>(*from) : 0;
-    if (count > kMaxNativeRange || !reach_intact(range_reach_)) return false;
+    if (count > kMaxNativeRange || !names_intact(range_reach_)) return false;
 
     ValueVector items;
     items.reserve(count);

@@ -12,11 +12,6 @@
 
 namespace vesk {
 
-uint64_t Symbol::fresh_id() {
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
-
 // ---------------------------------------------------------------------------
 // Reading a value as the wrong kind.
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vesk/core/error.h"
+#include "vesk/core/interned_names.h"
 
 namespace vesk {
 
@@ -27,29 +28,26 @@ class Value;
 struct Env;
 class IOHandle;
 
-// A word name. The hash is computed once, when the symbol is made, because
-// the run loop looks names up far more often than it makes them. The id is
-// shared by copies and by nothing else, so one compare tells that two
-// symbols hold the same name (the converse need not hold).
+// A word name. Hash and interned id are computed once, when the symbol is
+// made, because the run loop looks names up far more often than it makes
+// them; symbols of the same name share the id.
 struct Symbol {
     Symbol() = default;
-    explicit Symbol(std::string n) : name(std::move(n)), hash(hash_of(name)) {}
+    explicit Symbol(std::string n) : name(std::move(n)), hash(hash_of(name)), id(intern_name(name)) {}
     static size_t hash_of(std::string_view s) { return std::hash<std::string_view>{}(s); }
     bool operator==(const Symbol& o) const { return name == o.name; }
 
     std::string name;
     size_t hash = hash_of({});
-    uint64_t id = fresh_id();
-
-private:
-    static uint64_t fresh_id();
+    uint32_t id = 0;
 };
 
 // A name together with its hash, so that a symbol's hash computed once at
-// read time serves every lookup.
+// read time serves every lookup; id is the interned id, 0 when not known.
 struct PrehashedName {
     std::string_view name;
     size_t hash;
+    uint32_t id = 0;
 };
 
 // None.

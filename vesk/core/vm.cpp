@@ -13,6 +13,9 @@
 namespace vesk {
 
 Env::~Env() {
+    if (owner) {
+        for (const auto& entry : words) owner->unbind_local(entry.second);
+    }
     std::shared_ptr<Env> up = std::move(parent);
     while (up && up.use_count() == 1) {
         std::shared_ptr<Env> next = std::move(up->parent);
@@ -20,15 +23,29 @@ Env::~Env() {
     }
 }
 
+namespace frame_names {
+uint32_t cond() { static const uint32_t id = intern_name("cond"); return id; }
+uint32_t i() { static const uint32_t id = intern_name("i"); return id; }
+uint32_t scope() { static const uint32_t id = intern_name("scope"); return id; }
+uint32_t eval() { static const uint32_t id = intern_name("<eval>"); return id; }
+uint32_t loop_cond() { static const uint32_t id = intern_name("loop-cond"); return id; }
+uint32_t loop_body() { static const uint32_t id = intern_name("loop-body"); return id; }
+uint32_t dip() { static const uint32_t id = intern_name("dip"); return id; }
+}  // namespace frame_names
+
 VM::VM() {
     global_env = make_env(nullptr);
+    global_env->owner = nullptr;
     current_env = global_env;
+    // Id 0 is no name: always looked up the long way.
+    slot_of(0).scopes = 1;
 }
 
 std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
     auto env = std::make_shared<Env>();
     env->parent = std::move(parent);
     env->id = next_env_id_++;
+    env->owner = this;
     if (envs_made_.size() >= envs_prune_at_) {
         std::erase_if(envs_made_, [](const std::weak_ptr<Env>& w) { return w.expired(); });
         envs_prune_at_ = std::max<size_t>(64, envs_made_.size() * 2);
@@ -41,10 +58,13 @@ VM::~VM() {
     // The extension first: its resources (callbacks, the event loop) may
     // point into this VM.
     extension.reset();
+    discard_frames_above(0);
     // A closure kept in its own environment holds that environment alive;
-    // emptying every environment releases such cycles.
+    // emptying every environment releases such cycles. Scopes that outlive
+    // this (in values a foreign caller still holds) no longer report to it.
     for (auto& weak : envs_made_) {
         if (auto env = weak.lock()) {
+            env->owner = nullptr;
             auto words = std::move(env->words);
             env->words.clear();
         }
@@ -67,15 +87,6 @@ Word* VM::find_word(std::string_view name) {
     return find_prehashed({name, Symbol::hash_of(name)}).second;
 }
 
-Word* VM::find_word_uncached(const Symbol& sym, LookupCacheEntry* way) {
-    Word* word = find_prehashed({sym.name, sym.hash}).second;
-    if (word) {
-        way[1] = way[0];
-        way[0] = {sym.id, current_env->id, name_generations_[sym.hash % kNameGroups], word};
-    }
-    return word;
-}
-
 std::pair<const std::string*, Word*> VM::find_prehashed(const PrehashedName& key) {
     for (Env* env = current_env.get(); env; env = env->parent.get()) {
         auto it = env->words.find(key);
@@ -84,20 +95,69 @@ std::pair<const std::string*, Word*> VM::find_prehashed(const PrehashedName& key
     return {nullptr, nullptr};
 }
 
-void VM::forget_name(size_t hash) {
-    ++dictionary_generation_;
-    ++name_generations_[hash % kNameGroups];
+VM::GlobalSlot& VM::slot_of(uint32_t id) {
+    if (id >= globals_.size()) globals_.resize(std::max<size_t>(id + 1, globals_.size() * 2));
+    return globals_[id];
+}
+
+bool VM::names_intact(const std::vector<uint32_t>& ids) const {
+    if (library_changes_ == 0) return true;
+    for (uint32_t id : ids) {
+        if (id >= globals_.size()) return false;
+        const GlobalSlot& slot = globals_[id];
+        if (slot.scopes != 0 || !slot.word || !slot.word->pristine) return false;
+    }
+    return true;
+}
+
+void VM::bind_local(Word& w, uint32_t id) {
+    w.name_id = id;
+    GlobalSlot& slot = slot_of(id);
+    ++slot.scopes;
+    if (slot.word && slot.word->pristine) ++library_changes_;
+}
+
+void VM::unbind_local(const Word& w) {
+    if (w.name_id >= globals_.size()) return;
+    GlobalSlot& slot = globals_[w.name_id];
+    --slot.scopes;
+    if (slot.word && slot.word->pristine) --library_changes_;
+}
+
+void VM::retire(Word& w) {
+    if (w.borrowers == 0) return;
+    const QForm& body = get<QForm>(w.value);
+    for (Frame& f : frames) {
+        if (f.root == &w) {
+            f.root = nullptr;
+            f.keep = body.items;
+        }
+    }
+    w.borrowers = 0;
+}
+
+// Every change of an entry's content comes through here, so that frames
+// running the old body keep it and the library's guard hears of it.
+void VM::replace_entry(Word& entry, Word fresh, bool global) {
+    retire(entry);
+    if (global && entry.pristine) ++library_changes_;
+    fresh.name_id = entry.name_id;
+    entry = std::move(fresh);
 }
 
 void VM::register_builtin(std::string_view name, BuiltinFn fn) {
+    const uint32_t id = intern_name(name);
     auto [it, inserted] = global_env->words.try_emplace(std::string(name));
-    if (inserted) forget_name(Symbol::hash_of(name));
-    if (it->second.shortcut != Shortcut::None) ++dictionary_generation_;
-    it->second = Word{fn, Nil{}, false};
+    if (inserted) {
+        it->second.name_id = id;
+        slot_of(id).word = &it->second;
+    }
+    replace_entry(it->second, Word{fn, Nil{}, false}, true);
 }
 
 void VM::define(const PrehashedName& name, Value value, bool is_word, bool local) {
     Env& target = local ? *current_env : *global_env;
+    const bool global = &target == global_env.get();
     if (local && is_word && value.kind() == Value::Qform) {
         auto& q = get<QForm>(value);
         if (!q.env) q.env = current_env;
@@ -105,7 +165,7 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
     // A scope's Q-form that closes over that very scope holds it through
     // the entry instead (the global environment lives as long as the VM).
     Env* holder = nullptr;
-    if (&target != global_env.get() && value.kind() == Value::Qform) {
+    if (!global && value.kind() == Value::Qform) {
         auto& q = get<QForm>(value);
         if (q.env.get() == &target) {
             q.env.reset();
@@ -115,20 +175,34 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
     // Loops rebind the same locals every round: look before making a key.
     auto it = target.words.find(name);
     if (it == target.words.end()) {
+        const uint32_t id = name.id ? name.id : intern_name(name.name);
         it = target.words.try_emplace(std::string(name.name)).first;
-        forget_name(name.hash);
+        if (global) {
+            it->second.name_id = id;
+            slot_of(id).word = &it->second;
+        } else {
+            bind_local(it->second, id);
+        }
     }
-    if (it->second.shortcut != Shortcut::None) ++dictionary_generation_;
-    it->second = Word{nullptr, std::move(value), is_word};
-    it->second.holder = holder;
+    Word fresh{nullptr, std::move(value), is_word};
+    fresh.holder = holder;
+    replace_entry(it->second, std::move(fresh), global);
 }
 
 bool VM::delete_word(std::string_view name) {
     for (Env* env = current_env.get(); env; env = env->parent.get()) {
         auto it = env->words.find(name);
         if (it != env->words.end()) {
+            Word& w = it->second;
+            if (env == global_env.get()) {
+                retire(w);
+                if (w.pristine) ++library_changes_;
+                if (w.name_id < globals_.size()) globals_[w.name_id].word = nullptr;
+            } else {
+                unbind_local(w);
+                ++env->erasures;
+            }
             env->words.erase(it);
-            forget_name(Symbol::hash_of(name));
             return true;
         }
     }

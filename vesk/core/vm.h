@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vesk/core/frame_name.h"
 #include "vesk/core/value.h"
 
 namespace vesk {
@@ -21,8 +20,9 @@ class VM;
 using BuiltinFn = void (*)(VM&);
 
 // Library words the run loop may run without their frames (see
-// library_shortcuts.cpp).
-enum class Shortcut : uint8_t { None, PlainBuiltin, StackShorthand, If, Sort, Range };
+// library_shortcuts.cpp). Steps: a word whose body comes down to built-ins
+// that work on the stack alone and `dip`s of such code.
+enum class Shortcut : uint8_t { None, PlainBuiltin, StackShorthand, If, Sort, Range, Steps };
 
 // Frames a call may push, at most, and still be refused.
 inline constexpr size_t kMaxFrames = 100000;
@@ -35,14 +35,17 @@ struct Word {
     // entry, which has them clear.
     bool pristine = false;
     Shortcut shortcut = Shortcut::None;
-    // A shorthand's words were last found fit in this environment and
-    // dictionary generation.
-    uint64_t ready_env_id = 0;
-    uint64_t ready_generation = 0;
+    // A shorthand's steps, flattened at start-up (index + 1; 0: none).
+    uint32_t shorthand_steps = 0;
     // Set when the value is a Q-form closing over the scope that holds this
     // entry: the value keeps no reference to it (that cycle would keep the
     // scope alive until the VM ends) and gets it back when taken out.
     Env* holder = nullptr;
+    // Frames running this global word's body without a reference of their
+    // own; changing or deleting the entry first gives them one.
+    uint32_t borrowers = 0;
+    // The interned name the entry is bound to.
+    uint32_t name_id = 0;
 
     // The environment a call of this word's body runs in.
     std::shared_ptr<Env> body_env() const;
@@ -69,14 +72,21 @@ struct Env : std::enable_shared_from_this<Env> {
     Env() = default;
     Env(const Env&) = delete;
     Env& operator=(const Env&) = delete;
-    // Releases a chain of parents that only this scope kept alive one by
-    // one, so that a deep chain of scopes does not nest destructors.
+    // Tells the VM its names are unbound and releases a chain of parents
+    // that only this scope kept alive one by one, so that a deep chain of
+    // scopes does not nest destructors.
     ~Env();
 
     std::shared_ptr<Env> parent;
     std::unordered_map<std::string, Word, NameHash, NameEq> words;
     // Unique within the VM, unlike an address, which a later scope may reuse.
     uint64_t id = 0;
+    // Counts entries deleted from this scope, so that pointers to its
+    // entries can be known good.
+    uint64_t erasures = 0;
+    // The VM that counts this scope's bindings; null for the global
+    // environment and once the VM is gone.
+    VM* owner = nullptr;
 };
 
 inline std::shared_ptr<Env> Word::body_env() const {
@@ -88,20 +98,39 @@ inline Value Word::bound_value() const {
     return QForm::with_env(get<QForm>(value), holder->shared_from_this());
 }
 
+// A frame runs tokens or stands for a loop or dip in progress, which keep
+// their state in the VM and take no token themselves.
+enum class FrameKind : uint8_t { Code, Loop, Dip };
+
+// A frame reads its tokens in place. They are kept alive by the frame's own
+// reference (keep), by a global word entry (root, which gives the frame a
+// reference before it changes), or else by the nearest frame below that has
+// one of the two: such a frame can only go after this one.
 struct Frame {
-    Frame(QForm b, size_t p, FrameName n, std::shared_ptr<Env> saved)
-        : body(std::move(b)), pos(p), name(std::move(n)), saved_env(std::move(saved)) {
-        body.materialise();  // the run loop reads elements straight from the vector
-    }
-
     // Every token taken.
-    bool finished() const { return pos >= body.length; }
+    bool finished() const { return pos >= length; }
+    // What the tail-call rule may pop.
+    bool finished_code() const { return kind == FrameKind::Code && pos >= length; }
 
-    QForm body;
-    size_t pos = 0;
-    FrameName name;
+    const Value* tokens = nullptr;
+    // Four bytes each keep a frame at 64 bytes; no vector of values that
+    // long fits in memory.
+    uint32_t length = 0;
+    uint32_t pos = 0;
+    // Interned; 0 for a frame that shows no name.
+    uint32_t name = 0;
+    FrameKind kind = FrameKind::Code;
+    // The body of one of the library's iteration loops, run by the loop
+    // frame below it.
+    bool library_body = false;
+    Word* root = nullptr;
+    std::shared_ptr<ValueVector> keep;
     std::shared_ptr<Env> saved_env;
 };
+static_assert(sizeof(Frame) == 64, "frames are indexed on every token");
+
+// Points f at q's tokens; the caller sees to their lifetime.
+void aim_at(Frame& f, const QForm& q);
 
 // What a layer above the core keeps per VM (the host runtime's files,
 // handles and event loop). The VM owns it and destroys it first, while the
@@ -126,18 +155,14 @@ public:
     // Dictionary.
     Word* find_word(std::string_view name);
     [[gnu::always_inline]] Word* find_word(const Symbol& sym) {
-        // Two-way sets indexed by the symbol's id: a loop's handful of
-        // symbols must not keep evicting each other. Inline, because every
-        // symbol the run loop meets comes through here.
-        const uint64_t env = current_env->id;
-        const size_t set = (sym.id * 0x9E3779B97F4A7C15ull) >> (64 - kLookupCacheBits);
-        LookupCacheEntry* way = &lookup_cache_[set & ~size_t{1}];
-        const uint64_t names = name_generations_[sym.hash % kNameGroups];
-        for (int i = 0; i < 2; ++i) {
-            const LookupCacheEntry& e = way[i];
-            if (e.sym_id == sym.id && e.env_id == env && e.names == names) return e.word;
+        // A name no scope binds is found in the global table at once; the
+        // chain is walked only for names some live scope binds.
+        if (sym.id < globals_.size()) {
+            const GlobalSlot& slot = globals_[sym.id];
+            if (slot.scopes == 0) return slot.word;
+            return find_prehashed({sym.name, sym.hash, sym.id}).second;
         }
-        return find_word_uncached(sym, way);
+        return nullptr;
     }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
@@ -149,13 +174,15 @@ public:
     std::vector<std::string> word_names() const;
 
     // Evaluation.
-    void push_frame(QForm body, std::string_view name, std::shared_ptr<Env> env, size_t base);
+    void push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
     void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
-    // The same for a caller that keeps q alive until the call returns.
-    void run_qform_borrowed(const QForm& q, std::string_view name, const std::shared_ptr<Env>& env);
     void eval_source(std::string_view text, const std::string& source_name);
     void eval_value(const Value& v);
+    // `loop` and `dip`: frames that run the code and then come back to
+    // their own step, on the running loop.
+    void start_loop(QForm cond, QForm body);
+    void start_dip(QForm code, Value kept);
     Value next_token();
     // The token next_token would give, consumed, left where it is stored
     // (in a frame's body, which outlives the call); null for none.
@@ -172,6 +199,22 @@ public:
     // stored in their own environment form.
     std::shared_ptr<Env> make_env(std::shared_ptr<Env> parent);
 
+    // A scope's entry goes: its name is bound in one scope fewer.
+    void unbind_local(const Word& w);
+
+    // How often each fast path was taken: tests read them to see a guard
+    // send the run the long way.
+    struct FastPathCounts {
+        uint64_t if_inline = 0;
+        uint64_t library_steps = 0;
+        uint64_t library_loop_steps = 0;
+        uint64_t loop_steps_in_place = 0;
+    } fast_paths;
+    // The library words recognised at start-up as runnable in place, by
+    // name: the flattened ones and those whose loops run step by step.
+    std::vector<std::string> flattened_words() const;
+    std::vector<std::string> stepped_loop_words() const;
+
     std::vector<Value> stack;
     std::vector<Frame> frames;
     size_t run_base = 0;
@@ -181,90 +224,142 @@ public:
     std::unique_ptr<VMExtension> extension;
 
 private:
-    // Remembers where a symbol of running code was last found, for one
-    // environment. Only a name bound or unbound somewhere can change where
-    // a symbol of that name is found, so such a change moves on the
-    // generation of that name's group alone, which outdates the entries of
-    // the names in that group; a new scope has a new id and no entries.
-    struct LookupCacheEntry {
-        uint64_t sym_id = 0;
-        uint64_t env_id = 0;
-        uint64_t names = 0;
+    // Per interned name: its global entry and how many live scopes bind it.
+    struct GlobalSlot {
         Word* word = nullptr;
+        uint32_t scopes = 0;
     };
-    static constexpr unsigned kLookupCacheBits = 9;
-    static constexpr size_t kLookupCacheSize = size_t{1} << kLookupCacheBits;
-    static constexpr size_t kNameGroups = 256;
-    std::vector<LookupCacheEntry> lookup_cache_ = std::vector<LookupCacheEntry>(kLookupCacheSize);
-    std::vector<uint64_t> name_generations_ = std::vector<uint64_t>(kNameGroups, 1);
-    // Counts names bound and unbound anywhere, and redefinitions of words
-    // that shortcuts rely on.
-    uint64_t dictionary_generation_ = 1;
-    uint64_t next_env_id_ = 1;
-    void forget_name(size_t hash);
+    std::vector<GlobalSlot> globals_;
+    GlobalSlot& slot_of(uint32_t id);
+    // Counts the library words changed or deleted since start-up and the
+    // live scope bindings of their names: while zero, every library word
+    // means, from anywhere, what it meant at start-up.
+    uint64_t library_changes_ = 0;
+    bool names_intact(const std::vector<uint32_t>& ids) const;
+    // Gives the frames that borrow w's body a reference of their own.
+    void retire(Word& w);
+    void bind_local(Word& w, uint32_t id);
+    void replace_entry(Word& entry, Word fresh, bool global);
 
+    // Loop and dip state, one entry per frame of those kinds, in order.
+    struct Held {
+        QForm first;
+        QForm second;
+        Value kept;
+        bool in_body = false;
+        // Which library loop this is (0: none), and its locals as last
+        // found, valid for that scope and count of its deletions.
+        uint8_t shape = 0;
+        Env* locals_env = nullptr;
+        uint64_t locals_erasures = 0;
+        Word* locals[8] = {};
+    };
+    std::vector<Held> held_;
+    size_t holder_frames() const { return held_.size(); }
+    void resume_holder();
+    void push_loop_body(Held& h);
+    bool next_loop_step_in_place(Frame& f);
+
+    // The loops of the library's iteration words, run step by step in the
+    // loop frame while their words and locals are what the library made
+    // (see library_loops.cpp).
+    struct LoopShape {
+        uint8_t kind = 0;
+        std::string word;
+        // Kept, so that no other code can come to live at these addresses.
+        std::shared_ptr<ValueVector> cond_items;
+        std::shared_ptr<ValueVector> body_items;
+        size_t cond_offset = 0;
+        size_t body_offset = 0;
+        // Where the body continues once the code the loop runs is done.
+        size_t resume_pos = 0;
+        size_t body_length = 0;
+        std::vector<std::string> local_names;
+        std::vector<uint32_t> reach;
+    };
+    std::vector<LoopShape> loop_shapes_;
+    void recognise_library_loops();
+    uint8_t shape_of(const QForm& cond, const QForm& body) const;
+    bool find_locals(Held& h, const LoopShape& shape);
+    // Whether the loop goes on, when that is known without running the
+    // condition's frame.
+    int fast_condition(Held& h);
+    int condition_of(const Held& h, const LoopShape& shape) const;
+    void start_library_body(Frame& f, Held& h);
+    bool finish_library_body(Frame& f, Held& h);
+    // Takes the running library loop body a step where the library's own
+    // steps apply; false when its next token is to be run instead.
+    bool resume_library_body();
+    void push_held_code(const QForm& q, uint32_t name);
+
+    uint64_t next_env_id_ = 1;
     std::vector<std::weak_ptr<Env>> envs_made_;
     size_t envs_prune_at_ = 64;
 
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
-    Word* find_word_uncached(const Symbol& sym, LookupCacheEntry* way);
     void pop_frame();
+    void discard_frames_above(size_t base);
     // The tail pops of a frame push: finished frames above base.
     void pop_finished_frames(size_t base) {
-        while (frames.size() > base && frames.back().finished()) pop_frame();
+        while (frames.size() > base && frames.back().finished_code()) pop_frame();
     }
+    void check_depth();
     void dispatch_word(const Symbol& sym, size_t base);
-    void run_nested(QForm body, std::string_view name, const std::shared_ptr<Env>& env);
+    void call_word(Word& w, uint32_t name, size_t base);
+    // A frame for the Q-form token branch, read in place, found in the
+    // frame at index source.
+    void push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base);
+    void run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env);
 
     // Library shortcuts, recognised once the library is loaded.
-    std::shared_ptr<ValueVector> if_body_;
-    std::shared_ptr<ValueVector> rot_body_;
-    // Where the words of those bodies were last found, valid for one
-    // environment and dictionary shape; what the entries hold is checked
-    // on every use, as a redefinition changes an entry in place.
-    struct IfWords {
-        uint64_t env_id = 0;
-        uint64_t generation = 0;
-        Word* next = nullptr;
-        Word* swap = nullptr;
-        Word* rot = nullptr;
-        Word* cond = nullptr;
-        Word* roll = nullptr;
-    } if_words_;
-    // Every global word a library word reaches through its body, as found at
-    // start-up, and where they were last all found unchanged.
-    struct Reach {
-        std::vector<std::string> names;
-        std::vector<Word*> words;
-        uint64_t env_id = 0;
-        uint64_t generation = 0;
-    };
-    Reach sort_reach_;
-    Reach range_reach_;
+    Word* if_word_ = nullptr;
+    Word* rot_word_ = nullptr;
+    std::vector<uint32_t> if_names_;
+    // Every global word a library word reaches through its body.
+    std::vector<uint32_t> sort_reach_;
+    std::vector<uint32_t> range_reach_;
     void recognise_shortcuts();
-    Reach reach_of(std::string_view name);
-    bool reach_intact(Reach& reach);
-    bool run_shortcut(Word& w, std::string_view name, size_t base);
-    bool find_if_words();
+    std::vector<uint32_t> reach_of(std::string_view name);
+    bool run_shortcut(Word& w, uint32_t name, size_t base);
     bool run_if_inline(size_t base);
     // The names of the frames a shorthand run in place stands for, as many
     // as shorthand_ready lets nest.
     struct ShorthandTrail {
-        const char* data[8];
-        size_t length[8];
+        uint32_t names[8];
         size_t size = 0;
-        void push_back(std::string_view n) {
-            data[size] = n.data();
-            length[size++] = n.size();
-        }
+        void push_back(uint32_t n) { names[size++] = n; }
         void pop_back() { --size; }
     };
     bool shorthand_ready(const QForm& body, int depth);
-    bool run_shorthand_inline(Word& w, std::string_view name);
+    // A shorthand body as the built-ins it comes to, each with the names of
+    // the frames it would run in.
+    struct ShorthandStep {
+        enum Kind : uint8_t { Push, PushValue, Call, Pick, Roll, DipBegin, DipEnd } kind;
+        BuiltinFn fn = nullptr;
+        int64_t number = 0;
+        ShorthandTrail trail;
+        Value literal;
+    };
+    bool steps_ready(const QForm& body, int depth);
+    std::vector<std::vector<ShorthandStep>> shorthand_steps_;
+    void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);
+    void run_shorthand_steps(const std::vector<ShorthandStep>& steps);
+    bool run_shorthand_inline(Word& w, uint32_t name);
     void run_shorthand_body(const QForm& body, ShorthandTrail& trail);
     bool run_sort_natively();
     bool run_range_natively();
 };
+
+// Ids of the names frames get from the core itself.
+namespace frame_names {
+uint32_t cond();
+uint32_t i();
+uint32_t scope();
+uint32_t eval();
+uint32_t loop_cond();
+uint32_t loop_body();
+uint32_t dip();
+}  // namespace frame_names
 
 // Whether a symbol occurs in q at any depth.
 bool qform_has_symbol(const QForm& q);

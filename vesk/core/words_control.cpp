@@ -2,9 +2,11 @@
 // definition words share with `use` and `dlsym`.
 //
 // Two ways of running code meet here. `i`, `cond` and `scope` push a frame on
-// the running loop and return, so they are free in tail position; `loop`,
-// `dip` and `try` run their code to completion in a nested loop, which bounds
-// its own native depth. Nothing in this file recurses natively otherwise.
+// the running loop and return, so they are free in tail position; `loop` and
+// `dip` push frames that keep their caller's frame and come back to their
+// own step when the code is done; `try` runs its code to completion in a
+// nested loop, which bounds its own native depth. Nothing in this file
+// recurses natively otherwise.
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,7 +25,7 @@ PrehashedName word_name_key(const Value& v, std::string_view word) {
     switch (v.kind()) {
     case Value::Sym: {
         const Symbol& sym = get<Symbol>(v);
-        return {sym.name, sym.hash};
+        return {sym.name, sym.hash, sym.id};
     }
     case Value::String: {
         const std::string& s = get<std::string>(v);
@@ -66,13 +68,14 @@ void act_on(VM& vm, Value x, RunVia via) {
         case Value::Qform: {
             QForm q = get<QForm>(std::move(x));
             auto env = q.env;
-            vm.push_frame(std::move(q), via == RunVia::I ? "i" : "cond", std::move(env), vm.run_base);
+            vm.push_frame(std::move(q), via == RunVia::I ? frame_names::i() : frame_names::cond(), std::move(env),
+                          vm.run_base);
             return;
         }
         case Value::String:
             if (via == RunVia::I) {
                 QForm q = parse_source(get<std::string>(x), "<eval>");
-                vm.push_frame(std::move(q), "<eval>", nullptr, vm.run_base);
+                vm.push_frame(std::move(q), frame_names::eval(), nullptr, vm.run_base);
                 return;
             }
             break;
@@ -99,7 +102,7 @@ void act_on(VM& vm, Value x, RunVia via) {
                 // owner of the environment that holds this entry.
                 QForm body = get<QForm>(w->value);
                 auto env = w->body_env();
-                vm.push_frame(std::move(body), sym.name, std::move(env), vm.run_base);
+                vm.push_frame(std::move(body), sym.id, std::move(env), vm.run_base);
                 return;
             }
             vm.push(w->bound_value());
@@ -133,20 +136,15 @@ void w_i(VM& vm) { act_on(vm, vm.pop(), RunVia::I); }
 void w_cond(VM& vm) { act_on(vm, choose_branch(vm), RunVia::Cond); }
 
 void w_loop(VM& vm) {
-    const QForm body = pop_qform(vm, "loop");
-    const QForm cond = pop_qform(vm, "loop");
-    for (;;) {
-        vm.run_qform_borrowed(cond, "loop-cond", cond.env);
-        if (!is_truthy(vm.pop())) return;
-        vm.run_qform_borrowed(body, "loop-body", body.env);
-    }
+    QForm body = pop_qform(vm, "loop");
+    QForm cond = pop_qform(vm, "loop");
+    vm.start_loop(std::move(cond), std::move(body));
 }
 
 void w_dip(VM& vm) {
-    const QForm q = pop_qform(vm, "dip");
+    QForm q = pop_qform(vm, "dip");
     Value x = vm.pop();
-    vm.run_qform_borrowed(q, "dip", q.env);
-    vm.push(std::move(x));
+    vm.start_dip(std::move(q), std::move(x));
 }
 
 void w_try(VM& vm) {
@@ -245,7 +243,7 @@ void w_scope(VM& vm) {
     // The parent is the environment current at the call, before the push's
     // tail pops can switch back to an outer one.
     auto env = vm.make_env(vm.current_env);
-    vm.push_frame(std::move(q), "scope", std::move(env), vm.run_base);
+    vm.push_frame(std::move(q), frame_names::scope(), std::move(env), vm.run_base);
 }
 
 void w_clos(VM& vm) {

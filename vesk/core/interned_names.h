@@ -1,0 +1,17 @@
+// Word names as small numbers. Every distinct name gets one id for the life
+// of the process, shared by every VM and thread, so that a VM can keep its
+// global words in a table indexed by it and a frame can carry its name as
+// four bytes. Id 0 stands for no name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+uint32_t intern_name(std::string_view name);
+// The name behind an id (empty for 0).
+std::string name_of_id(uint32_t id);
+
+}  // namespace vesk

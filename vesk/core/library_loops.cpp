@@ -1,0 +1,338 @@
+// The loops of the library's iteration words `times`, `map`, `filter` and
+// `fold`, run step by step by the loop frame instead of token by token.
+//
+// Each of those words keeps its state in locals of a scope of its own and
+// loops with `loop` over a condition and a body that the library wrote. The
+// condition and the stretches of the body before and after the `i` that
+// runs the caller's code are done here, with the same effect on the stack
+// and the locals, as long as the words they use are still the library's own
+// from the body's scope, the locals are plain variables of that scope and
+// their values are ones for which the tokens cannot fail. Anything else
+// runs the tokens. The frames the caller's code sees, its call stack lines,
+// its view of the locals and of the tokens around it are the same either
+// way: the body frame is at the position its `i` left it.
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "vesk/core/qform.h"
+#include "vesk/core/vm.h"
+#include "vesk/core/words.h"
+
+namespace vesk {
+
+namespace {
+
+enum : uint8_t { kTimes = 1, kMap, kFilter, kFold };
+
+struct LoopText {
+    uint8_t kind;
+    const char* word;
+    const char* text;
+    std::initializer_list<const char*> locals;
+};
+
+// The library's words as it writes them, and their locals in the order the
+// steps below index them.
+const LoopText kLoopTexts[] = {
+    {kTimes, "times",
+     "[ [ ' _t_q swap lvar ' _t_n swap lvar [ 0 _t_n < ] [ _t_q i _t_n 1 - ' _t_n swap lvar ] loop ] scope ]",
+     {"_t_q", "_t_n"}},
+    {kMap, "map",
+     "[ [ ' _mp_op swap lvar ' _mp_l swap lvar [] ' _mp_r swap lvar 0 ' _mp_i swap lvar _mp_l qlen ' _mp_n swap "
+     "lvar [ _mp_i _mp_n < ] [ _mp_l _mp_i qget _mp_op i _mp_r 0 ' _mp_r swap lvar qpush ' _mp_r swap lvar _mp_i "
+     "1 + ' _mp_i swap lvar ] loop _mp_r ] scope ]",
+     {"_mp_op", "_mp_l", "_mp_r", "_mp_i", "_mp_n"}},
+    {kFilter, "filter",
+     "[ [ ' _fl_p swap lvar ' _fl_l swap lvar [] ' _fl_r swap lvar 0 ' _fl_i swap lvar _fl_l qlen ' _fl_n swap "
+     "lvar [ _fl_i _fl_n < ] [ _fl_l _fl_i qget ' _fl_v swap lvar depth ' _fl_d swap lvar _fl_v _fl_p i ' _fl_ok "
+     "swap lvar [ depth _fl_d > ] [ drop ] loop _fl_ok if [ _fl_v _fl_r 0 ' _fl_r swap lvar qpush ' _fl_r swap "
+     "lvar ] [] _fl_i 1 + ' _fl_i swap lvar ] loop _fl_r ] scope ]",
+     {"_fl_p", "_fl_l", "_fl_r", "_fl_i", "_fl_n", "_fl_v", "_fl_d", "_fl_ok"}},
+    {kFold, "fold",
+     "[ [ ' _fd_op swap lvar swap ' _fd_l swap lvar 0 ' _fd_i swap lvar _fd_l qlen ' _fd_n swap lvar [ _fd_i "
+     "_fd_n < ] [ _fd_l _fd_i qget _fd_op i _fd_i 1 + ' _fd_i swap lvar ] loop ] scope ]",
+     {"_fd_op", "_fd_l", "_fd_i", "_fd_n"}},
+};
+
+// Indexes into the locals, per word.
+enum { kTimesCode = 0, kTimesCount = 1 };
+enum { kMapOp = 0, kMapList = 1, kMapResult = 2, kMapIndex = 3, kMapLength = 4 };
+enum { kFilterPred = 0, kFilterList = 1, kFilterResult = 2, kFilterIndex = 3, kFilterLength = 4,
+       kFilterValue = 5, kFilterDepth = 6, kFilterOk = 7 };
+enum { kFoldOp = 0, kFoldList = 1, kFoldIndex = 2, kFoldLength = 3 };
+
+// A variable, as a symbol pushes it: no native, no body, no scope to give
+// back.
+bool plain(const Word* w) { return !w->builtin && !w->is_word && !w->holder; }
+
+const int64_t* int_in(const Word* w) { return plain(w) ? get_if<int64_t>(&w->value) : nullptr; }
+
+// An integer that `1 +` can step.
+const int64_t* steppable(const Word* w) {
+    const int64_t* i = int_in(w);
+    return i && *i != std::numeric_limits<int64_t>::max() ? i : nullptr;
+}
+
+// A result list that `qpush` takes and `lvar` binds back as a plain value.
+QForm* result_list(Word* w) {
+    if (!plain(w)) return nullptr;
+    auto* q = get_if<QForm>(&w->value);
+    return q && !q->env ? q : nullptr;
+}
+
+// Whether `lvar` would bind v as a plain variable of env (a Q-form closing
+// over that very scope is held the other way).
+bool binds_plainly(const Value& v, const Env* env) {
+    const auto* q = get_if<QForm>(&v);
+    return !q || q->env.get() != env;
+}
+
+// qpush of x onto the list held in w, which the stack does not hold.
+void push_onto(Word* w, QForm& list, Value x) {
+    if (list.items && list.offset == 0 && list.items->size() == list.length && list.items.use_count() == 1) {
+        // What qpush does with a list it alone holds, without moving it out.
+        list.items->push_back(std::move(x));
+        ++list.length;
+        return;
+    }
+    QForm taken = std::move(list);
+    w->value = int64_t{0};
+    w->value = qform_push(std::move(taken), std::move(x));
+}
+
+// Element i of the list in w, as `qget` gives it, when i is in range.
+bool element_at(const Word* list, const Word* index, Value& out) {
+    const int64_t* i = int_in(index);
+    const auto* q = plain(list) ? get_if<QForm>(&list->value) : nullptr;
+    if (!i || !q || *i < 0 || static_cast<uint64_t>(*i) >= q->length) return false;
+    out = q->at(static_cast<uint64_t>(*i));
+    attach_env_if_missing(out, q->env);
+    return true;
+}
+
+}  // namespace
+
+void VM::recognise_library_loops() {
+    for (const LoopText& t : kLoopTexts) {
+        auto it = global_env->words.find(std::string_view(t.word));
+        if (it == global_env->words.end() || !it->second.is_word) continue;
+        const QForm& word_body = get<QForm>(it->second.value);
+        if (word_body.env || word_body.offset != 0 || repr_qform(word_body) != t.text) continue;
+        const QForm& scope_body = get<QForm>(word_body.at(0));
+        size_t loop_at = 0;
+        for (size_t k = 0; k < scope_body.length; ++k) {
+            const auto* sym = get_if<Symbol>(&scope_body.at(k));
+            if (sym && sym->name == "loop") loop_at = k;
+        }
+        const QForm& cond = get<QForm>(scope_body.at(loop_at - 2));
+        const QForm& body = get<QForm>(scope_body.at(loop_at - 1));
+        LoopShape shape;
+        shape.kind = t.kind;
+        shape.word = t.word;
+        shape.cond_items = cond.items;
+        shape.cond_offset = cond.offset;
+        shape.body_items = body.items;
+        shape.body_offset = body.offset;
+        shape.body_length = body.length;
+        for (size_t k = 0; k < body.length; ++k) {
+            const auto* sym = get_if<Symbol>(&body.at(k));
+            if (sym && sym->name == "i") {
+                shape.resume_pos = k + 1;
+                break;
+            }
+        }
+        for (const char* name : t.locals) shape.local_names.emplace_back(name);
+        shape.reach = reach_of(t.word);
+        loop_shapes_.push_back(std::move(shape));
+    }
+}
+
+uint8_t VM::shape_of(const QForm& cond, const QForm& body) const {
+    for (size_t k = 0; k < loop_shapes_.size(); ++k) {
+        const LoopShape& s = loop_shapes_[k];
+        if (cond.items == s.cond_items && body.items == s.body_items && cond.offset == s.cond_offset &&
+            body.offset == s.body_offset) {
+            return static_cast<uint8_t>(k + 1);
+        }
+    }
+    return 0;
+}
+
+bool VM::find_locals(Held& h, const LoopShape& shape) {
+    Env* env = current_env.get();
+    if (!names_intact(shape.reach) || env != h.second.env.get()) return false;
+    if (h.locals_env == env && h.locals_erasures == env->erasures) return true;
+    for (size_t k = 0; k < shape.local_names.size(); ++k) {
+        auto it = env->words.find(shape.local_names[k]);
+        if (it == env->words.end()) return false;
+        h.locals[k] = &it->second;
+    }
+    h.locals_env = env;
+    h.locals_erasures = env->erasures;
+    return true;
+}
+
+int VM::fast_condition(Held& h) {
+    const LoopShape& s = loop_shapes_[h.shape - 1];
+    return find_locals(h, s) ? condition_of(h, s) : -1;
+}
+
+int VM::condition_of(const Held& h, const LoopShape& s) const {
+    const int64_t* i = nullptr;
+    const int64_t* n = nullptr;
+    switch (s.kind) {
+        case kTimes: {
+            n = int_in(h.locals[kTimesCount]);
+            return n ? (0 < *n) : -1;
+        }
+        case kMap: i = int_in(h.locals[kMapIndex]), n = int_in(h.locals[kMapLength]); break;
+        case kFilter: i = int_in(h.locals[kFilterIndex]), n = int_in(h.locals[kFilterLength]); break;
+        case kFold: i = int_in(h.locals[kFoldIndex]), n = int_in(h.locals[kFoldLength]); break;
+        default: return -1;
+    }
+    return i && n ? (*i < *n) : -1;
+}
+
+void VM::push_loop_body(Held& h) {
+    h.in_body = true;
+    push_held_code(h.second, frame_names::loop_body());
+    frames.back().library_body = h.shape != 0;
+}
+
+// The body from its start to its `i`, which then runs the caller's code.
+void VM::start_library_body(Frame& f, Held& h) {
+    const LoopShape& s = loop_shapes_[h.shape - 1];
+    Word** l = h.locals;
+    Value element;
+    const Value* code = nullptr;
+    switch (s.kind) {
+        case kTimes:
+            if (!plain(l[kTimesCode])) return;
+            code = &l[kTimesCode]->value;
+            break;
+        case kMap:
+            if (!plain(l[kMapOp]) || !element_at(l[kMapList], l[kMapIndex], element)) return;
+            code = &l[kMapOp]->value;
+            stack.push_back(std::move(element));
+            break;
+        case kFold:
+            if (!plain(l[kFoldOp]) || !element_at(l[kFoldList], l[kFoldIndex], element)) return;
+            code = &l[kFoldOp]->value;
+            stack.push_back(std::move(element));
+            break;
+        case kFilter: {
+            Word* value = l[kFilterValue];
+            Word* depth = l[kFilterDepth];
+            if (!plain(l[kFilterPred]) || !plain(value) || !plain(depth) ||
+                !element_at(l[kFilterList], l[kFilterIndex], element) ||
+                !binds_plainly(element, current_env.get())) {
+                return;
+            }
+            code = &l[kFilterPred]->value;
+            value->value = element;
+            depth->value = static_cast<int64_t>(stack.size());
+            stack.push_back(std::move(element));
+            break;
+        }
+        default: return;
+    }
+    f.pos = s.resume_pos;
+    const auto* q = get_if<QForm>(code);
+    if (!q) {
+        stack.push_back(*code);
+        w_i(*this);
+        return;
+    }
+    // What `i` does with a Q-form, reading it in place from a copy the loop
+    // frame keeps while the code runs (the code may rebind the local).
+    const auto* kept = get_if<QForm>(&h.kept);
+    if (!kept || kept->items != q->items || kept->offset != q->offset || kept->length != q->length ||
+        kept->env != q->env) {
+        h.kept = *code;
+        kept = get_if<QForm>(&h.kept);
+    }
+    check_depth();
+    Frame& run = frames.emplace_back();
+    aim_at(run, *kept);
+    run.name = frame_names::i();
+    if (kept->env && kept->env != current_env) {
+        run.saved_env = std::move(current_env);
+        current_env = kept->env;
+    }
+}
+
+// The body from after its `i` to its end.
+bool VM::finish_library_body(Frame& f, Held& h) {
+    const LoopShape& s = loop_shapes_[h.shape - 1];
+    Word** l = h.locals;
+    switch (s.kind) {
+        case kTimes: {
+            const int64_t* n = int_in(l[kTimesCount]);
+            if (!n || *n == std::numeric_limits<int64_t>::min()) return false;
+            l[kTimesCount]->value = *n - 1;
+            break;
+        }
+        case kMap: {
+            QForm* result = result_list(l[kMapResult]);
+            const int64_t* i = steppable(l[kMapIndex]);
+            if (stack.empty() || !result || !i) return false;
+            Value x = std::move(stack.back());
+            stack.pop_back();
+            push_onto(l[kMapResult], *result, std::move(x));
+            l[kMapIndex]->value = *i + 1;
+            break;
+        }
+        case kFold: {
+            const int64_t* i = steppable(l[kFoldIndex]);
+            if (!i) return false;
+            l[kFoldIndex]->value = *i + 1;
+            break;
+        }
+        case kFilter: {
+            Word* ok = l[kFilterOk];
+            const int64_t* depth = int_in(l[kFilterDepth]);
+            QForm* result = result_list(l[kFilterResult]);
+            const int64_t* i = steppable(l[kFilterIndex]);
+            if (stack.empty() || !plain(ok) || !plain(l[kFilterValue]) || !depth || *depth < 0 || !result || !i ||
+                !binds_plainly(stack.back(), current_env.get())) {
+                return false;
+            }
+            ok->value = std::move(stack.back());
+            stack.pop_back();
+            while (stack.size() > static_cast<uint64_t>(*depth)) stack.pop_back();
+            if (is_truthy(ok->value)) push_onto(l[kFilterResult], *result, l[kFilterValue]->value);
+            l[kFilterIndex]->value = *i + 1;
+            break;
+        }
+        default: return false;
+    }
+    f.pos = f.length;
+    return true;
+}
+
+bool VM::resume_library_body() {
+    Frame& f = frames.back();
+    Held& h = held_.back();
+    const LoopShape& s = loop_shapes_[h.shape - 1];
+    if ((f.pos != s.resume_pos && f.pos != 0) || !find_locals(h, s)) return false;
+    if (f.pos == s.resume_pos) {
+        if (!finish_library_body(f, h)) return false;
+        // The condition's frame would come and go unseen: it is decided
+        // here, and the body starts again in the same frame.
+        if (condition_of(h, s) != 1) return true;
+        f.pos = 0;
+    }
+    ++fast_paths.library_loop_steps;
+    const size_t frames_before = frames.size();
+    start_library_body(f, h);
+    return frames.size() != frames_before || frames.back().pos != 0;
+}
+
+std::vector<std::string> VM::stepped_loop_words() const {
+    std::vector<std::string> names;
+    for (const LoopShape& s : loop_shapes_) names.push_back(s.word);
+    return names;
+}
+
+}  // namespace vesk

@@ -1,0 +1,108 @@
+// The run loop's fast paths for the library's words: which words it finds
+// at start-up, and that each guard sends a run the long way when a word the
+// fast path relies on was redefined, deleted or shadowed by a scope, while
+// the program sees the same results either way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vesk/core/embedded_scripts.h"
+#include "vesk/core/vm.h"
+
+namespace vesk {
+namespace {
+
+struct CountedRun {
+    std::string stack;
+    std::string error;
+    VM::FastPathCounts counts;
+};
+
+CountedRun run_counted(const std::string& source) {
+    VM vm;
+    vm.load_stdlib(stdlib_source());
+    vm.fast_paths = {};
+    CountedRun r;
+    try {
+        vm.eval_source(source, "<eval>");
+    } catch (const VeskError& e) {
+        r.error = e.message;
+    }
+    for (const Value& v : vm.stack) r.stack += (r.stack.empty() ? "" : " ") + repr_value(v);
+    r.counts = vm.fast_paths;
+    return r;
+}
+
+TEST(FastPaths, TheLibraryWordsRunInPlace) {
+    VM vm;
+    vm.load_stdlib(stdlib_source());
+    EXPECT_EQ(vm.stepped_loop_words(), (std::vector<std::string>{"times", "map", "filter", "fold"}));
+    const std::vector<std::string> flattened = vm.flattened_words();
+    for (const char* name : {"rot", "over", "tuck", "nip", "div", "mod", "neg", "2dup", "2drop", "2swap", ">"}) {
+        EXPECT_NE(std::find(flattened.begin(), flattened.end(), name), flattened.end()) << name;
+    }
+}
+
+enum class Path { IfInline, LibrarySteps, LibraryLoop, LoopInPlace };
+
+uint64_t taken(const CountedRun& r, Path p) {
+    switch (p) {
+        case Path::IfInline: return r.counts.if_inline;
+        case Path::LibrarySteps: return r.counts.library_steps;
+        case Path::LibraryLoop: return r.counts.library_loop_steps;
+        case Path::LoopInPlace: return r.counts.loop_steps_in_place;
+    }
+    return 0;
+}
+
+struct GuardCase {
+    const char* source;
+    const char* stack;
+    const char* error;
+    Path path;
+    bool fast;  // whether that path is taken at all
+};
+
+TEST(FastPaths, GuardsSendTheRunTheLongWay) {
+    const GuardCase cases[] = {
+        // Unchanged library: the fast paths run.
+        {"[ 1 2 3 ] [ 1 + ] map", "[ 2 3 4 ]", "", Path::LibraryLoop, true},
+        {"[ 1 2 3 4 ] [ 2 mod 0 = ] filter", "[ 2 4 ]", "", Path::LibraryLoop, true},
+        {"[ 1 2 3 ] 0 [ + ] fold", "6", "", Path::LibraryLoop, true},
+        {"0 3 [ 1 + ] times", "3", "", Path::LibraryLoop, true},
+        {"1 if [ 2 ] [ 3 ]", "2", "", Path::IfInline, true},
+        {"7 3 mod 1 2 rot", "1 2 1", "", Path::LibrarySteps, true},
+        {"0 [ dup 3 < ] [ 1 + ] loop", "3", "", Path::LoopInPlace, true},
+        // The code a loop runs sees and changes the library's locals.
+        {"0 5 [ 1 + 0 '_t_n swap lvar ] times", "1", "", Path::LibraryLoop, true},
+        {"[ 5 6 7 ] [ drop _mp_i ] map", "[ 0 1 2 ]", "", Path::LibraryLoop, true},
+        // A redefinition: the user gets their own word.
+        {":: map [ drop drop 42 ] [ 1 2 ] [ 1 + ] map", "42", "", Path::LibraryLoop, false},
+        {":: if [ next drop next ] 1 if [ 2 ] [ 3 ] i", "1 3", "", Path::IfInline, false},
+        {":: divmod [ drop drop 9 0 ] 7 3 mod", "0", "", Path::LibrarySteps, false},
+        // A word the library body uses, redefined before or while it runs.
+        {":: qpush [ drop ] [ 1 2 ] [ 1 + ] map", "3", "", Path::LibraryLoop, false},
+        // (The first element is taken the fast way, before the change.)
+        {"[ 1 2 3 ] [ :: qpush [ swap drop ] 10 * ] map", "[]", "", Path::LibraryLoop, true},
+        // A scope shadowing such a word, and the fast path back once it ends.
+        {"[ 'qpush [ swap drop ] ldef [ 1 2 ] [ 1 + ] map then ] scope", "[]", "", Path::LibraryLoop, false},
+        {"[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "3", "", Path::IfInline, false},
+        {"[ 'divmod [ drop drop 9 0 ] ldef 7 3 mod then ] scope", "0", "", Path::LibrarySteps, false},
+        {"[ 'qpush [ ] ldef 0 then ] scope drop [ 1 2 ] [ 1 + ] map", "[ 2 3 ]", "", Path::LibraryLoop, true},
+        // A word deleted.
+        {"'qpush delw [ 1 2 ] [ 1 + ] map", "2 []", "undefined word: qpush", Path::LibraryLoop, false},
+        {"'divmod delw 7 3 mod", "7 3", "undefined word: divmod", Path::LibrarySteps, false},
+        {"'roll delw 1 2 3 rot", "1 2 3 2", "undefined word: roll", Path::LibrarySteps, false},
+    };
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        const CountedRun r = run_counted(c.source);
+        EXPECT_EQ(r.stack, c.stack);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(taken(r, c.path) > 0, c.fast);
+    }
+}
+
+}  // namespace
+}  // namespace vesk
