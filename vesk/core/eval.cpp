@@ -225,11 +225,17 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
     if (!w) throw VeskError("undefined word: " + sym.name);
     if (w->builtin) {
         w->builtin(*this);
-    } else if (w->is_word) {
-        if (w->shortcut != Shortcut::None && run_shortcut(*w, sym.id, base)) return;
-        call_word(*w, sym.id, base);
     } else {
-        push(w->bound_value());
+        run_found_word(*w, sym.id, base);
+    }
+}
+
+void VM::run_found_word(Word& w, uint32_t name, size_t base) {
+    if (w.is_word) {
+        if (w.shortcut != Shortcut::None && run_shortcut(w, name, base)) return;
+        call_word(w, name, base);
+    } else {
+        push(w.bound_value());
     }
 }
 
@@ -255,8 +261,12 @@ void VM::run(size_t base) {
                 const Symbol& sym = get<Symbol>(token);
                 if (sym.id < globals_.size()) {
                     const GlobalSlot& slot = globals_[sym.id];
-                    if (slot.scopes == 0 && slot.word && slot.word->builtin) {
-                        slot.word->builtin(*this);
+                    if (slot.scopes == 0 && slot.word) {
+                        if (slot.word->builtin) {
+                            slot.word->builtin(*this);
+                        } else {
+                            run_found_word(*slot.word, sym.id, base);
+                        }
                         break;
                     }
                 }

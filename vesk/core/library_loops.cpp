@@ -106,8 +106,9 @@ bool element_at(const Word* list, const Word* index, Value& out) {
     const int64_t* i = int_in(index);
     const auto* q = plain(list) ? get_if<QForm>(&list->value) : nullptr;
     if (!i || !q || *i < 0 || static_cast<uint64_t>(*i) >= q->length) return false;
-    out = q->at(static_cast<uint64_t>(*i));
-    attach_env_if_missing(out, q->env);
+    q->materialise();
+    out = (*q->items)[q->offset + static_cast<size_t>(*i)];
+    if (q->env && out.kind() == Value::Qform) attach_env_if_missing(out, q->env);
     return true;
 }
 

@@ -127,6 +127,7 @@ void VM::recognise_shortcuts() {
         trail.push_back(w.name_id);
         flatten_shorthand(get<QForm>(w.value), trail, steps);
         shorthand_steps_.push_back(std::move(steps));
+        shorthand_reach_.push_back(reach_of(name));
         w.shorthand_steps = static_cast<uint32_t>(shorthand_steps_.size());
     }
 }
@@ -219,16 +220,17 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
     ++fast_paths.library_steps;
     const ShorthandStep* step = steps.data();
     const ShorthandStep* end = step + steps.size();
-    // Values a dip holds while its code runs, innermost last.
-    Value kept[8];
-    size_t kept_count = 0;
+    const size_t kept_base = dip_kept_.size();
     try {
         for (; step != end; ++step) {
             switch (step->kind) {
                 case ShorthandStep::Push: stack.emplace_back(step->number); break;
                 case ShorthandStep::PushValue: stack.push_back(step->literal); break;
-                case ShorthandStep::DipBegin: kept[kept_count++] = pop(); break;
-                case ShorthandStep::DipEnd: stack.push_back(std::move(kept[--kept_count])); break;
+                case ShorthandStep::DipBegin: dip_kept_.push_back(pop()); break;
+                case ShorthandStep::DipEnd:
+                    stack.push_back(std::move(dip_kept_.back()));
+                    dip_kept_.pop_back();
+                    break;
                 case ShorthandStep::Call: step->fn(*this); break;
                 case ShorthandStep::Pick:
                 case ShorthandStep::Roll: {
@@ -252,6 +254,7 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
             }
         }
     } catch (VeskError& e) {
+        dip_kept_.resize(kept_base);
         if (e.trace.empty()) {
             e.trace = call_stack_names();
             for (size_t i = 0; i < step->trail.size; ++i) {
@@ -259,6 +262,9 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
                 if (!n.empty()) e.trace.push_back(std::move(n));
             }
         }
+        throw;
+    } catch (...) {
+        dip_kept_.resize(kept_base);
         throw;
     }
 }
@@ -295,7 +301,8 @@ bool VM::run_shortcut(Word& w, uint32_t name, size_t base) {
     switch (w.shortcut) {
         case Shortcut::StackShorthand: return run_shorthand_inline(w, name);
         case Shortcut::Steps:
-            if (library_changes_ != 0 || !caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames) {
+            if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames ||
+                !names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
                 return false;
             }
             run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
@@ -331,7 +338,7 @@ bool VM::shorthand_ready(const QForm& body, int depth) {
 bool VM::run_shorthand_inline(Word& w, uint32_t name) {
     if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames) return false;
     // Unchanged library words run the steps found at start-up.
-    if (library_changes_ == 0 && w.shorthand_steps) {
+    if (w.shorthand_steps && names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
         run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
         return true;
     }
@@ -405,7 +412,8 @@ bool VM::run_if_inline(size_t base) {
         b_pos = frames[b_index].pos;
     }
     Frame* b = &frames[b_index];
-    const bool take_a = is_truthy(stack.back());
+    const int64_t* flag = get_if<int64_t>(&stack.back());
+    const bool take_a = flag ? *flag != 0 : is_truthy(stack.back());
     const Value& chosen = take_a ? a->tokens[a_pos] : b->tokens[b_pos];
     if (chosen.kind() != Value::Qform) return false;
 

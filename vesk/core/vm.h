@@ -305,6 +305,8 @@ private:
     }
     void check_depth();
     void dispatch_word(const Symbol& sym, size_t base);
+    // A defined word or variable, found for the name.
+    void run_found_word(Word& w, uint32_t name, size_t base);
     void call_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the
     // frame at index source.
@@ -342,6 +344,10 @@ private:
     };
     bool steps_ready(const QForm& body, int depth);
     std::vector<std::vector<ShorthandStep>> shorthand_steps_;
+    // Every global word each flattened body reaches.
+    std::vector<std::vector<uint32_t>> shorthand_reach_;
+    // Values the dips of running steps hold, innermost last.
+    std::vector<Value> dip_kept_;
     void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);
     void run_shorthand_steps(const std::vector<ShorthandStep>& steps);
     bool run_shorthand_inline(Word& w, uint32_t name);
