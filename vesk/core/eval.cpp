@@ -226,7 +226,8 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
     if (w->builtin) {
         w->builtin(*this);
     } else {
-        run_found_word(*w, sym.id, base);
+        // A symbol made from data may have no id; the entry has its name's.
+        run_found_word(*w, sym.id ? sym.id : w->name_id, base);
     }
 }
 
@@ -363,7 +364,7 @@ void VM::eval_value(const Value& v) {
         } else if (w->is_word) {
             QForm body = get<QForm>(w->value);
             std::shared_ptr<Env> env = w->body_env();
-            run_nested(std::move(body), sym.id, std::move(env));
+            run_nested(std::move(body), sym.id ? sym.id : w->name_id, std::move(env));
         } else {
             push(w->bound_value());
         }

@@ -35,6 +35,13 @@ uint32_t intern_name(std::string_view name) {
     return id;
 }
 
+uint32_t find_interned_name(std::string_view name) {
+    NameTable& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.ids.find(name);
+    return it == t.ids.end() ? 0 : it->second;
+}
+
 std::string name_of_id(uint32_t id) {
     if (id == 0) return {};
     NameTable& t = table();

@@ -11,6 +11,9 @@
 namespace vesk {
 
 uint32_t intern_name(std::string_view name);
+// The id of a name interned before, else 0: for names that come from data,
+// which would otherwise grow the table without bound.
+uint32_t find_interned_name(std::string_view name);
 // The name behind an id (empty for 0).
 std::string name_of_id(uint32_t id);
 

@@ -34,6 +34,15 @@ class IOHandle;
 struct Symbol {
     Symbol() = default;
     explicit Symbol(std::string n) : name(std::move(n)), hash(hash_of(name)), id(intern_name(name)) {}
+    // A symbol made from data: it takes the id of a name already known (a
+    // word's, or one in source text) and adds none.
+    static Symbol from_data(std::string n) {
+        Symbol s;
+        s.name = std::move(n);
+        s.hash = hash_of(s.name);
+        s.id = find_interned_name(s.name);
+        return s;
+    }
     static size_t hash_of(std::string_view s) { return std::hash<std::string_view>{}(s); }
     bool operator==(const Symbol& o) const { return name == o.name; }
 

@@ -102,7 +102,7 @@ void act_on(VM& vm, Value x, RunVia via) {
                 // owner of the environment that holds this entry.
                 QForm body = get<QForm>(w->value);
                 auto env = w->body_env();
-                vm.push_frame(std::move(body), sym.id, std::move(env), vm.run_base);
+                vm.push_frame(std::move(body), sym.id ? sym.id : w->name_id, std::move(env), vm.run_base);
                 return;
             }
             vm.push(w->bound_value());
@@ -189,7 +189,7 @@ void w_sym(VM& vm) {
         vm.push(std::move(x));
         return;
     case Value::String:
-        vm.push(Symbol(get<std::string>(std::move(x))));
+        vm.push(Symbol::from_data(get<std::string>(std::move(x))));
         return;
     default:
         throw VeskError("sym expects string or symbol");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vesk/core/embedded_scripts.h"
+#include "vesk/core/tests/vm_harness.h"
 #include "vesk/core/vm.h"
 
 namespace vesk {
@@ -102,6 +103,30 @@ TEST(FastPaths, GuardsSendTheRunTheLongWay) {
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(taken(r, c.path) > 0, c.fast);
     }
+}
+
+// Symbols made from strings take no new name id (data could grow the table
+// without bound); they are found by name and frames still show the word.
+TEST(FastPaths, SymbolsFromDataFindTheirWords) {
+    struct Case {
+        const char* source;
+        const char* error;
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {"\"zz_from_data\" sym i", "undefined word: zz_from_data", {"<eval>"}},
+        {"\"zz_late\" sym :: zz_late [ 1 nosuch ] i", "undefined word: nosuch", {"zz_late"}},
+        {"[ \"zz_local\" sym [ 2 nosuch ] 'zz_local swap ldef i then ] scope", "undefined word: nosuch",
+         {"scope", "zz_local"}},
+        {":: zz_w [ \"zz_w2\" sym i 3 ] :: zz_w2 [ nosuch ] zz_w", "undefined word: nosuch", {"zz_w", "zz_w2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const testing::RunResult r = testing::run_vesk(c.source, std::string(stdlib_source()));
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.trace, c.trace);
+    }
+    EXPECT_EQ(find_interned_name("zz_from_data"), 0u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ bool copy_leaf(const Value& v, const char* ctx, Value& out) {
         case Value::Int: out = get<int64_t>(v); return true;
         case Value::Double: out = get<double>(v); return true;
         case Value::String: out = std::string(get<std::string>(v)); return true;
-        case Value::Sym: out = Symbol(std::string(get<Symbol>(v).name)); return true;
+        case Value::Sym: out = get<Symbol>(v); return true;
         case Value::Handle: refuse_handle(ctx);
         case Value::Qform:
             if (const uint8_t* b = get<QForm>(v).byte_data()) {
