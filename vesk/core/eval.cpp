@@ -68,10 +68,32 @@ void VM::push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t 
     }
 }
 
+// Whether a push would pop exactly the finished top frame, restoring no
+// environment, and then pass the depth check: the push may then take that
+// frame over.
+bool VM::tail_pop_is_top_only(size_t base) const {
+    if (frames.empty() || !frames.back().finished_code() || frames.back().saved_env) return false;
+    const size_t n = frames.size();
+    if (n <= base || (n - 1 > base && frames[n - 2].finished_code())) return false;
+    return n - 1 - holder_frames() < kMaxFrames;
+}
+
 void VM::call_word(Word& w, uint32_t name, size_t base) {
     if (name < globals_.size() && globals_[name].word == &w) {
         // A global entry outlives the tail pops: the frame borrows its body.
         std::shared_ptr<Env> env = w.body_env();
+        if (!env && tail_pop_is_top_only(base)) {
+            Frame& f = frames.back();
+            if (f.root) --f.root->borrowers;
+            f.keep.reset();
+            aim_at(f, get<QForm>(w.value));
+            f.pos = 0;
+            f.name = name;
+            f.library_body = false;
+            f.root = &w;
+            ++w.borrowers;
+            return;
+        }
         pop_finished_frames(base);
         check_depth();
         Frame& f = frames.emplace_back();
@@ -90,6 +112,16 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
 }
 
 void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base) {
+    if (source == frames.size() - 1 && (!branch.env || branch.env == current_env) && tail_pop_is_top_only(base)) {
+        // The branch lies in the tokens of the frame it replaces, which
+        // keeps what keeps them alive.
+        Frame& f = frames.back();
+        aim_at(f, branch);
+        f.pos = 0;
+        f.name = name;
+        f.library_body = false;
+        return;
+    }
     std::shared_ptr<Env> env = branch.env;
     const Value* tokens = nullptr;
     if (branch.items) {

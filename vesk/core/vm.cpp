@@ -59,12 +59,17 @@ VM::~VM() {
     // point into this VM.
     extension.reset();
     discard_frames_above(0);
+    // Scopes stop reporting to this VM before any entry goes: emptying one
+    // may end another, whose entries' names the global table no longer
+    // tells apart. That includes scopes that outlive this (in values a
+    // foreign caller still holds).
+    for (auto& weak : envs_made_) {
+        if (auto env = weak.lock()) env->owner = nullptr;
+    }
     // A closure kept in its own environment holds that environment alive;
-    // emptying every environment releases such cycles. Scopes that outlive
-    // this (in values a foreign caller still holds) no longer report to it.
+    // emptying every environment releases such cycles.
     for (auto& weak : envs_made_) {
         if (auto env = weak.lock()) {
-            env->owner = nullptr;
             auto words = std::move(env->words);
             env->words.clear();
         }

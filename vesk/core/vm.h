@@ -304,6 +304,7 @@ private:
         while (frames.size() > base && frames.back().finished_code()) pop_frame();
     }
     void check_depth();
+    bool tail_pop_is_top_only(size_t base) const;
     void dispatch_word(const Symbol& sym, size_t base);
     // A defined word or variable, found for the name.
     void run_found_word(Word& w, uint32_t name, size_t base);

@@ -14,33 +14,15 @@
 
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/reader.h"
+#include "vesk/core/tests/library_copies.h"
 #include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
 
+using testing::library_definition;
 using testing::RunResult;
 using testing::run_vesk;
-
-// The library's `:: name [ body ]` for name, as the reader sees it, so the
-// copies can never drift from the library text.
-std::string library_definition(std::string_view name) {
-    static const QForm library = parse_source(stdlib_source(), "<stdlib>");
-    auto is_symbol = [](const Value& v, std::string_view text) {
-        return v.kind() == Value::Sym && tostr_value(v) == text;
-    };
-    for (const Value* token = library.begin(); token + 2 < library.end(); ++token) {
-        if (is_symbol(token[0], "::") && is_symbol(token[1], name) && token[2].kind() == Value::Qform) {
-            // The reader keeps `'` and the token it quotes apart, and repr
-            // shows them apart, which the reader refuses.
-            std::string body = repr_value(token[2]);
-            for (size_t at = body.find("' "); at != std::string::npos; at = body.find("' ", at)) body.erase(at + 1, 1);
-            return ":: " + std::string(name) + " " + body + "\n";
-        }
-    }
-    ADD_FAILURE() << "the library defines no " << name;
-    return "";
-}
 
 // Every library word a fast path stands for, and those their bodies use.
 const std::string& redefinitions() {
