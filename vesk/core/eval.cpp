@@ -348,6 +348,12 @@ void VM::run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env) 
         f.saved_env = std::move(current_env);
         current_env = env;
     }
+    finish_nested_run(base, entry);
+}
+
+// Runs the frames above base to the end; whatever happens, the frames go
+// and the environment is entry's again.
+void VM::finish_nested_run(size_t base, const std::shared_ptr<Env>& entry) {
     try {
         run(base);
     } catch (...) {
@@ -383,14 +389,7 @@ void VM::eval_value(const Value& v) {
             const size_t base = frames.size();
             const std::shared_ptr<Env> entry = current_env;
             w->builtin(*this);
-            try {
-                run(base);
-            } catch (...) {
-                discard_frames_above(base);
-                current_env = entry;
-                throw;
-            }
-            current_env = entry;
+            finish_nested_run(base, entry);
         } else if (w->builtin) {
             w->builtin(*this);
         } else if (w->is_word) {

@@ -313,6 +313,7 @@ private:
     // frame at index source.
     void push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base);
     void run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env);
+    void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
 
     // Library shortcuts, recognised once the library is loaded.
     Word* if_word_ = nullptr;

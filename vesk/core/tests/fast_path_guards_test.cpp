@@ -20,20 +20,15 @@
 namespace vesk {
 namespace {
 
-using testing::library_definition;
+using testing::library_definitions;
 using testing::RunResult;
 using testing::run_vesk;
 
 // Every library word a fast path stands for, and those their bodies use.
 const std::string& redefinitions() {
-    static const std::string text = [] {
-        std::string s;
-        for (const char* name : {"if", "rot", "over", ">", "not", "and", "or", "nip", "tuck", "2dup", "2drop", "neg",
-                                 "times", "qfor", "map", "filter", "fold", "any", "all", "keep", "range"}) {
-            s += library_definition(name);
-        }
-        return s;
-    }();
+    static const std::string text = library_definitions({
+        "if", "rot", "over", ">", "not", "and", "or", "nip", "tuck", "2dup", "2drop", "neg", "times", "qfor", "map",
+        "filter", "fold", "any", "all", "keep", "range"});
     return text;
 }
 

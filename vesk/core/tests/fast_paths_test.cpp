@@ -30,7 +30,10 @@ CountedRun run_counted(const std::string& source) {
     } catch (const VeskError& e) {
         r.error = e.message;
     }
-    for (const Value& v : vm.stack) r.stack += (r.stack.empty() ? "" : " ") + repr_value(v);
+    for (const Value& v : vm.stack) {
+        if (!r.stack.empty()) r.stack += ' ';
+        r.stack += repr_value(v);
+    }
     r.counts = vm.fast_paths;
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ inline std::string library_definition(std::string_view name) {
     }
     ADD_FAILURE() << "the library defines no " << name;
     return "";
+}
+
+// The definitions of all the named words, in order.
+inline std::string library_definitions(std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* name : names) text += library_definition(name);
+    return text;
 }
 
 }  // namespace vesk::testing
