@@ -35,7 +35,10 @@ void aim_at(Frame& f, const QForm& q) {
 void VM::pop_frame() {
     Frame& top = frames.back();
     if (top.root) --top.root->borrowers;
-    if (top.kind != FrameKind::Code) held_.pop_back();
+    if (top.kind != FrameKind::Code) {
+        held_.pop_back();
+        --holders_;
+    }
     if (top.saved_env) current_env = std::move(top.saved_env);
     frames.pop_back();
 }
@@ -44,7 +47,10 @@ void VM::discard_frames_above(size_t base) {
     while (frames.size() > base) {
         Frame& top = frames.back();
         if (top.root) --top.root->borrowers;
-        if (top.kind != FrameKind::Code) held_.pop_back();
+        if (top.kind != FrameKind::Code) {
+            held_.pop_back();
+            --holders_;
+        }
         frames.pop_back();
     }
 }
@@ -175,6 +181,7 @@ void VM::start_loop(QForm cond, QForm body) {
     Frame& f = frames.emplace_back();
     f.kind = FrameKind::Loop;
     Held& h = held_.emplace_back();
+    ++holders_;
     h.first = std::move(cond);
     h.second = std::move(body);
     h.shape = shape_of(h.first, h.second);
@@ -192,6 +199,7 @@ void VM::start_dip(QForm code, Value kept) {
     Frame& f = frames.emplace_back();
     f.kind = FrameKind::Dip;
     Held& h = held_.emplace_back();
+    ++holders_;
     h.first = std::move(code);
     h.kept = std::move(kept);
     push_held_code(h.first, frame_names::dip());
@@ -267,6 +275,8 @@ void VM::run_found_word(Word& w, uint32_t name, size_t base) {
     if (w.is_word) {
         if (w.shortcut != Shortcut::None && run_shortcut(w, name, base)) return;
         call_word(w, name, base);
+    } else if (!w.holder) {
+        stack.push_back(w.value);
     } else {
         push(w.bound_value());
     }

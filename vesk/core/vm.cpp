@@ -23,16 +23,6 @@ Env::~Env() {
     }
 }
 
-namespace frame_names {
-uint32_t cond() { static const uint32_t id = intern_name("cond"); return id; }
-uint32_t i() { static const uint32_t id = intern_name("i"); return id; }
-uint32_t scope() { static const uint32_t id = intern_name("scope"); return id; }
-uint32_t eval() { static const uint32_t id = intern_name("<eval>"); return id; }
-uint32_t loop_cond() { static const uint32_t id = intern_name("loop-cond"); return id; }
-uint32_t loop_body() { static const uint32_t id = intern_name("loop-body"); return id; }
-uint32_t dip() { static const uint32_t id = intern_name("dip"); return id; }
-}  // namespace frame_names
-
 VM::VM() {
     global_env = make_env(nullptr);
     global_env->owner = nullptr;

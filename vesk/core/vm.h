@@ -255,7 +255,10 @@ private:
         Word* locals[8] = {};
     };
     std::vector<Held> held_;
-    size_t holder_frames() const { return held_.size(); }
+    // held_.size(), kept apart: a Held is no power of two in size, and the
+    // depth checks ask on every push.
+    size_t holders_ = 0;
+    size_t holder_frames() const { return holders_; }
     void resume_holder();
     void push_loop_body(Held& h);
     bool next_loop_step_in_place(Frame& f);
@@ -358,15 +361,25 @@ private:
     bool run_range_natively();
 };
 
-// Ids of the names frames get from the core itself.
+// Ids of the names frames get from the core itself, interned once before
+// any VM runs.
 namespace frame_names {
-uint32_t cond();
-uint32_t i();
-uint32_t scope();
-uint32_t eval();
-uint32_t loop_cond();
-uint32_t loop_body();
-uint32_t dip();
+namespace ids {
+inline const uint32_t cond = intern_name("cond");
+inline const uint32_t i = intern_name("i");
+inline const uint32_t scope = intern_name("scope");
+inline const uint32_t eval = intern_name("<eval>");
+inline const uint32_t loop_cond = intern_name("loop-cond");
+inline const uint32_t loop_body = intern_name("loop-body");
+inline const uint32_t dip = intern_name("dip");
+}  // namespace ids
+inline uint32_t cond() { return ids::cond; }
+inline uint32_t i() { return ids::i; }
+inline uint32_t scope() { return ids::scope; }
+inline uint32_t eval() { return ids::eval; }
+inline uint32_t loop_cond() { return ids::loop_cond; }
+inline uint32_t loop_body() { return ids::loop_body; }
+inline uint32_t dip() { return ids::dip; }
 }  // namespace frame_names
 
 // Whether a symbol occurs in q at any depth.
