@@ -177,32 +177,39 @@ void VM::push_held_code(const QForm& q, uint32_t name) {
     }
 }
 
-void VM::start_loop(QForm cond, QForm body) {
-    Frame& f = frames.emplace_back();
-    f.kind = FrameKind::Loop;
-    Held& h = held_.emplace_back();
+VM::Held& VM::push_holder(FrameKind kind) {
+    frames.emplace_back().kind = kind;
     ++holders_;
+    return held_.emplace_back();
+}
+
+void VM::start_loop(QForm cond, QForm body) {
+    Held& h = push_holder(FrameKind::Loop);
     h.first = std::move(cond);
     h.second = std::move(body);
     h.shape = shape_of(h.first, h.second);
+    decide_loop(h);
+}
+
+void VM::start_dip(QForm code, Value kept) {
+    Held& h = push_holder(FrameKind::Dip);
+    h.first = std::move(code);
+    h.kept = std::move(kept);
+    push_held_code(h.first, frame_names::dip());
+}
+
+// The loop on top goes on or ends: decided here when its condition can be
+// known without running it, else by its condition's frame.
+void VM::decide_loop(Held& h) {
     const int go = h.shape ? fast_condition(h) : -1;
     if (go == 0) {
         pop_frame();
     } else if (go == 1) {
         push_loop_body(h);
     } else {
+        h.in_body = false;
         push_held_code(h.first, frame_names::loop_cond());
     }
-}
-
-void VM::start_dip(QForm code, Value kept) {
-    Frame& f = frames.emplace_back();
-    f.kind = FrameKind::Dip;
-    Held& h = held_.emplace_back();
-    ++holders_;
-    h.first = std::move(code);
-    h.kept = std::move(kept);
-    push_held_code(h.first, frame_names::dip());
 }
 
 // The code a loop or dip frame started has finished.
@@ -215,15 +222,7 @@ void VM::resume_holder() {
         return;
     }
     if (h.in_body) {
-        const int go = h.shape ? fast_condition(h) : -1;
-        if (go == 0) {
-            pop_frame();
-        } else if (go == 1) {
-            push_loop_body(h);
-        } else {
-            h.in_body = false;
-            push_held_code(h.first, frame_names::loop_cond());
-        }
+        decide_loop(h);
         return;
     }
     if (!is_truthy(pop())) {

@@ -260,6 +260,8 @@ private:
     size_t holders_ = 0;
     size_t holder_frames() const { return holders_; }
     void resume_holder();
+    Held& push_holder(FrameKind kind);
+    void decide_loop(Held& h);
     void push_loop_body(Held& h);
     bool next_loop_step_in_place(Frame& f);
 
