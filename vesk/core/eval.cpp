@@ -68,10 +68,7 @@ void VM::push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t 
     aim_at(f, body);
     f.name = name;
     f.keep = std::move(body.items);
-    if (env && env != current_env) {
-        f.saved_env = std::move(current_env);
-        current_env = std::move(env);
-    }
+    enter_env(f, std::move(env));
 }
 
 // Whether a push would pop exactly the finished top frame, restoring no
@@ -107,10 +104,7 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
         f.name = name;
         f.root = &w;
         ++w.borrowers;
-        if (env && env != current_env) {
-            f.saved_env = std::move(current_env);
-            current_env = std::move(env);
-        }
+        enter_env(f, std::move(env));
         return;
     }
     // A scope's entry may go with the scope in the tail pops: copied first.
@@ -159,10 +153,7 @@ void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, siz
     f.name = name;
     f.root = root;
     f.keep = std::move(keep);
-    if (env && env != current_env) {
-        f.saved_env = std::move(current_env);
-        current_env = std::move(env);
-    }
+    enter_env(f, std::move(env));
 }
 
 // Code of a loop or dip, borrowed from the state below it; like a nested
@@ -171,10 +162,7 @@ void VM::push_held_code(const QForm& q, uint32_t name) {
     Frame& f = frames.emplace_back();
     aim_at(f, q);
     f.name = name;
-    if (q.env && q.env != current_env) {
-        f.saved_env = std::move(current_env);
-        current_env = q.env;
-    }
+    enter_env(f, q.env);
 }
 
 VM::Held& VM::push_holder(FrameKind kind) {
@@ -272,7 +260,7 @@ void VM::dispatch_word(const Symbol& sym, size_t base) {
 
 void VM::run_found_word(Word& w, uint32_t name, size_t base) {
     if (w.is_word) {
-        if (w.shortcut != Shortcut::None && run_shortcut(w, name, base)) return;
+        if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
         call_word(w, name, base);
     } else if (!w.holder) {
         stack.push_back(w.value);
@@ -353,10 +341,7 @@ void VM::run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env) 
     aim_at(f, body);
     f.name = name;
     f.keep = std::move(body.items);
-    if (env && env != current_env) {
-        f.saved_env = std::move(current_env);
-        current_env = env;
-    }
+    enter_env(f, env);
     finish_nested_run(base, entry);
 }
 

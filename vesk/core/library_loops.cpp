@@ -135,7 +135,6 @@ void VM::recognise_library_loops() {
         shape.cond_offset = cond.offset;
         shape.body_items = body.items;
         shape.body_offset = body.offset;
-        shape.body_length = body.length;
         for (size_t k = 0; k < body.length; ++k) {
             const auto* sym = get_if<Symbol>(&body.at(k));
             if (sym && sym->name == "i") {
@@ -257,10 +256,7 @@ void VM::start_library_body(Frame& f, Held& h) {
     Frame& run = frames.emplace_back();
     aim_at(run, *kept);
     run.name = frame_names::i();
-    if (kept->env && kept->env != current_env) {
-        run.saved_env = std::move(current_env);
-        current_env = kept->env;
-    }
+    enter_env(run, kept->env);
 }
 
 // The body from after its `i` to its end.

@@ -160,10 +160,11 @@ bool VM::steps_ready(const QForm& body, int depth) {
     return true;
 }
 
-// The steps run_shorthand_body takes through body, with the trail each
-// built-in meets; a constant index followed by `pick` or `roll` is one step.
-// trail ends with the name of the frame body stands for and leaves without
-// it, as run_shorthand_body does; the code of a `dip` runs in a frame named
+// The built-ins body comes to, in order, each with the trail of frame names
+// it would run under; a constant index followed by `pick` or `roll` is one
+// step. trail ends with the name of the frame body stands for and leaves
+// without it, as that frame would end; a word called last replaces it
+// first, as a tail call would; the code of a `dip` runs in a frame named
 // "dip" above the caller's, which stays.
 void VM::flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out) {
     const Value* end = body.end();
@@ -297,16 +298,10 @@ std::vector<uint32_t> VM::reach_of(std::string_view name) {
     return reach;
 }
 
-bool VM::run_shortcut(Word& w, uint32_t name, size_t base) {
+bool VM::run_shortcut(Word& w, size_t base) {
     switch (w.shortcut) {
-        case Shortcut::StackShorthand: return run_shorthand_inline(w, name);
-        case Shortcut::Steps:
-            if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames ||
-                !names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
-                return false;
-            }
-            run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
-            return true;
+        case Shortcut::StackShorthand:
+        case Shortcut::Steps: return run_flattened(w);
         case Shortcut::If: return run_if_inline(base);
         case Shortcut::Sort: return run_sort_natively();
         case Shortcut::Range: return run_range_natively();
@@ -331,59 +326,16 @@ bool VM::shorthand_ready(const QForm& body, int depth) {
     return true;
 }
 
-// A shorthand word run in place. Its words are looked up where its frame
-// would run them; any that no longer names a stack built-in or shorthand, or
-// a depth error on the way, sends the call the long way. An error of a
-// built-in gets the call stack it would have had inside the frames.
-bool VM::run_shorthand_inline(Word& w, uint32_t name) {
-    if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames) return false;
-    // Unchanged library words run the steps found at start-up.
-    if (w.shorthand_steps && names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
-        run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
-        return true;
+// A flattened library word run in place, while every word it reaches is
+// still the library's own from anywhere; otherwise, or when a depth error
+// could come on the way, the call goes the long way.
+bool VM::run_flattened(const Word& w) {
+    if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames ||
+        !names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
+        return false;
     }
-    const QForm& body = get<QForm>(w.value);
-    if (!shorthand_ready(body, 0)) return false;
-    ShorthandTrail trail;
-    trail.push_back(name);
-    try {
-        run_shorthand_body(body, trail);
-    } catch (VeskError& e) {
-        if (e.trace.empty()) {
-            e.trace = call_stack_names();
-            for (size_t i = 0; i < trail.size; ++i) {
-                std::string n = name_of_id(trail.names[i]);
-                if (!n.empty()) e.trace.push_back(std::move(n));
-            }
-        }
-        throw;
-    }
+    run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
     return true;
-}
-
-// trail ends with the name of the frame body stands for; it leaves without
-// it, as that frame would end, and a shorthand called last replaces it
-// first, as a tail call would.
-void VM::run_shorthand_body(const QForm& body, ShorthandTrail& trail) {
-    const Value* end = body.end();
-    for (const Value* token = body.begin(); token != end; ++token) {
-        if (token->kind() == Value::Int) {
-            stack.emplace_back(*get_if<int64_t>(token));
-            continue;
-        }
-        const Symbol& sym = get<Symbol>(*token);
-        const Word* w = find_word(sym);
-        if (w->builtin) {
-            w->builtin(*this);
-            continue;
-        }
-        const bool tail = token + 1 == end;
-        if (tail) trail.pop_back();
-        trail.push_back(sym.id);
-        run_shorthand_body(get<QForm>(w->value), trail);
-        if (tail) return;
-    }
-    trail.pop_back();
 }
 
 // `if` is the library word `next next swap rot cond` (`rot` being `2 roll`):

@@ -34,7 +34,6 @@ VM::VM() {
 std::shared_ptr<Env> VM::make_env(std::shared_ptr<Env> parent) {
     auto env = std::make_shared<Env>();
     env->parent = std::move(parent);
-    env->id = next_env_id_++;
     env->owner = this;
     if (envs_made_.size() >= envs_prune_at_) {
         std::erase_if(envs_made_, [](const std::weak_ptr<Env>& w) { return w.expired(); });

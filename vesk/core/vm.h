@@ -79,8 +79,6 @@ struct Env : std::enable_shared_from_this<Env> {
 
     std::shared_ptr<Env> parent;
     std::unordered_map<std::string, Word, NameHash, NameEq> words;
-    // Unique within the VM, unlike an address, which a later scope may reuse.
-    uint64_t id = 0;
     // Counts entries deleted from this scope, so that pointers to its
     // entries can be known good.
     uint64_t erasures = 0;
@@ -177,6 +175,8 @@ public:
     void push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
     void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
+    // The same under an interned name, for callers that run code often.
+    void run_qform(const QForm& q, uint32_t name, std::shared_ptr<Env> env) { run_nested(q, name, env); }
     void eval_source(std::string_view text, const std::string& source_name);
     void eval_value(const Value& v);
     // `loop` and `dip`: frames that run the code and then come back to
@@ -278,7 +278,6 @@ private:
         size_t body_offset = 0;
         // Where the body continues once the code the loop runs is done.
         size_t resume_pos = 0;
-        size_t body_length = 0;
         std::vector<std::string> local_names;
         std::vector<uint32_t> reach;
     };
@@ -297,7 +296,6 @@ private:
     bool resume_library_body();
     void push_held_code(const QForm& q, uint32_t name);
 
-    uint64_t next_env_id_ = 1;
     std::vector<std::weak_ptr<Env>> envs_made_;
     size_t envs_prune_at_ = 64;
 
@@ -309,6 +307,15 @@ private:
         while (frames.size() > base && frames.back().finished_code()) pop_frame();
     }
     void check_depth();
+    // The frame runs in env, when given and not the current one, and gives
+    // the current one back when it goes; env is copied only then.
+    template <class E>
+    void enter_env(Frame& f, E&& env) {
+        if (env && env != current_env) {
+            f.saved_env = std::move(current_env);
+            current_env = std::forward<E>(env);
+        }
+    }
     bool tail_pop_is_top_only(size_t base) const;
     void dispatch_word(const Symbol& sym, size_t base);
     // A defined word or variable, found for the name.
@@ -321,18 +328,16 @@ private:
     void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
 
     // Library shortcuts, recognised once the library is loaded.
-    Word* if_word_ = nullptr;
-    Word* rot_word_ = nullptr;
     std::vector<uint32_t> if_names_;
     // Every global word a library word reaches through its body.
     std::vector<uint32_t> sort_reach_;
     std::vector<uint32_t> range_reach_;
     void recognise_shortcuts();
     std::vector<uint32_t> reach_of(std::string_view name);
-    bool run_shortcut(Word& w, uint32_t name, size_t base);
+    bool run_shortcut(Word& w, size_t base);
     bool run_if_inline(size_t base);
-    // The names of the frames a shorthand run in place stands for, as many
-    // as shorthand_ready lets nest.
+    // The names of the frames a flattened word's step runs under, as many
+    // as the readiness checks let nest.
     struct ShorthandTrail {
         uint32_t names[8];
         size_t size = 0;
@@ -357,8 +362,7 @@ private:
     std::vector<Value> dip_kept_;
     void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);
     void run_shorthand_steps(const std::vector<ShorthandStep>& steps);
-    bool run_shorthand_inline(Word& w, uint32_t name);
-    void run_shorthand_body(const QForm& body, ShorthandTrail& trail);
+    bool run_flattened(const Word& w);
     bool run_sort_natively();
     bool run_range_natively();
 };
@@ -374,6 +378,8 @@ inline const uint32_t eval = intern_name("<eval>");
 inline const uint32_t loop_cond = intern_name("loop-cond");
 inline const uint32_t loop_body = intern_name("loop-body");
 inline const uint32_t dip = intern_name("dip");
+inline const uint32_t try_ = intern_name("try");
+inline const uint32_t catch_ = intern_name("catch");
 }  // namespace ids
 inline uint32_t cond() { return ids::cond; }
 inline uint32_t i() { return ids::i; }
@@ -382,6 +388,8 @@ inline uint32_t eval() { return ids::eval; }
 inline uint32_t loop_cond() { return ids::loop_cond; }
 inline uint32_t loop_body() { return ids::loop_body; }
 inline uint32_t dip() { return ids::dip; }
+inline uint32_t try_() { return ids::try_; }
+inline uint32_t catch_() { return ids::catch_; }
 }  // namespace frame_names
 
 // Whether a symbol occurs in q at any depth.

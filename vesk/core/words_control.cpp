@@ -153,7 +153,7 @@ void w_try(VM& vm) {
     const size_t depth = vm.stack.size();
     std::optional<std::string> caught;
     try {
-        vm.run_qform(body, "try", body.env);
+        vm.run_qform(body, frame_names::try_(), body.env);
     } catch (VeskError& e) {
         caught = std::move(e.message);
     }
@@ -162,7 +162,7 @@ void w_try(VM& vm) {
     // try nested in it) does not stack live exception objects.
     if (vm.stack.size() > depth) vm.stack.resize(depth);
     vm.push(std::move(*caught));
-    vm.run_qform(handler, "catch", handler.env);
+    vm.run_qform(handler, frame_names::catch_(), handler.env);
 }
 
 void w_throw(VM& vm) { throw VeskError(tostr_value(vm.pop())); }
