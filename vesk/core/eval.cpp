@@ -289,7 +289,7 @@ void VM::run(size_t base) {
             case Value::Sym: {
                 // Built-ins no scope shadows are most tokens: called at once.
                 const Symbol& sym = get<Symbol>(token);
-                if (sym.id < globals_.size()) {
+                if (sym.id < indexed_ids_) {
                     const GlobalSlot& slot = globals_[sym.id];
                     if (slot.scopes == 0 && slot.word) {
                         if (slot.word->builtin) {
@@ -371,7 +371,7 @@ void VM::eval_value(const Value& v) {
         return;
     }
     case Value::String:
-        run_nested(parse_source(get<std::string>(v), "<eval>"), frame_names::eval(), nullptr);
+        run_nested(parse_source(get<std::string>(v), "<eval>", NameIds::KnownOnly), frame_names::eval(), nullptr);
         return;
     case Value::Sym: {
         const Symbol& sym = get<Symbol>(v);
@@ -423,11 +423,15 @@ Value VM::quote_token() {
     return top.tokens[top.pos++];
 }
 
+std::string VM::frame_name(uint32_t id) const {
+    return DataNames::holds(id) ? data_names_.text(id) : name_of_id(id);
+}
+
 std::vector<std::string> VM::call_stack_names() const {
     std::vector<std::string> names;
     for (const Frame& f : frames) {
         if (f.name == 0) continue;
-        std::string name = name_of_id(f.name);
+        std::string name = frame_name(f.name);
         if (!name.empty()) names.push_back(std::move(name));
     }
     return names;

@@ -4,6 +4,7 @@
 // and one per background job; nothing is shared between VMs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vesk/core/data_names.h"
 #include "vesk/core/value.h"
 
 namespace vesk {
@@ -154,13 +156,13 @@ public:
     Word* find_word(std::string_view name);
     [[gnu::always_inline]] Word* find_word(const Symbol& sym) {
         // A name no scope binds is found in the global table at once; the
-        // chain is walked only for names some live scope binds.
-        if (sym.id < globals_.size()) {
+        // chain is walked only for names some live scope binds, and for
+        // names the table cannot vouch for (see indexed_ids_).
+        if (sym.id < indexed_ids_) {
             const GlobalSlot& slot = globals_[sym.id];
             if (slot.scopes == 0) return slot.word;
-            return find_prehashed({sym.name, sym.hash, sym.id}).second;
         }
-        return nullptr;
+        return find_prehashed({sym.name, sym.hash, sym.id}).second;
     }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
@@ -189,6 +191,10 @@ public:
     const Value* take_next_token();
     Value quote_token();
     std::vector<std::string> call_stack_names() const;
+    // The name a frame shows (empty for none).
+    std::string frame_name(uint32_t id) const;
+    // Names this VM numbers apart, for the tests of their reuse.
+    size_t data_names_live() const { return data_names_.live(); }
 
     // Start-up: the core's built-in words, the bootstrap, then the given
     // library text. Words of the layers above are registered before this.
@@ -231,6 +237,21 @@ private:
     };
     std::vector<GlobalSlot> globals_;
     GlobalSlot& slot_of(uint32_t id);
+    // Entries bound under names without an interned id carry a number of
+    // data_names_. Such a name may be interned later (a module loaded
+    // after the binding), and the global table does not know the entry
+    // under that id: while any such entry lives, ids interned after the
+    // first of them was bound are looked up by text. indexed_ids_ is the
+    // bound below which the table answers: its size, or less then.
+    DataNames data_names_;
+    uint32_t unnamed_entries_ = 0;
+    uint32_t ids_known_ = UINT32_MAX;
+    uint32_t indexed_ids_ = 0;
+    void update_indexed_ids() {
+        indexed_ids_ = static_cast<uint32_t>(std::min<size_t>(globals_.size(), ids_known_));
+    }
+    uint32_t name_entry(const PrehashedName& name);
+    void forget_unnamed(uint32_t id);
     // Counts the library words changed or deleted since start-up and the
     // live scope bindings of their names: while zero, every library word
     // means, from anywhere, what it meant at start-up.

@@ -74,7 +74,7 @@ void act_on(VM& vm, Value x, RunVia via) {
         }
         case Value::String:
             if (via == RunVia::I) {
-                QForm q = parse_source(get<std::string>(x), "<eval>");
+                QForm q = parse_source(get<std::string>(x), "<eval>", NameIds::KnownOnly);
                 vm.push_frame(std::move(q), frame_names::eval(), nullptr, vm.run_base);
                 return;
             }
@@ -198,7 +198,7 @@ void w_sym(VM& vm) {
 
 void w_parse(VM& vm) {
     const Value v = vm.pop();
-    vm.push(parse_source(expect_string(v, "parse"), "<parse>"));
+    vm.push(parse_source(expect_string(v, "parse"), "<parse>", NameIds::KnownOnly));
 }
 
 void w_tostr(VM& vm) {
