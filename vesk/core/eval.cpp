@@ -269,9 +269,24 @@ void VM::run_found_word(Word& w, uint32_t name, size_t base) {
     }
 }
 
+// The frames of this run, innermost first, for the call stack of an error
+// leaving it; the runs it is nested in add theirs as it passes them.
+void VM::record_frames(VeskError& e, size_t base) const {
+    for (size_t k = frames.size(); k-- > base;) {
+        const uint32_t name = frames[k].name;
+        if (name == 0) continue;
+        if (DataNames::holds(name)) {
+            e.add_frame_text(data_names_.text(name));
+        } else {
+            e.frame_ids.push_back(name);
+        }
+    }
+}
+
 void VM::run(size_t base) {
     const size_t saved_base = run_base;
     run_base = base;
+    ++nested_runs_;
     try {
         while (frames.size() > base) {
             Frame& f = frames.back();
@@ -318,14 +333,17 @@ void VM::run(size_t base) {
             }
         }
     } catch (VeskError& e) {
-        if (e.trace.empty()) e.trace = call_stack_names();
+        if (e.trace.empty()) record_frames(e, base);
         run_base = saved_base;
+        if (--nested_runs_ == 0) e.close_trace();
         throw;
     } catch (...) {
         run_base = saved_base;
+        --nested_runs_;
         throw;
     }
     run_base = saved_base;
+    --nested_runs_;
 }
 
 void VM::run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env) {

@@ -256,11 +256,11 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
         }
     } catch (VeskError& e) {
         dip_kept_.resize(kept_base);
+        // The frames the step would run in, innermost first; the run adds
+        // the frames below.
         if (e.trace.empty()) {
-            e.trace = call_stack_names();
-            for (size_t i = 0; i < step->trail.size; ++i) {
-                std::string n = name_of_id(step->trail.names[i]);
-                if (!n.empty()) e.trace.push_back(std::move(n));
+            for (size_t i = step->trail.size; i-- > 0;) {
+                if (step->trail.names[i] != 0) e.frame_ids.push_back(step->trail.names[i]);
             }
         }
         throw;

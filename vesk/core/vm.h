@@ -338,6 +338,9 @@ private:
         }
     }
     bool tail_pop_is_top_only(size_t base) const;
+    // Runs of the loop in progress, nested in one another.
+    uint32_t nested_runs_ = 0;
+    void record_frames(VeskError& e, size_t base) const;
     void dispatch_word(const Symbol& sym, size_t base);
     // A defined word or variable, found for the name.
     void run_found_word(Word& w, uint32_t name, size_t base);
