@@ -97,21 +97,23 @@ VM::GlobalSlot& VM::slot_of(uint32_t id) {
     return globals_[id];
 }
 
-bool VM::names_intact(const std::vector<uint32_t>& ids) const {
+bool VM::names_intact(const GuardedNames& names) const {
     if (library_changes_ == 0) return true;
-    for (uint32_t id : ids) {
+    if (names.checked_at == library_epoch_) return names.intact;
+    names.checked_at = library_epoch_;
+    names.intact = std::all_of(names.ids.begin(), names.ids.end(), [this](uint32_t id) {
         if (id >= globals_.size()) return false;
         const GlobalSlot& slot = globals_[id];
-        if (slot.scopes != 0 || !slot.word || !slot.word->pristine) return false;
-    }
-    return true;
+        return slot.scopes == 0 && slot.word && slot.word->pristine;
+    });
+    return names.intact;
 }
 
 void VM::bind_local(Word& w, uint32_t id) {
     w.name_id = id;
     GlobalSlot& slot = slot_of(id);
     ++slot.scopes;
-    if (slot.word && slot.word->pristine) ++library_changes_;
+    if (slot.word && slot.word->pristine) count_library_change(1);
 }
 
 void VM::unbind_local(const Word& w) {
@@ -122,7 +124,7 @@ void VM::unbind_local(const Word& w) {
     if (w.name_id >= globals_.size()) return;
     GlobalSlot& slot = globals_[w.name_id];
     --slot.scopes;
-    if (slot.word && slot.word->pristine) --library_changes_;
+    if (slot.word && slot.word->pristine) count_library_change(-1);
 }
 
 // The id a new entry for name is bound under: the name's interned id, else
@@ -168,7 +170,7 @@ void VM::retire(Word& w) {
 // running the old body keep it and the library's guard hears of it.
 void VM::replace_entry(Word& entry, Word fresh, bool global) {
     retire(entry);
-    if (global && entry.pristine) ++library_changes_;
+    if (global && entry.pristine) count_library_change(1);
     fresh.name_id = entry.name_id;
     entry = std::move(fresh);
 }
@@ -226,7 +228,7 @@ bool VM::delete_word(std::string_view name) {
             Word& w = it->second;
             if (env == global_env.get()) {
                 retire(w);
-                if (w.pristine) ++library_changes_;
+                if (w.pristine) count_library_change(1);
                 if (DataNames::holds(w.name_id)) {
                     forget_unnamed(w.name_id);
                 } else if (w.name_id < globals_.size()) {

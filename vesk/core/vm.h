@@ -256,7 +256,22 @@ private:
     // live scope bindings of their names: while zero, every library word
     // means, from anywhere, what it meant at start-up.
     uint64_t library_changes_ = 0;
-    bool names_intact(const std::vector<uint32_t>& ids) const;
+    // Moves on with every change of library_changes_, so that a guard that
+    // found its names intact, or not, knows its answer stands until then.
+    uint64_t library_epoch_ = 0;
+    void count_library_change(int delta) {
+        library_changes_ += delta;
+        ++library_epoch_;
+    }
+    // The global words a fast path relies on, and what the last look at
+    // them found, at which library_epoch_: a guard costs one compare
+    // whatever was changed.
+    struct GuardedNames {
+        std::vector<uint32_t> ids;
+        mutable uint64_t checked_at = UINT64_MAX;
+        mutable bool intact = false;
+    };
+    bool names_intact(const GuardedNames& names) const;
     // Gives the frames that borrow w's body a reference of their own.
     void retire(Word& w);
     void bind_local(Word& w, uint32_t id);
@@ -300,7 +315,7 @@ private:
         // Where the body continues once the code the loop runs is done.
         size_t resume_pos = 0;
         std::vector<std::string> local_names;
-        std::vector<uint32_t> reach;
+        GuardedNames reach;
     };
     std::vector<LoopShape> loop_shapes_;
     void recognise_library_loops();
@@ -352,10 +367,10 @@ private:
     void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
 
     // Library shortcuts, recognised once the library is loaded.
-    std::vector<uint32_t> if_names_;
+    GuardedNames if_names_;
     // Every global word a library word reaches through its body.
-    std::vector<uint32_t> sort_reach_;
-    std::vector<uint32_t> range_reach_;
+    GuardedNames sort_reach_;
+    GuardedNames range_reach_;
     void recognise_shortcuts();
     std::vector<uint32_t> reach_of(std::string_view name);
     bool run_shortcut(Word& w, size_t base);
@@ -381,7 +396,7 @@ private:
     bool steps_ready(const QForm& body, int depth);
     std::vector<std::vector<ShorthandStep>> shorthand_steps_;
     // Every global word each flattened body reaches.
-    std::vector<std::vector<uint32_t>> shorthand_reach_;
+    std::vector<GuardedNames> shorthand_reach_;
     // Values the dips of running steps hold, innermost last.
     std::vector<Value> dip_kept_;
     void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);

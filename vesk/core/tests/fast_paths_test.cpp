@@ -95,6 +95,14 @@ TEST(FastPaths, GuardsSendTheRunTheLongWay) {
         {"[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "3", "", Path::IfInline, false},
         {"[ 'divmod [ drop drop 9 0 ] ldef 7 3 mod then ] scope", "0", "", Path::LibrarySteps, false},
         {"[ 'qpush [ ] ldef 0 then ] scope drop [ 1 2 ] [ 1 + ] map", "[ 2 3 ]", "", Path::LibraryLoop, true},
+        // After a change to a word no fast path uses, each guard's answer
+        // holds until the next change, and no longer.
+        {":: abs [ ] 1 if [ 2 ] [ 3 ]", "2", "", Path::IfInline, true},
+        {":: abs [ ] 1 if [ 2 ] [ 3 ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "2 3", "", Path::IfInline, true},
+        {":: abs [ ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope 1 if [ 4 ] [ 5 ]", "3 4", "", Path::IfInline,
+         true},
+        {":: abs [ ] [ 1 2 ] [ 1 + ] map :: qpush [ drop ] [ 1 2 ] [ 1 + ] map", "[ 2 3 ] 3", "",
+         Path::LibraryLoop, true},
         // A word deleted.
         {"'qpush delw [ 1 2 ] [ 1 + ] map", "2 []", "undefined word: qpush", Path::LibraryLoop, false},
         {"'divmod delw 7 3 mod", "7 3", "undefined word: divmod", Path::LibrarySteps, false},
