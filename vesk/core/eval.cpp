@@ -247,26 +247,16 @@ bool VM::next_loop_step_in_place(Frame& f) {
     return true;
 }
 
-void VM::dispatch_word(const Symbol& sym, size_t base) {
+Word& VM::word_for(const Symbol& sym) {
     Word* w = find_word(sym);
     if (!w) throw VeskError("undefined word: " + sym.name);
-    if (w->builtin) {
-        w->builtin(*this);
-    } else {
-        // A symbol made from data may have no id; the entry has its name's.
-        run_found_word(*w, sym.id ? sym.id : w->name_id, base);
-    }
+    return *w;
 }
 
-void VM::run_found_word(Word& w, uint32_t name, size_t base) {
-    if (w.is_word) {
-        if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
-        call_word(w, name, base);
-    } else if (!w.holder) {
-        stack.push_back(w.value);
-    } else {
-        push(w.bound_value());
-    }
+void VM::call_symbol(const Symbol& sym, size_t base) {
+    Word& w = word_for(sym);
+    // A symbol made from data may have no id; the entry has its name's.
+    call_found(w, sym.id ? sym.id : w.name_id, base);
 }
 
 // The frames of this run, innermost first, for the call stack of an error
@@ -302,20 +292,16 @@ void VM::run(size_t base) {
             const Value& token = f.tokens[f.pos++];
             switch (token.kind()) {
             case Value::Sym: {
-                // Built-ins no scope shadows are most tokens: called at once.
+                // Words no scope shadows are most tokens: found at once.
                 const Symbol& sym = get<Symbol>(token);
                 if (sym.id < indexed_ids_) {
                     const GlobalSlot& slot = globals_[sym.id];
                     if (slot.scopes == 0 && slot.word) {
-                        if (slot.word->builtin) {
-                            slot.word->builtin(*this);
-                        } else {
-                            run_found_word(*slot.word, sym.id, base);
-                        }
+                        call_found(*slot.word, sym.id, base);
                         break;
                     }
                 }
-                dispatch_word(sym, base);
+                call_symbol(sym, base);
                 break;
             }
             case Value::Qform: {
@@ -392,25 +378,21 @@ void VM::eval_value(const Value& v) {
         run_nested(parse_source(get<std::string>(v), "<eval>", NameIds::KnownOnly), frame_names::eval(), nullptr);
         return;
     case Value::Sym: {
+        // Whatever the word pushes runs to completion here: there is no
+        // run loop of the caller's to take it over.
+        if (native_stack_exhausted()) throw_depth_exceeded();
         const Symbol& sym = get<Symbol>(v);
-        Word* w = find_word(sym);
-        if (!w) throw VeskError("undefined word: " + sym.name);
-        if (w->builtin == &w_loop || w->builtin == &w_dip) {
-            // These run their code to completion when called from outside
-            // a run loop.
-            const size_t base = frames.size();
-            const std::shared_ptr<Env> entry = current_env;
-            w->builtin(*this);
-            finish_nested_run(base, entry);
-        } else if (w->builtin) {
-            w->builtin(*this);
-        } else if (w->is_word) {
-            QForm body = get<QForm>(w->value);
-            std::shared_ptr<Env> env = w->body_env();
-            run_nested(std::move(body), sym.id ? sym.id : w->name_id, std::move(env));
-        } else {
-            push(w->bound_value());
+        Word& w = word_for(sym);
+        const size_t base = frames.size();
+        const std::shared_ptr<Env> entry = current_env;
+        try {
+            call_found(w, sym.id ? sym.id : w.name_id, base);
+        } catch (...) {
+            discard_frames_above(base);
+            current_env = entry;
+            throw;
         }
+        if (frames.size() > base) finish_nested_run(base, entry);
         return;
     }
     default:

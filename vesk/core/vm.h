@@ -174,6 +174,25 @@ public:
     std::vector<std::string> word_names() const;
 
     // Evaluation.
+    // The one way a word is called, from the run loop, `i`, `cond` and
+    // eval_value alike: a built-in runs, a word's body gets a frame on the
+    // running loop (or runs in place, where a fast path applies), a
+    // variable pushes its value. name is the frame's name.
+    [[gnu::always_inline]] void call_found(Word& w, uint32_t name, size_t base) {
+        if (w.builtin) {
+            w.builtin(*this);
+        } else if (w.is_word) {
+            if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
+            call_word(w, name, base);
+        } else if (!w.holder) {
+            stack.push_back(w.value);
+        } else {
+            push(w.bound_value());
+        }
+    }
+    // The word a symbol names; "undefined word: " + name when none.
+    Word& word_for(const Symbol& sym);
+    void call_symbol(const Symbol& sym, size_t base);
     void push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
     void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
@@ -356,9 +375,6 @@ private:
     // Runs of the loop in progress, nested in one another.
     uint32_t nested_runs_ = 0;
     void record_frames(VeskError& e, size_t base) const;
-    void dispatch_word(const Symbol& sym, size_t base);
-    // A defined word or variable, found for the name.
-    void run_found_word(Word& w, uint32_t name, size_t base);
     void call_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the
     // frame at index source.

@@ -81,31 +81,18 @@ void act_on(VM& vm, Value x, RunVia via) {
             break;
         case Value::Sym: {
             const Symbol& sym = get<Symbol>(x);
-            Word* w = vm.find_word(sym);
-            if (!w) throw VeskError("undefined word: " + sym.name);
-            if (w->builtin == &w_i) {
+            Word& w = vm.word_for(sym);
+            if (w.builtin == &w_i) {
                 x = vm.pop();
                 via = RunVia::I;
                 continue;
             }
-            if (w->builtin == &w_cond) {
+            if (w.builtin == &w_cond) {
                 x = choose_branch(vm);
                 via = RunVia::Cond;
                 continue;
             }
-            if (w->builtin) {
-                w->builtin(vm);
-                return;
-            }
-            if (w->is_word && w->value.kind() == Value::Qform) {
-                // Copied before the push: the tail pops may drop the last
-                // owner of the environment that holds this entry.
-                QForm body = get<QForm>(w->value);
-                auto env = w->body_env();
-                vm.push_frame(std::move(body), sym.id ? sym.id : w->name_id, std::move(env), vm.run_base);
-                return;
-            }
-            vm.push(w->bound_value());
+            vm.call_found(w, sym.id ? sym.id : w.name_id, vm.run_base);
             return;
         }
         default:
