@@ -355,6 +355,7 @@ private:
     size_t envs_prune_at_ = 64;
 
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
+    void release_top_frame();
     void pop_frame();
     void discard_frames_above(size_t base);
     // The tail pops of a frame push: finished frames above base.
