@@ -171,10 +171,16 @@ void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
     }
 }
 
-void complete_arg_prompt(quav_app* app, int value) {
+void close_modal(quav_app* app) {
     app->modal = MODAL_NONE;
     app->prompt_typed[0] = '\0';
-    if (app->prompt_insert) {
+    app->prompt_insert = false;
+}
+
+void complete_arg_prompt(quav_app* app, int value) {
+    const bool insert = app->prompt_insert;
+    close_modal(app);
+    if (insert) {
         quav_step step{};
         step.op = app->prompt_op;
         step.arg = value;
@@ -262,7 +268,7 @@ void load_file_entry(quav_app* app, bool show_program) {
 void close_browser_dialog(quav_app* app) {
     if (app->modal == MODAL_FUNCS && app->focus == FOCUS_FUNC_SEARCH && !(app->wide && app->wide_tab == 3))
         app->focus = FOCUS_NONE;
-    app->modal = MODAL_NONE;
+    close_modal(app);
 }
 
 int func_op_at(quav_app* app, int row) {
@@ -301,7 +307,7 @@ void delete_prgm_step(quav_app* app) {
 
 void confirm_ok(quav_app* app) {
     quav_state& m = app->model;
-    app->modal = MODAL_NONE;
+    close_modal(app);
     switch (app->confirm_kind) {
         case CONFIRM_CLEAR_PROGRAM:
             m.step_count = m.pc = m.ret_depth = 0;
@@ -345,7 +351,8 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             break;
         case HIT_DISP_FORMAT:
             app->focus = FOCUS_NONE;
-            app->modal = app->modal == MODAL_DISP ? MODAL_NONE : MODAL_DISP;
+            if (app->modal == MODAL_DISP) close_modal(app);
+            else app->modal = MODAL_DISP;
             break;
         case HIT_RUN_STOP:
         case HIT_PRGM_RUN: start_or_toggle_vm(app); break;
@@ -449,8 +456,11 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             if (index != app->func_cursor) {
                 app->func_cursor = index;
             } else {
+                // Only the browser dialog that "+ Op" opened inserts; the
+                // Funcs pane always executes.
+                const bool insert = app->modal == MODAL_FUNCS && app->prompt_insert;
                 close_browser_dialog(app);
-                begin_op_or_prompt(app, op, app->prompt_insert);
+                begin_op_or_prompt(app, op, insert);
             }
             break;
         }
@@ -464,7 +474,7 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
         }
         case HIT_FUNC_CLOSE:
         case HIT_MODAL_CANCEL:
-            app->modal = MODAL_NONE;
+            close_modal(app);
             app->focus = FOCUS_NONE;
             break;
         case HIT_ARG_CHOICE:

@@ -84,6 +84,9 @@ void save_quav_state(quav_app* app);
 void dispatch_calc_step(quav_app* app, int opcode, int arg);
 void begin_op_or_prompt(quav_app* app, int opcode, bool insert);
 void complete_arg_prompt(quav_app* app, int value);
+// Closes whatever dialog is open; leaving the insert browser or its prompt
+// ends insert mode.
+void close_modal(quav_app* app);
 void trigger_key_slot(quav_app* app, int kind, int opcode, int digit);
 void trigger_key(quav_app* app, int index);
 void execute_hit(tovui_window* win, quav_app* app, int kind, int index);

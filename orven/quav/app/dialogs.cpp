@@ -71,7 +71,7 @@ void commit_save_title_modal(quav_app* app) {
     orven_quav_sanitize_filename(app->model.title, name);
     std::string path = (dir + "/" + name).substr(0, 703);
     app->focus = FOCUS_NONE;
-    app->modal = MODAL_NONE;
+    close_modal(app);
     if (orven_quav_save_program_file(&app->model, path.c_str())) {
         refresh_files(app);
         for (int i = 0; i < app->file_count; ++i)

@@ -55,8 +55,7 @@ void arg_prompt_key(quav_app* app, uint32_t ks) {
     const int choices = app->prompt_kind == ARG_REG ? QUAV_REGS : 10;
     int d = digit_of(ks);
     if (ks == K_ESCAPE) {
-        app->modal = MODAL_NONE;
-        app->prompt_typed[0] = '\0';
+        close_modal(app);
     } else if (d >= 0 && app->prompt_kind != ARG_REG) {
         complete_arg_prompt(app, d);
     } else if (d >= 0) {
@@ -92,7 +91,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
         case MODAL_ARG: arg_prompt_key(app, ks); return;
         case MODAL_DISP:
             if (ks == K_RETURN || ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
             } else if (int d = digit_of(ks); d >= 0) {
                 app->model.digits = d;
                 if (app->model.disp_mode == QUAV_NORM) app->model.disp_mode = QUAV_FIX;
@@ -101,7 +100,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             break;
         case MODAL_FUNCS:
             if (ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
                 app->focus = FOCUS_NONE;
             } else if (ks == K_UP || ks == K_DOWN) {
                 move_list_cursor(app, LIST_FUNCS, ks == K_UP ? -1 : 1);
@@ -113,7 +112,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             break;
         case MODAL_SAVE:
             if (ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
                 app->focus = FOCUS_NONE;
             } else if (ks == K_RETURN) {
                 commit_save_title_modal(app);
@@ -126,7 +125,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             }
             break;
         case MODAL_CONFIRM:
-            if (ks == K_ESCAPE) app->modal = MODAL_NONE;
+            if (ks == K_ESCAPE) close_modal(app);
             else if (ks == K_RETURN) execute_hit(app->win, app, HIT_CONFIRM_OK, 0);
             break;
         default: break;

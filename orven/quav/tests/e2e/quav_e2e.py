@@ -335,6 +335,41 @@ def case_compact(quav, run):
     expect(run.state_lines("STACK")[0][0] == "9", run.state_lines("STACK"))
 
 
+def case_insertmode(quav, run):
+    # Leaving the browser that "+ Op" opened, by Escape or by cancelling the
+    # argument prompt it led to, ends insert mode: a click on a function of
+    # the Funcs pane then computes it instead of adding a step.
+    x0, y0, aw = pane_origin()
+    bw = (aw - 5 * 4) // 6
+    add_op = (x0 + 2 * (bw + 4) + bw // 2, y0 + 26 + 6 + 14)
+    tw = (aw - 3 * 4) // 4
+    prgm_tab = (x0 + tw // 2, 48 + 15)
+    funcs_tab = (x0 + 3 * (tw + 4) + tw // 2, 48 + 15)
+    first_func = (x0 + 40, y0 + 30 + 6 + 26 + 6 + 4 + 12)
+    with Session(quav, run) as s:
+        s.type("30")
+        s.key("Return")
+        s.click(*add_op)
+        s.key("Escape")
+        s.click(*funcs_tab)
+        s.type("sin")
+        s.click(*first_func)          # the cursor's row: performs it
+        s.click(*prgm_tab)
+        s.click(*add_op)
+        s.type("store")
+        s.key("Return")               # "+ Prgm": STO asks for a register
+        s.key("Escape")               # the prompt is left without a choice
+        s.click(*funcs_tab)
+        s.key("ctrl+u")
+        s.type("sqrt")
+        s.click(*first_func)
+        s.settle()
+        s.quit()
+    expect(run.state_lines("STEP") == [], run.state_lines("STEP"))
+    x = float(run.state_lines("STACK")[0][0])
+    expect(abs(x - 0.5 ** 0.5) < 1e-12, "X %r" % x)
+
+
 def case_longpath(quav, run):
     # A program whose full path does not fit the library's path field is
     # listed without a path; Load must skip it instead of loading "".
