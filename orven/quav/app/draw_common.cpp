@@ -7,46 +7,13 @@
 
 tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
 
-tovui_color blend_color(tovui_color a, tovui_color b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    tovui_color c;
-    c.r = a.r + (b.r - a.r) * t;
-    c.g = a.g + (b.g - a.g) * t;
-    c.b = a.b + (b.b - a.b) * t;
-    c.a = a.a + (b.a - a.a) * t;
-    auto ch = [](double v) { return static_cast<uint32_t>(v * 255 + 0.5); };
-    c.argb = ch(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
-    return c;
-}
-
-namespace {
-double luminance(tovui_color c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
-}  // namespace
-
-tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill) {
-    const tovui_color* c = theme->colors;
-    if (luminance(fill) > 0.58) {
-        tovui_color bg = c[TOVUI_BG], label = c[TOVUI_TEXT_LABEL];
-        return luminance(label) < luminance(bg) ? label : bg;
-    }
-    tovui_color text = c[TOVUI_TEXT], on = c[TOVUI_ON_ACCENT];
-    return luminance(text) < luminance(on) ? on : text;
-}
-
-tovui_color label_ink(tovui_window* win, tovui_color fill) {
-    const tovui_theme_data* th = tovui_theme(win);
-    tovui_color label = th->colors[TOVUI_TEXT_LABEL];
-    if (std::fabs(luminance(label) - luminance(fill)) >= 0.3) return label;
-    return blend_color(contrast_ink(th, fill), fill, 0.15);
-}
-
 double line_width(tovui_window* win, double base) {
     return tovui_theme(win)->text_scale >= 1.5 ? base + 0.5 : base;
 }
 
 void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
-               tovui_color color) {
-    tovui_draw_text(cr, tovui_theme(win), r, text, step, bold, align, color);
+               tovui_color color, tovui_color on) {
+    tovui_draw_text(cr, tovui_theme(win), r, text, step, bold, align, readable_ink(color, on));
 }
 
 void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
@@ -78,7 +45,7 @@ void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int
 }
 
 void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int start_step,
-                         int min_step, bool bold, tovui_color color) {
+                         int min_step, bool bold, tovui_color color, tovui_color on) {
     if (!cr || !text || !win || r.w <= 4 || r.h <= 4) return;
     const tovui_theme_data* th = tovui_theme(win);
     const char* family = th->font_family[0] ? th->font_family : "Fira Code";
@@ -101,7 +68,7 @@ void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const cha
     cairo_save(cr);
     cairo_rectangle(cr, r.x, r.y - 2, r.w, r.h + 4);
     cairo_clip(cr);
-    tovui_set_source(cr, color);
+    tovui_set_source(cr, readable_ink(color, on));
     cairo_move_to(cr, std::max(r.x, r.x + r.w - tw), r.y + (r.h - tht) / 2.0);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

@@ -3,14 +3,11 @@
 #define ORVEN_QUAV_APP_DRAW_COMMON_H
 
 #include "orven/quav/app/app.h"
+#include "orven/quav/app/colors.h"
 
 // Theme colour slot of the window's current theme.
 tovui_color theme_color(tovui_window* win, int slot);
 
-tovui_color blend_color(tovui_color a, tovui_color b, double t);
-tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
-// The label colour, or a readable ink when a palette makes it vanish on fill.
-tovui_color label_ink(tovui_window* win, tovui_color fill);
 
 // Nominal pixels to device pixels.
 inline int S(tovui_window* win, int nominal) { return tovui_scale_px(win, nominal); }
@@ -19,11 +16,12 @@ inline int ROW(tovui_window* win, int nominal) { return tovui_touch_row_px(win, 
 void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
                    int index, bool selected, bool primary, bool danger);
 void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first);
+// Texts are drawn in `color` made readable on `on`, what lies beneath them.
 void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int start_step,
-                         int min_step, bool bold, tovui_color color);
+                         int min_step, bool bold, tovui_color color, tovui_color on);
 // tovui_draw_text with the window's theme.
 void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
-               tovui_color color);
+               tovui_color color, tovui_color on);
 // Line width of outlines: thicker at large text scales.
 double line_width(tovui_window* win, double base);
 

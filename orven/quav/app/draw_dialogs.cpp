@@ -23,7 +23,7 @@ void panel_frame(tovui_window* win, cairo_t* cr, tovui_rect p, int border_slot) 
 
 void title_text(tovui_window* win, cairo_t* cr, tovui_rect p, int y, int h, const char* text) {
     draw_text(win, cr, tovui_rect{p.x + S(win, 14), y, p.w - S(win, 28), h}, text, 0, true, 1,
-              theme_color(win, TOVUI_TEXT));
+              theme_color(win, TOVUI_TEXT), theme_color(win, TOVUI_PANEL));
 }
 
 void two_buttons(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect p, const char* right_label, int right_kind,
@@ -95,7 +95,7 @@ void draw_disp_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
     }
     const int ly = my + mh + S(win, 8);
     draw_text(win, cr, tovui_rect{x0, ly, iw, S(win, 18)}, tovui_tr("Decimal Digits"), -2, false, 1,
-              theme_color(win, TOVUI_TEXT_MUTED));
+              theme_color(win, TOVUI_TEXT_MUTED), theme_color(win, TOVUI_PANEL));
     const int close_h = ROW(win, 28), close_y = p.y + p.h - S(win, 14) - close_h;
     const int dy = ly + S(win, 18) + S(win, 4);
     int dh = ROW(win, 28);
@@ -124,7 +124,7 @@ void draw_browser_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int widt
     const int th = ROW(win, 28);
     draw_text(win, cr, tovui_rect{p.x + S(win, 14), p.y + S(win, 8), p.w - S(win, 28), th},
               app->prompt_insert ? tovui_tr("Insert Operation") : tovui_tr("Function Browser"), 1, true, 0,
-              theme_color(win, TOVUI_TEXT));
+              theme_color(win, TOVUI_TEXT), theme_color(win, TOVUI_PANEL));
     draw_funcs_browser(win, app, cr,
                        tovui_rect{p.x + S(win, 14), p.y + th + S(win, 12), p.w - S(win, 28), p.h - th - S(win, 22)},
                        true);
@@ -144,7 +144,7 @@ void draw_save_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
     orven_quav_sanitize_filename(app->save_title, name);
     std::snprintf(line, sizeof line, "%s %s", tovui_tr("File name:"), name);
     draw_text(win, cr, tovui_rect{x0, fy + fh + S(win, 8), iw, S(win, 20)}, line, -2, false, 0,
-              theme_color(win, TOVUI_TEXT_MUTED));
+              theme_color(win, TOVUI_TEXT_MUTED), theme_color(win, TOVUI_PANEL));
     two_buttons(win, app, cr, p, tovui_tr("Save"), HIT_SAVE_CONFIRM, true, false);
 }
 
@@ -159,7 +159,8 @@ void draw_confirm_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int widt
     const int k = std::clamp(app->confirm_kind, 0, 2);
     title_text(win, cr, p, p.y + S(win, 12), ROW(win, 24), tovui_tr(kTitles[k]));
     draw_text(win, cr, tovui_rect{p.x + S(win, 14), p.y + ROW(win, 24) + S(win, 16), p.w - S(win, 28), S(win, 34)},
-              tovui_tr(kMessages[k]), -1, false, 1, theme_color(win, TOVUI_TEXT_MUTED));
+              tovui_tr(kMessages[k]), -1, false, 1, theme_color(win, TOVUI_TEXT_MUTED),
+              theme_color(win, TOVUI_PANEL));
     two_buttons(win, app, cr, p, tovui_tr("Confirm"), HIT_CONFIRM_OK, false, true);
 }
 

@@ -46,7 +46,7 @@ void draw_toolbar(tovui_window* win, quav_app* app, cairo_t* cr, int width, int 
     int tw = leftmost - 16;
     if (tw > 30)
         draw_text(win, cr, tovui_rect{8, 0, tw, tb}, title, height_logical >= 420 ? 1 : 0, true, 0,
-                  theme_color(win, m.running ? TOVUI_COLOR24 : TOVUI_TEXT));
+                  theme_color(win, m.running ? TOVUI_COLOR24 : TOVUI_TEXT), theme_color(win, TOVUI_TOOLBAR));
 }
 
 void draw_tabs(tovui_window* win, quav_app* app, cairo_t* cr, int x0, int y, int aw, const char* const* names,
@@ -127,6 +127,7 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     const quav_state& m = app->model;
     const tovui_theme_data* th = tovui_theme(win);
     const tovui_color* c = th->colors;
+    const tovui_color on = c[TOVUI_DISPLAY];
     const bool tall_window = std::llround(tovui_height(win) / tovui_scale(win)) > 479;
     const bool tall = tall_window && r.h >= S(win, 360);
     tovui_rect box{r.x, r.y, r.w, lh};
@@ -149,35 +150,35 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
         const int small_h = P * 16 / 100;
         const lcd_row rows[] = {{"T:", m.t, HIT_LCD_STACK, 3}, {"Z:", m.z, HIT_LCD_STACK, 2}};
         for (const lcd_row& row : rows) {
-            draw_text(win, cr, tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED]);
+            draw_text(win, cr, tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED], on);
             value_text(m, buf, sizeof buf, row.value);
-            draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED]);
+            draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
             tovui_hit_add(win, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
             y += small_h;
         }
         const int yh = P / 5;
-        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED]);
+        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, label_ink(win, c[TOVUI_DISPLAY]));
+        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, c[TOVUI_TEXT_LABEL], on);
         tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     } else {
         const int rh = P / 5, HW = (IW - S(win, 10)) / 2;
-        draw_text(win, cr, tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED]);
+        draw_text(win, cr, tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.t);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED]);
+        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
         tovui_hit_add(win, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
         const int zx = lx + HW + S(win, 10);
-        draw_text(win, cr, tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED]);
+        draw_text(win, cr, tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.z);
         draw_fit_text_right(win, cr, tovui_rect{zx + N, y, IW - HW - S(win, 10) - N, rh}, buf, -2, -5, false,
-                            c[TOVUI_TEXT_MUTED]);
+                            c[TOVUI_TEXT_MUTED], on);
         tovui_hit_add(win, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
         y += rh;
         const int yh = P * 24 / 100;
-        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED]);
+        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, label_ink(win, c[TOVUI_DISPLAY]));
+        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, c[TOVUI_TEXT_LABEL], on);
         tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     }
@@ -186,16 +187,16 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     const int xy = div_y + S(win, tall ? 3 : 2);
     const int xh = tall ? P - 2 * (P * 16 / 100) - P / 5 - S(win, 5) : P - P / 5 - P * 24 / 100 - S(win, 4);
     const int xn = tall ? N + S(win, 4) : N;
-    draw_text(win, cr, tovui_rect{lx, xy, xn, xh}, "X:", tall ? 1 : 0, true, 0, c[TOVUI_FOCUS]);
+    draw_text(win, cr, tovui_rect{lx, xy, xn, xh}, "X:", tall ? 1 : 0, true, 0, c[TOVUI_FOCUS], on);
     if (m.entry_active && m.entry[0]) std::snprintf(buf, sizeof buf, "%s_", m.entry);
     else value_text(m, buf, sizeof buf, m.x);
     draw_fit_text_right(win, cr, tovui_rect{lx + xn, xy, IW - xn, xh}, buf, tall ? 8 : 5, -2, true,
-                        m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT]);
+                        m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT], on);
     tovui_hit_add(win, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
 
     const int fy = r.y + lh - S(win, 18) - S(win, 3), fh = S(win, 18);
     if (m.error[0]) {
-        draw_text(win, cr, tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER]);
+        draw_text(win, cr, tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER], on);
         tovui_hit_add(win, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
         return;
     }
@@ -203,7 +204,7 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     char last[96], line[128];
     value_text(m, last, sizeof last, m.last_x);
     std::snprintf(line, sizeof line, "LSTx: %s", last);
-    draw_text(win, cr, tovui_rect{lx, fy, FW, fh}, line, -3, false, 0, c[TOVUI_TEXT_MUTED]);
+    draw_text(win, cr, tovui_rect{lx, fy, FW, fh}, line, -3, false, 0, c[TOVUI_TEXT_MUTED], on);
     tovui_color ink = c[TOVUI_COLOR25];
     line[0] = '\0';
     if (m.running) {
@@ -220,7 +221,7 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     } else if (m.step_count >= 1) {
         std::snprintf(line, sizeof line, "%.48s (%d)", m.title, m.step_count);
     }
-    if (line[0]) draw_text(win, cr, tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink);
+    if (line[0]) draw_text(win, cr, tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink, on);
 }
 
 void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int lh) {
@@ -282,17 +283,17 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
                 const int half = (k.w - 8) / 2;
                 if (slots[1].kind != KEY_NONE)
                     draw_text(win, cr, tovui_rect{k.x + 4, k.y + 2, half, S(win, 13)}, slots[1].label, -5, false, 0,
-                              is_enter ? ink : c[TOVUI_FOCUS]);
+                              is_enter ? ink : c[TOVUI_FOCUS], fill);
                 if (slots[2].kind != KEY_NONE)
                     draw_text(win, cr, tovui_rect{k.x + k.w / 2, k.y + 2, half, S(win, 13)}, slots[2].label, -5, false, 2,
-                              is_enter ? ink : c[TOVUI_COLOR20]);
+                              is_enter ? ink : c[TOVUI_COLOR20], fill);
                 main_r = tovui_rect{k.x + 3, k.y + S(win, 13), k.w - 6, k.h - S(win, 15)};
             }
             const quav_key_slot& slot = slots[shown];
             const char* label = slot.kind == KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
             tovui_color main_ink = shifted ? (shown == 1 ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]) : ink;
             draw_text(win, cr, main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
-                      main_ink);
+                      main_ink, fill);
             tovui_hit_add(win, k, HIT_KEY, index);
         }
     }

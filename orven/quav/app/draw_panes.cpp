@@ -44,27 +44,28 @@ list_frame begin_list(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect 
         draw_scrollbar(win, cr, box, s.total, visible, *s.scroll);
     }
     if (s.total == 0 && s.empty)
-        draw_text(win, cr, box, tovui_tr(s.empty), 0, false, 1, c[TOVUI_TEXT_MUTED]);
+        draw_text(win, cr, box, tovui_tr(s.empty), 0, false, 1, c[TOVUI_TEXT_MUTED], c[TOVUI_SURFACE]);
     return {box, *s.scroll, visible, pitch, row_w};
 }
 
-// Fills row k of the list and registers its hit; returns the row rectangle.
-tovui_rect list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, int hit_kind,
+struct list_row_area {
+    tovui_rect r;
+    tovui_color fill;  // what the row's texts lie on
+};
+
+// Fills row k of the list and registers its hit.
+list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, int hit_kind,
                     int height_less, int radius, bool cursor, tovui_color outline) {
     const tovui_color* c = tovui_theme(win)->colors;
     const int k = item - f.first;
     tovui_rect r{f.box.x + S(win, 5), f.box.y + S(win, 4) + k * f.pitch, f.row_w, f.pitch - S(win, height_less)};
-    tovui_color base = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
-    if (cursor) {
-        tovui_fill_round(cr, r, S(win, radius), c[TOVUI_ACCENT]);
-        tovui_stroke_round(cr, r, S(win, radius), 1.0, outline);
-    } else if (app->hover_kind == hit_kind && app->hover_index == item) {
-        tovui_fill_round(cr, r, S(win, radius), blend_color(base, c[TOVUI_ACCENT], 0.25));
-    } else {
-        tovui_fill_round(cr, r, S(win, radius), base);
-    }
+    tovui_color fill = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
+    if (cursor) fill = c[TOVUI_ACCENT];
+    else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
+    tovui_fill_round(cr, r, S(win, radius), fill);
+    if (cursor) tovui_stroke_round(cr, r, S(win, radius), 1.0, outline);
     tovui_hit_add(win, r, hit_kind, item);
-    return r;
+    return {r, fill};
 }
 
 void value_text(const quav_state& m, char* buf, size_t size, double v) {
@@ -104,11 +105,11 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     const int hh = ROW(win, 26);
     tovui_fill_round(cr, tovui_rect{r.x, r.y, r.w, hh}, S(win, 5), c[TOVUI_PANE]);
     draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - S(win, 106) - S(win, 12), hh}, m.title, -1, true, 0,
-              c[TOVUI_TEXT]);
+              c[TOVUI_TEXT], c[TOVUI_PANE]);
     char info[48];
     std::snprintf(info, sizeof info, "%02d/%d  PC:%02d", m.step_count, QUAV_MAX_STEPS, m.pc);
     draw_text(win, cr, tovui_rect{r.x + r.w - S(win, 106) - S(win, 6), r.y, S(win, 106), hh}, info, -2, true, 2,
-              c[TOVUI_FOCUS]);
+              c[TOVUI_FOCUS], c[TOVUI_PANE]);
 
     int y = r.y + hh + S(win, 6);
     const int bh = ROW(win, 28);
@@ -141,22 +142,22 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     for (int item = f.first; item < total && item < f.first + f.visible; ++item) {
         const bool cursor = item == app->prgm_cursor;
         const bool is_pc = item == m.pc && item < m.step_count;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_PRGM_ROW, 3, 4, cursor,
-                                  is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
+        const auto [row, on] = list_row(win, app, cr, f, item, HIT_PRGM_ROW, 3, 4, cursor,
+                                        is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
         if (item >= m.step_count) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
                                                  : tovui_tr("[End — Insert Step Here]");
             draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, row.w - S(win, 16), row.h}, text, -1, false, 0,
-                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
             continue;
         }
         char index[32], text[64];
         std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
         draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 46), row.h}, index, -1, is_pc, 0,
-                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
         draw_text(win, cr, tovui_rect{row.x + S(win, 54), row.y, row.w - S(win, 60), row.h}, text, 0, cursor || is_pc,
-                  0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
+                  0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
     }
 }
 
@@ -170,7 +171,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
     char title[96];
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), m.stat_n);
     draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 4), r.w - S(win, 16), S(win, 20)}, title, -1, true, 0,
-              c[TOVUI_FOCUS]);
+              c[TOVUI_FOCUS], c[TOVUI_PANE]);
     char line1[320] = "", line2[320] = "";
     const double n = m.stat_n;
     char a[64], b[64], s3[64], s4[64];
@@ -205,10 +206,10 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
         }
     }
     draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 24), r.w - S(win, 16), S(win, 18)}, line1, -2, false, 0,
-              label_ink(win, c[TOVUI_PANE]));
+              c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
     if (line2[0])
         draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 42), r.w - S(win, 16), S(win, 18)}, line2, -2,
-                  false, 0, c[TOVUI_TEXT_MUTED]);
+                  false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
     const int sbh = ROW(win, 24);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
     const int stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
@@ -228,7 +229,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     for (int item = f.first; item < QUAV_REGS && item < f.first + f.visible; ++item) {
         const bool sel = item == app->reg_sel;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(win, app, cr, f, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         const double v = m.regs[item];
         char name[16], val[96];
         std::snprintf(name, sizeof name, "R%02d", item);
@@ -236,9 +237,9 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
         const bool nonzero = v != 0.0;
         tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
         tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, 46), row.h}, name, -1, sel || nonzero, 0, name_ink);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, 46), row.h}, name, -1, sel || nonzero, 0, name_ink, on);
         draw_text(win, cr, tovui_rect{row.x + S(win, 58), row.y, row.w - S(win, 66), row.h}, val, 0, sel || nonzero, 2,
-                  val_ink);
+                  val_ink, on);
     }
 }
 
@@ -263,17 +264,17 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
     for (int item = f.first; item < app->file_count && item < f.first + f.visible; ++item) {
         const quav_file_entry& e = app->files[item];
         const bool sel = item == app->file_cursor;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(win, app, cr, f, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
         const int th = row.h * 52 / 100;
         draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - S(win, 68) - S(win, 12), th}, e.title,
-                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
+                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
         char badge[32];
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
         draw_text(win, cr, tovui_rect{row.x + row.w - S(win, 68) - S(win, 6), row.y + S(win, 2), S(win, 68), th}, badge,
-                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]);
+                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
         draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + row.h / 2, row.w - S(win, 16), S(win, 18)},
                   e.description[0] ? e.description : e.name, -2, false, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
     }
 }
 
@@ -310,12 +311,12 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
     for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(win, app, cr, f, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         char label[48];
         std::snprintf(label, sizeof label, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
         draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 68), row.h}, label, -1, true, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS]);
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS], on);
         draw_text(win, cr, tovui_rect{row.x + S(win, 74), row.y, row.w - S(win, 80), row.h}, tovui_tr(op.desc), -1,
-                  false, 0, sel ? c[TOVUI_ON_ACCENT] : label_ink(win, item % 2 ? c[TOVUI_ROW_ALT] : c[TOVUI_PANE]));
+                  false, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
     }
 }
