@@ -5,7 +5,19 @@
 #include <cstdio>
 #include <pango/pangocairo.h>
 
+#include "tovui/draw/text.h"
+
 tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
+
+int text_width(tovui_window* win, cairo_t* cr, const char* text, int step, bool bold) {
+    int w = 0, h = 0;
+    if (cr && text && *text) tovui::text_size(cr, tovui_theme(win), text, step, bold, &w, &h);
+    return w;
+}
+
+int column_for(tovui_window* win, cairo_t* cr, int nominal, const char* text, int step, bool bold) {
+    return std::max(S(win, nominal), text_width(win, cr, text, step, bold) + S(win, 6));
+}
 
 double line_width(tovui_window* win, double base) {
     return tovui_theme(win)->text_scale >= 1.5 ? base + 0.5 : base;
@@ -30,7 +42,11 @@ void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, 
     tovui_fill_round(cr, r, S(win, 5), fill);
     tovui_stroke_round(cr, r, S(win, 5), lw, border);
     tovui_rect lr{r.x + S(win, 4), r.y, r.w - S(win, 8), r.h};
-    tovui_draw_text(cr, th, lr, label, -1, selected || primary || danger, 1, contrast_ink(th, fill));
+    const bool bold = selected || primary || danger;
+    // At large text scales a narrow button's label steps down rather than being cut.
+    int step = -1;
+    while (step > -3 && text_width(win, cr, label, step, bold) > lr.w) --step;
+    tovui_draw_text(cr, th, lr, label, step, bold, 1, contrast_ink(th, fill));
     tovui_hit_add(win, r, kind, index);
 }
 

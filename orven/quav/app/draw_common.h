@@ -22,6 +22,11 @@ void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const cha
 // tovui_draw_text with the window's theme.
 void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
                tovui_color color, tovui_color on);
+// Width in device pixels of a text drawn at a size step.
+int text_width(tovui_window* win, cairo_t* cr, const char* text, int step, bool bold);
+// A column of at least `nominal` pixels that holds the text: fixed columns
+// widen at large text scales instead of cutting their texts.
+int column_for(tovui_window* win, cairo_t* cr, int nominal, const char* text, int step, bool bold);
 // Line width of outlines: thicker at large text scales.
 double line_width(tovui_window* win, double base);
 

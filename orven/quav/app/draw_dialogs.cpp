@@ -149,14 +149,16 @@ void draw_save_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
 }
 
 void draw_confirm_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height) {
-    const int ph = ROW(win, 24) + ROW(win, 30) + S(win, 74);
-    tovui_rect p = centred_panel(win, width, height, S(win, 340), ph, 8);
-    panel_frame(win, cr, p, TOVUI_DANGER);
     static const char* const kTitles[] = {"Clear Program?", "Delete Program?", "Clear Registers?"};
     static const char* const kMessages[] = {"Remove all steps from the current program?",
                                             "Remove this user .rpn file from disk?",
                                             "Zero all memory registers R00–R19?"};
     const int k = std::clamp(app->confirm_kind, 0, 2);
+    const int ph = ROW(win, 24) + ROW(win, 30) + S(win, 74);
+    // The panel widens for a message that a large text scale makes longer.
+    const int pw = std::max(S(win, 340), text_width(win, cr, tovui_tr(kMessages[k]), -1, false) + S(win, 28 + 4));
+    tovui_rect p = centred_panel(win, width, height, pw, ph, 8);
+    panel_frame(win, cr, p, TOVUI_DANGER);
     title_text(win, cr, p, p.y + S(win, 12), ROW(win, 24), tovui_tr(kTitles[k]));
     draw_text(win, cr, tovui_rect{p.x + S(win, 14), p.y + ROW(win, 24) + S(win, 16), p.w - S(win, 28), S(win, 34)},
               tovui_tr(kMessages[k]), -1, false, 1, theme_color(win, TOVUI_TEXT_MUTED),

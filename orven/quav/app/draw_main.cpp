@@ -141,7 +141,8 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     else strong = false;
     tovui_stroke_round(cr, box, S(win, 8), strong ? 2.0 : 1.5, border);
 
-    const int M = S(win, 10), N = S(win, 22);
+    const int M = S(win, 10);
+    const int N = column_for(win, cr, 22, "Y:", tall ? -1 : -2, false);
     const int P = lh - S(win, 10) - S(win, 18);
     const int IW = r.w - 2 * M, lx = r.x + M;
     int y = r.y + S(win, 4);
@@ -186,7 +187,7 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     tovui_fill_rect(cr, tovui_rect{lx, div_y, IW, 1}, c[TOVUI_DIVIDER]);
     const int xy = div_y + S(win, tall ? 3 : 2);
     const int xh = tall ? P - 2 * (P * 16 / 100) - P / 5 - S(win, 5) : P - P / 5 - P * 24 / 100 - S(win, 4);
-    const int xn = tall ? N + S(win, 4) : N;
+    const int xn = std::max(tall ? N + S(win, 4) : N, column_for(win, cr, 0, "X:", tall ? 1 : 0, true));
     draw_text(win, cr, tovui_rect{lx, xy, xn, xh}, "X:", tall ? 1 : 0, true, 0, c[TOVUI_FOCUS], on);
     if (m.entry_active && m.entry[0]) std::snprintf(buf, sizeof buf, "%s_", m.entry);
     else value_text(m, buf, sizeof buf, m.x);

@@ -104,12 +104,13 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     const tovui_color* c = tovui_theme(win)->colors;
     const int hh = ROW(win, 26);
     tovui_fill_round(cr, tovui_rect{r.x, r.y, r.w, hh}, S(win, 5), c[TOVUI_PANE]);
-    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - S(win, 106) - S(win, 12), hh}, m.title, -1, true, 0,
-              c[TOVUI_TEXT], c[TOVUI_PANE]);
     char info[48];
     std::snprintf(info, sizeof info, "%02d/%d  PC:%02d", m.step_count, QUAV_MAX_STEPS, m.pc);
-    draw_text(win, cr, tovui_rect{r.x + r.w - S(win, 106) - S(win, 6), r.y, S(win, 106), hh}, info, -2, true, 2,
-              c[TOVUI_FOCUS], c[TOVUI_PANE]);
+    const int iw = column_for(win, cr, 106, info, -2, true);
+    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - iw - S(win, 12), hh}, m.title, -1, true, 0,
+              c[TOVUI_TEXT], c[TOVUI_PANE]);
+    draw_text(win, cr, tovui_rect{r.x + r.w - iw - S(win, 6), r.y, iw, hh}, info, -2, true, 2, c[TOVUI_FOCUS],
+              c[TOVUI_PANE]);
 
     int y = r.y + hh + S(win, 6);
     const int bh = ROW(win, 28);
@@ -139,6 +140,7 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     const int total = m.step_count < QUAV_MAX_STEPS ? m.step_count + 1 : QUAV_MAX_STEPS;
     list_desc desc{LIST_PRGM, 28, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    const int index_w = column_for(win, cr, 46, "▶00:", -1, true);
     for (int item = f.first; item < total && item < f.first + f.visible; ++item) {
         const bool cursor = item == app->prgm_cursor;
         const bool is_pc = item == m.pc && item < m.step_count;
@@ -153,10 +155,11 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
         }
         char index[32], text[64];
         std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 46), row.h}, index, -1, is_pc, 0,
+        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, index_w, row.h}, index, -1, is_pc, 0,
                   is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 54), row.y, row.w - S(win, 60), row.h}, text, 0, cursor || is_pc,
+        const int text_x = index_w + S(win, 8);
+        draw_text(win, cr, tovui_rect{row.x + text_x, row.y, row.w - text_x - S(win, 6), row.h}, text, 0, cursor || is_pc,
                   0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
     }
 }
@@ -266,11 +269,12 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
         const bool sel = item == app->file_cursor;
         const auto [row, on] = list_row(win, app, cr, f, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
         const int th = row.h * 52 / 100;
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - S(win, 68) - S(win, 12), th}, e.title,
-                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
         char badge[32];
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
-        draw_text(win, cr, tovui_rect{row.x + row.w - S(win, 68) - S(win, 6), row.y + S(win, 2), S(win, 68), th}, badge,
+        const int bw = column_for(win, cr, 68, badge, -2, true);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - bw - S(win, 12), th}, e.title,
+                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+        draw_text(win, cr, tovui_rect{row.x + row.w - bw - S(win, 6), row.y + S(win, 2), bw, th}, badge,
                   -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
         draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + row.h / 2, row.w - S(win, 16), S(win, 18)},
                   e.description[0] ? e.description : e.name, -2, false, 0,
@@ -308,15 +312,27 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
     list_desc desc{LIST_FUNCS, 28, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, ly, r.w, ay - S(win, 6) - ly}, desc);
     static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
+    auto op_label = [&](int item, char* buf, size_t size) {
+        const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
+        std::snprintf(buf, size, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
+    };
+    // One label column for the rows on screen, wide enough for the widest.
+    int label_w = S(win, 68);
+    for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
+        char label[48];
+        op_label(item, label, sizeof label);
+        label_w = std::max(label_w, column_for(win, cr, 68, label, -1, true));
+    }
     for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
         const auto [row, on] = list_row(win, app, cr, f, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         char label[48];
-        std::snprintf(label, sizeof label, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 68), row.h}, label, -1, true, 0,
+        op_label(item, label, sizeof label);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, label_w, row.h}, label, -1, true, 0,
                   sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS], on);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 74), row.y, row.w - S(win, 80), row.h}, tovui_tr(op.desc), -1,
+        const int desc_x = label_w + S(win, 6);
+        draw_text(win, cr, tovui_rect{row.x + desc_x, row.y, row.w - desc_x - S(win, 6), row.h}, tovui_tr(op.desc), -1,
                   false, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
     }
 }
