@@ -88,7 +88,7 @@ FAKE_HEAD = r"""#!/bin/sh
 rec=${0##*/}
 for a in "$@"; do rec="$rec$(printf '\037')$a"; done
 """
-FAKE_STDIN = r"""in=$(cat; printf x)
+FAKE_STDIN = r"""in=$(CAT; printf x)
 rec="$rec$(printf '\035')${in%x}"
 """
 FAKE_LOG = r"""printf '%s\036\n' "$rec" >> "$SUITE_FAKE_LOG"
@@ -147,7 +147,9 @@ class World:
 
     def fake(self, name, script="", stdin=False):
         """A command on PATH that logs its call, then runs `script` (shell, with "$@")."""
-        text = FAKE_HEAD + (FAKE_STDIN if stdin else "") + FAKE_LOG + script
+        # The real cat by its path: an isolated PATH may not hold one.
+        given = FAKE_STDIN.replace("CAT", shutil.which("cat", path="/usr/bin:/bin")) if stdin else ""
+        text = FAKE_HEAD + given + FAKE_LOG + script
         self.write(pathlib.Path("bin") / name, text, 0o755)
 
     def remove_fake(self, name):
