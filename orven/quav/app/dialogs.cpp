@@ -6,7 +6,7 @@
 
 #include "orven/quav/app/app.h"
 #include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "base/files.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 std::string ensure_user_dir() {
     std::string dir = orven_quav_user_dir();
-    quav_make_dirs(dir, 0700);
+    base::mkdir_p(dir, 0700);
     return dir;
 }
 

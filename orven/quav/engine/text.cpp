@@ -1,25 +1,23 @@
 #include "orven/quav/engine/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "base/text.h"
 
 void quav_copy(char* dst, size_t size, const char* src, size_t max_chars) {
     if (!dst || size == 0) return;
-    size_t n = 0;
-    if (src) {
-        while (n < max_chars && n + 1 < size && src[n] != '\0') ++n;
-        std::memcpy(dst, src, n);
-    }
-    dst[n] = '\0';
+    if (max_chars < size - 1) size = max_chars + 1;
+    base::copy_bounded(dst, size, src ? std::string_view(src) : std::string_view());
 }
 
 bool quav_is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void quav_trim(char* s) {
-    size_t len = std::strlen(s);
-    while (len > 0 && quav_is_blank(s[len - 1])) s[--len] = '\0';
-    size_t start = 0;
-    while (quav_is_blank(s[start])) ++start;
-    if (start > 0) std::memmove(s, s + start, len - start + 1);
+    const std::string_view kept = base::trim(s);
+    if (!kept.empty()) std::memmove(s, kept.data(), kept.size());
+    s[kept.size()] = '\0';
 }
 
 const char* quav_skip_blanks(const char* s) {

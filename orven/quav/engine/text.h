@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-// Copies at most max_chars bytes of src (and never more than size - 1).
+// Copies at most max_chars bytes of src (and never more than size - 1),
+// never splitting a UTF-8 character.
 void quav_copy(char* dst, size_t size, const char* src, size_t max_chars = static_cast<size_t>(-1));
 
 template <size_t N>

@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "base/files.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
 
@@ -161,11 +161,10 @@ std::string orven_quav_program_text(const quav_state& s) {
 
 bool orven_quav_save_program_file(quav_state* s, const char* path) {
     if (!path || !*path) return false;
-    quav_make_parent_dirs(path, 0700);
-    switch (quav_write_file_atomic(path, orven_quav_program_text(*s), false)) {
-        case quav_write_result::create_failed: quav_copy(s->error, "Write failed"); return false;
-        case quav_write_result::write_failed: quav_copy(s->error, "Save failed"); return false;
-        case quav_write_result::ok: break;
+    base::mkdir_parents(path, 0700);
+    if (base::ReplaceResult r = base::replace_file(path, orven_quav_program_text(*s)); !r) {
+        quav_copy(s->error, r.failed == base::ReplaceStep::create ? "Write failed" : "Save failed");
+        return false;
     }
     if (s->program_path != path) quav_copy(s->program_path, path);
     s->error[0] = '\0';

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "base/files.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
 
@@ -60,8 +60,11 @@ std::string orven_quav_state_text(const quav_state& s) {
 
 void orven_quav_save_state(const quav_state* s, const char* path) {
     if (!s || !path || !*path) return;
-    quav_make_parent_dirs(path, 0700);
-    quav_write_file_atomic(path, orven_quav_state_text(*s), true);
+    base::mkdir_parents(path, 0700);
+    base::ReplaceOptions private_file;
+    private_file.mode = 0600;
+    private_file.exact_mode = true;
+    base::replace_file(path, orven_quav_state_text(*s), private_file);
 }
 
 void orven_quav_load_state(quav_state* s, const char* path) {

@@ -2,14 +2,9 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/quav/engine/op_table.h"
 #include "tovui/tovui.h"
-
-namespace {
-
-unsigned char ascii_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-}  // namespace
 
 size_t append_utf8_filtered(char* field, size_t size, const char* text, bool numeric) {
     size_t len = std::strlen(field);
@@ -28,15 +23,7 @@ size_t append_utf8_filtered(char* field, size_t size, const char* text, bool num
 bool contains_ci(const char* haystack, const char* needle) {
     if (!needle || !*needle) return true;
     if (!haystack || !*haystack) return false;
-    size_t n = std::strlen(needle);
-    for (const char* h = haystack; *h; ++h) {
-        size_t i = 0;
-        while (i < n && h[i] &&
-               ascii_lower(static_cast<unsigned char>(h[i])) == ascii_lower(static_cast<unsigned char>(needle[i])))
-            ++i;
-        if (i == n) return true;
-    }
-    return false;
+    return base::contains_icase(haystack, needle);
 }
 
 int quav_filter_ops(int category, const char* search, int* out) {
