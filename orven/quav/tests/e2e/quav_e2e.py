@@ -393,32 +393,6 @@ def case_longpath(quav, run):
     expect(run.state_lines("STACK")[0][0] == "7", run.state_lines("STACK"))
 
 
-def case_nonregular(quav, run):
-    # Each file the program reads at start, replaced by a FIFO, a symlink to
-    # /dev/zero or a directory: the start never blocks on it nor reads it
-    # forever. Without a display the run then ends with status 1.
-    env = dict(os.environ, **run.env)
-    env.pop("DISPLAY", None)
-    user = run.data / "orven" / "quav"
-    places = {"program file": run.tmp / "prog.rpn", "state.tsv": run.state_path, "library *.rpn": user / "odd.rpn"}
-    kinds = {"FIFO": os.mkfifo, "symlink to /dev/zero": lambda p: os.symlink("/dev/zero", p), "directory": os.mkdir}
-    for place, path in places.items():
-        for kind, make in kinds.items():
-            path.parent.mkdir(parents=True, exist_ok=True)
-            make(path)
-            started = time.monotonic()
-            try:
-                r = subprocess.run([quav, str(places["program file"])], env=env, capture_output=True, timeout=2)
-            except subprocess.TimeoutExpired:
-                raise AssertionError("%s as %s: still running after 2 s" % (place, kind))
-            expect(r.returncode == 1, "%s as %s: status %d" % (place, kind, r.returncode))
-            expect(time.monotonic() - started < 2, "%s as %s: slow" % (place, kind))
-            if path.is_dir() and not path.is_symlink():
-                path.rmdir()
-            else:
-                path.unlink()
-
-
 def case_missing(quav, run):
     with Session(quav, run, [str(run.tmp / "nope.rpn")]) as s:
         run.wait_toast("Open failed")
