@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/number_format.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/number_format.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/state_file.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/app/text_field.h"
 
 void quav_toast(quav_app* app, const char* text, int ms) { tovui_show_toast(app->win, tovui_tr(text), ms); }
 

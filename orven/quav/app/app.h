@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 #include "orven/quav/files/library.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "tovui/tovui.h"
 
 enum quav_focus { FOCUS_NONE = 0, FOCUS_NUM_FIELD = 1, FOCUS_FUNC_SEARCH = 2, FOCUS_SAVE_TITLE = 3 };

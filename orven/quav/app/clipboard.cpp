@@ -7,9 +7,9 @@
 #include "base/process.h"
 #include "orven/plat/run.h"
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/text.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/text.h"
+#include "orven/quav/app/text_field.h"
 
 namespace {
 

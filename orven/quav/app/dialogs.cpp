@@ -5,7 +5,7 @@
 #include <string>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 #include "base/files.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"

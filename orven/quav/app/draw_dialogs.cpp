@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "orven/quav/app/draw_common.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 #include "orven/quav/files/program_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "orven/quav/app/draw_common.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The 5 x 7 keypad: plain, f and g slot of every key, row-major.
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+#include "orven/quav/app/text_field.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/rng.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/rng.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"

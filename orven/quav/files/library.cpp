@@ -7,7 +7,7 @@
 #include <string>
 #include <strings.h>
 
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/line_reader.h"
 

@@ -3,7 +3,7 @@
 #ifndef ORVEN_QUAV_FILES_LIBRARY_H
 #define ORVEN_QUAV_FILES_LIBRARY_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 constexpr int QUAV_MAX_FILES = 128;
 

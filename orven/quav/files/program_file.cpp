@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 #include "base/files.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 // Reads a program into the model. On failure the model is unchanged apart
 // from `error`. The file is read whole, however long.

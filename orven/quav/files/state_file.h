@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 // Both are silent: a failed save keeps the previous file, a missing or
 // unreadable file keeps the model as it is.

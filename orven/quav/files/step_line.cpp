@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 
 namespace {
 

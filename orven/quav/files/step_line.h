@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 // True with the step filled; false with a message in err (64 bytes), or with
 // an empty message when the line holds no step.

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/rng.h"
 #include "orven/quav/tests/quav_test_util.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "orven/quav/engine/number_format.h"
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/number_format.h"
+#include "orven/quav/core/state.h"
 
 namespace {
 

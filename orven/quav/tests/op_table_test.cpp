@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"

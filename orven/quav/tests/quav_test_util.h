@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/state.h"
 
 inline quav_state quav_fresh() {
     quav_state s;

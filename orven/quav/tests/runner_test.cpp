@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "orven/quav/files/step_line.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "orven/quav/files/program_file.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
 
 namespace {

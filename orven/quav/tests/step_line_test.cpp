@@ -2,7 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 #include "orven/quav/files/step_line.h"
 
 namespace {

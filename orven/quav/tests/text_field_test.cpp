@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/app/text_field.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
 
 namespace quav_exec {
 namespace {

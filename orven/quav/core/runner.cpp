@@ -1,7 +1,7 @@
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Running programs in timer ticks: R/S, stop, the tick, single step and
 // inserting a step at the program cursor. The window side is reached only
 // through quav_runner_host, so the logic runs under a fake clock in tests.
-#ifndef ORVEN_QUAV_RUNNER_RUNNER_H
-#define ORVEN_QUAV_RUNNER_RUNNER_H
+#ifndef ORVEN_QUAV_CORE_RUNNER_H
+#define ORVEN_QUAV_CORE_RUNNER_H
 
 #include <cstdint>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 constexpr int QUAV_TICK_MS = 16;
 constexpr int QUAV_STEPS_PER_TICK = 1000;

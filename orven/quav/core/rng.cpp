@@ -1,4 +1,4 @@
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/rng.h"
 
 #include <time.h>
 #include <unistd.h>

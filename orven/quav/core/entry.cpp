@@ -1,10 +1,10 @@
-#include "orven/quav/engine/entry.h"
+#include "orven/quav/core/entry.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 
 namespace {
 

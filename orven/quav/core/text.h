@@ -1,6 +1,6 @@
 // Small text helpers on fixed-size NUL-terminated buffers.
-#ifndef ORVEN_QUAV_ENGINE_TEXT_H
-#define ORVEN_QUAV_ENGINE_TEXT_H
+#ifndef ORVEN_QUAV_CORE_TEXT_H
+#define ORVEN_QUAV_CORE_TEXT_H
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 
 #include <cstring>
 

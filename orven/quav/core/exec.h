@@ -1,8 +1,8 @@
 // Executes one operation on the model.
-#ifndef ORVEN_QUAV_ENGINE_EXEC_H
-#define ORVEN_QUAV_ENGINE_EXEC_H
+#ifndef ORVEN_QUAV_CORE_EXEC_H
+#define ORVEN_QUAV_CORE_EXEC_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 // Returns a quav_exec_result; on error the text is in s->error and the model
 // is as it was after the interactive entry commit. from_program is true for

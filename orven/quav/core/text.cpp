@@ -1,4 +1,4 @@
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 
 #include <algorithm>
 #include <cstring>

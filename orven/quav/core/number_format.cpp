@@ -1,10 +1,10 @@
-#include "orven/quav/engine/number_format.h"
+#include "orven/quav/core/number_format.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 namespace {
 

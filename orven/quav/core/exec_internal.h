@@ -1,8 +1,8 @@
 // Shared pieces of the operation groups of the engine.
-#ifndef ORVEN_QUAV_ENGINE_EXEC_INTERNAL_H
-#define ORVEN_QUAV_ENGINE_EXEC_INTERNAL_H
+#ifndef ORVEN_QUAV_CORE_EXEC_INTERNAL_H
+#define ORVEN_QUAV_CORE_EXEC_INTERNAL_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 namespace quav_exec {
 

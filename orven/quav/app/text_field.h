@@ -1,7 +1,7 @@
 // Text helpers of the window's input fields and the function browser, kept
 // free of the window so they can be tested on their own.
-#ifndef ORVEN_QUAV_UI_TEXT_FIELD_H
-#define ORVEN_QUAV_UI_TEXT_FIELD_H
+#ifndef ORVEN_QUAV_APP_TEXT_FIELD_H
+#define ORVEN_QUAV_APP_TEXT_FIELD_H
 
 #include <cstddef>
 

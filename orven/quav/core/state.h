@@ -1,6 +1,6 @@
 // The calculator model: stack, registers, statistics, program and run state.
-#ifndef ORVEN_QUAV_ENGINE_STATE_H
-#define ORVEN_QUAV_ENGINE_STATE_H
+#ifndef ORVEN_QUAV_CORE_STATE_H
+#define ORVEN_QUAV_CORE_STATE_H
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/app/text_field.h"
 
 #include <cstring>
 
 #include "base/text.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 #include "tovui/tovui.h"
 
 size_t append_utf8_filtered(char* field, size_t size, const char* text, bool numeric) {

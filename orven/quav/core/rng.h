@@ -1,6 +1,6 @@
 // The RAND generator: 64-bit xorshift with a multiplicative output.
-#ifndef ORVEN_QUAV_ENGINE_RNG_H
-#define ORVEN_QUAV_ENGINE_RNG_H
+#ifndef ORVEN_QUAV_CORE_RNG_H
+#define ORVEN_QUAV_CORE_RNG_H
 
 #include <cstdint>
 

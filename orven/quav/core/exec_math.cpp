@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/rng.h"
 
 namespace quav_exec {
 namespace {

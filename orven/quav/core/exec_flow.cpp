@@ -1,9 +1,9 @@
 // Labels, jumps, subroutines, loop counters, tests, pause and stop.
 #include <cmath>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 
 namespace quav_exec {
 namespace {

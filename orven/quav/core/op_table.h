@@ -1,7 +1,7 @@
 // The operation vocabulary: every key, prompt, browser row, program file and
 // state file names operations through this table.
-#ifndef ORVEN_QUAV_ENGINE_OP_TABLE_H
-#define ORVEN_QUAV_ENGINE_OP_TABLE_H
+#ifndef ORVEN_QUAV_CORE_OP_TABLE_H
+#define ORVEN_QUAV_CORE_OP_TABLE_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Display text of a number in the four display modes.
-#ifndef ORVEN_QUAV_ENGINE_NUMBER_FORMAT_H
-#define ORVEN_QUAV_ENGINE_NUMBER_FORMAT_H
+#ifndef ORVEN_QUAV_CORE_NUMBER_FORMAT_H
+#define ORVEN_QUAV_CORE_NUMBER_FORMAT_H
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // Editing of the number being typed into X, and the parser of entry text.
-#ifndef ORVEN_QUAV_ENGINE_ENTRY_H
-#define ORVEN_QUAV_ENGINE_ENTRY_H
+#ifndef ORVEN_QUAV_CORE_ENTRY_H
+#define ORVEN_QUAV_CORE_ENTRY_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
 
 // Entry text to a finite double. "", "-", "+", ".", "-." and "+." are
 // accepted and leave `out` untouched (callers preset it to 0). A trailing

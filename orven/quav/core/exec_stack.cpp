@@ -1,10 +1,10 @@
 // Stack manipulation, data registers and display and angle modes.
 #include <cmath>
 
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 
 namespace quav_exec {
 namespace {
