@@ -17,6 +17,8 @@
 #include "orven/quav/files/state_file.h"
 #include "orven/quav/files/step_line.h"
 
+using namespace quav;
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;

@@ -14,6 +14,8 @@
 #include "orven/quav/files/state_file.h"
 #include "orven/quav/app/text_field.h"
 
+namespace quav {
+
 void quav_toast(quav_app* app, const char* text, int ms) { tovui_show_toast(app->win, tovui_tr(text), ms); }
 
 void save_quav_state(quav_app* app) {
@@ -519,3 +521,5 @@ void move_list_cursor(quav_app* app, int list, int delta) {
     }
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

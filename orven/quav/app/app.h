@@ -10,6 +10,8 @@
 #include "orven/quav/core/runner.h"
 #include "tovui/tovui.h"
 
+namespace quav {
+
 enum quav_focus { FOCUS_NONE = 0, FOCUS_NUM_FIELD = 1, FOCUS_FUNC_SEARCH = 2, FOCUS_SAVE_TITLE = 3 };
 enum quav_modal_kind { MODAL_NONE = 0, MODAL_ARG = 1, MODAL_DISP = 2, MODAL_FUNCS = 3, MODAL_SAVE = 4, MODAL_CONFIRM = 5 };
 enum quav_confirm_kind { CONFIRM_CLEAR_PROGRAM = 0, CONFIRM_DELETE_FILE = 1, CONFIRM_ZERO_REGS = 2 };
@@ -127,5 +129,7 @@ void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx);
 
 // Display text of a value: the formatter, or "Inf", "-Inf", "NaN".
 void format_value(const quav_state& m, int mode, int digits, char* buf, size_t size, double v);
+
+}  // namespace quav
 
 #endif

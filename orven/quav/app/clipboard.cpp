@@ -11,6 +11,8 @@
 #include "orven/quav/core/text.h"
 #include "orven/quav/app/text_field.h"
 
+namespace quav {
+
 namespace {
 
 // A writer that has not taken the text by then counts as failed, so a hung
@@ -121,3 +123,5 @@ void paste_x_action(quav_app* app) {
     save_quav_state(app);
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

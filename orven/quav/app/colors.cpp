@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quav {
+
 namespace {
 
 uint32_t channel_byte(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
@@ -77,3 +79,5 @@ tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill) {
     }
     return readable_ink(ink, fill);
 }
+
+}  // namespace quav

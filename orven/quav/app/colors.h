@@ -4,6 +4,8 @@
 
 #include "tovui/tovui.h"
 
+namespace quav {
+
 // The contrast every text reaches against what it is drawn on.
 constexpr double kMinTextContrast = 4.5;
 
@@ -16,5 +18,7 @@ tovui_color readable_ink(tovui_color want, tovui_color fill);
 // A text colour for labels on `fill`: dark or light from the theme, made
 // readable where the palette falls short.
 tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
+
+}  // namespace quav
 
 #endif

@@ -10,6 +10,8 @@
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
 
+namespace quav {
+
 namespace {
 
 std::string ensure_user_dir() {
@@ -112,3 +114,5 @@ void load_program_into_ui(quav_app* app, const char* path, bool show_program) {
     }
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

@@ -7,6 +7,8 @@
 
 #include "tovui/draw/text.h"
 
+namespace quav {
+
 tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
 
 int text_width(tovui_window* win, cairo_t* cr, const char* text, int step, bool bold) {
@@ -90,3 +92,5 @@ void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const cha
     cairo_restore(cr);
     g_object_unref(layout);
 }
+
+}  // namespace quav

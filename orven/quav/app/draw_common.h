@@ -5,6 +5,8 @@
 #include "orven/quav/app/app.h"
 #include "orven/quav/app/colors.h"
 
+namespace quav {
+
 // Theme colour slot of the window's current theme.
 tovui_color theme_color(tovui_window* win, int slot);
 
@@ -36,5 +38,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
 void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
 void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog);
 void draw_modal_overlay(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height);
+
+}  // namespace quav
 
 #endif

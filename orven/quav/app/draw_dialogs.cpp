@@ -7,6 +7,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/files/program_file.h"
 
+namespace quav {
+
 namespace {
 
 tovui_rect centred_panel(tovui_window* win, int width, int height, int pw, int ph, int margin) {
@@ -186,3 +188,5 @@ void draw_modal_overlay(tovui_window* win, quav_app* app, cairo_t* cr, int width
         default: break;
     }
 }
+
+}  // namespace quav

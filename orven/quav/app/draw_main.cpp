@@ -8,6 +8,8 @@
 #include "orven/quav/app/draw_common.h"
 #include "orven/quav/core/op_table.h"
 
+namespace quav {
+
 namespace {
 
 constexpr const char* kAngleLabels[] = {"DEG", "RAD", "GRD"};
@@ -311,3 +313,5 @@ void draw_lcd_and_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_re
     draw_lcd(win, app, cr, r, lh);
     draw_keypad(win, app, cr, r, lh);
 }
+
+}  // namespace quav

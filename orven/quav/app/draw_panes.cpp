@@ -7,6 +7,8 @@
 #include "orven/quav/app/draw_common.h"
 #include "orven/quav/core/op_table.h"
 
+namespace quav {
+
 namespace {
 
 struct list_desc {
@@ -336,3 +338,5 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
                   false, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
     }
 }
+
+}  // namespace quav

@@ -2,6 +2,8 @@
 #include "orven/quav/app/app.h"
 #include "orven/quav/core/op_table.h"
 
+namespace quav {
+
 namespace {
 
 constexpr quav_key_slot op(quav_opcode code, const char* label) { return {KEY_OP, static_cast<uint32_t>(code), 0, label}; }
@@ -55,3 +57,5 @@ const quav_key_slot KEYPAD[QUAV_KEYS][3] = {
     {op(OP_ADD, "+"), op(OP_STOP, "STOP"), op(OP_PAUSE, "PSE")},
     {op(OP_ENTER, "ENTER"), special(KEY_RUN, "R/S"), special(KEY_SST, "SST")},
 };
+
+}  // namespace quav

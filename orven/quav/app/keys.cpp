@@ -8,6 +8,8 @@
 #include "orven/quav/core/text.h"
 #include "orven/quav/app/text_field.h"
 
+namespace quav {
+
 namespace {
 
 enum : uint32_t {
@@ -309,3 +311,5 @@ void on_key(tovui_window* win, uint32_t keysym, uint32_t state, const char* text
     if (focused_field_key(app, ks, ctrl, text)) return;
     main_key(app, ks, state, text);
 }
+
+}  // namespace quav

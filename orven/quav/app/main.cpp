@@ -15,6 +15,8 @@
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"
 
+namespace quav {
+
 namespace {
 
 void on_theme(tovui_window* win, void* ctx) {
@@ -51,7 +53,7 @@ int on_close(tovui_window*, void* ctx) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     const char* program = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -103,3 +105,7 @@ int main(int argc, char** argv) {
     tovui_destroy(app->win);
     return status;
 }
+
+}  // namespace quav
+
+int main(int argc, char** argv) { return quav::run_program(argc, argv); }

@@ -3,6 +3,8 @@
 
 #include "orven/quav/app/app.h"
 
+namespace quav {
+
 namespace {
 
 int* scroll_of(quav_app* app, int list) {
@@ -84,3 +86,5 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         default: break;
     }
 }
+
+}  // namespace quav

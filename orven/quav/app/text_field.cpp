@@ -6,6 +6,8 @@
 #include "orven/quav/core/op_table.h"
 #include "tovui/tovui.h"
 
+namespace quav {
+
 size_t append_utf8_filtered(char* field, size_t size, const char* text, bool numeric) {
     size_t len = std::strlen(field);
     if (!text) return len;
@@ -39,3 +41,5 @@ int quav_filter_ops(int category, const char* search, int* out) {
     }
     return count;
 }
+
+}  // namespace quav

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace quav {
+
 // Appends the bytes of text to the field (control bytes dropped; in numeric
 // mode only digits, '+', '-', '.', 'E', 'e' kept) while they fit. Returns
 // the new length.
@@ -17,5 +19,7 @@ bool contains_ci(const char* haystack, const char* needle);
 // Rows of the operation table that pass the browser filter, in table order.
 // Returns how many were written to out (at most 110).
 int quav_filter_ops(int category, const char* search, int* out);
+
+}  // namespace quav
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace {
 
 constexpr size_t kEntryMax = sizeof(quav_state::entry) - 1;  // 47 characters
@@ -166,3 +168,5 @@ void orven_quav_cancel_entry(quav_state* s) {
     s->entry_active = false;
     s->x = 0.0;
 }
+
+}  // namespace quav

@@ -4,6 +4,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 // Entry text to a finite double. "", "-", "+", ".", "-." and "+." are
 // accepted and leave `out` untouched (callers preset it to 0). A trailing
 // exponent marker without digits is ignored ("5e-" reads 5, "e" reads 1).
@@ -17,5 +19,7 @@ void orven_quav_input_backspace(quav_state* s);
 
 // Escape with an entry active: the entry is dropped, X := 0, lift kept.
 void orven_quav_cancel_entry(quav_state* s);
+
+}  // namespace quav
 
 #endif

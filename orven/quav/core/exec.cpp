@@ -7,6 +7,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace quav_exec {
 
 int fail(quav_state& s, const char* message) {
@@ -98,3 +100,5 @@ int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program
     if (r == quav_exec::kUnhandled) r = quav_exec::flow_op(*s, *step, from_program);
     return r == quav_exec::kUnhandled ? QUAV_OK : r;
 }
+
+}  // namespace quav

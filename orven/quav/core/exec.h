@@ -4,6 +4,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 // Returns a quav_exec_result; on error the text is in s->error and the model
 // is as it was after the interactive entry commit. from_program is true for
 // a program step whose pc has already been advanced past it.
@@ -13,5 +15,7 @@ int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program
 // message into `error` and returns 3 without changing anything.
 int orven_quav_set_binary(quav_state* s, const char* message, double r);
 int orven_quav_set_unary(quav_state* s, const char* message, double r);
+
+}  // namespace quav
 
 #endif

@@ -5,6 +5,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace quav_exec {
 namespace {
 
@@ -130,3 +132,5 @@ int flow_op(quav_state& s, const quav_step& step, bool from_program) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

@@ -4,6 +4,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 namespace quav_exec {
 
 inline constexpr const char* kOverflow = "Error: Overflow";
@@ -32,5 +34,7 @@ int stat_op(quav_state& s, const quav_step& step);
 int flow_op(quav_state& s, const quav_step& step, bool from_program);
 
 }  // namespace quav_exec
+
+}  // namespace quav
 
 #endif

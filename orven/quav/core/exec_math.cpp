@@ -7,6 +7,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/rng.h"
 
+namespace quav {
+
 namespace quav_exec {
 namespace {
 
@@ -245,3 +247,5 @@ int math_op(quav_state& s, const quav_step& step) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

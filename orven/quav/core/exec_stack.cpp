@@ -6,6 +6,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace quav_exec {
 namespace {
 
@@ -143,3 +145,5 @@ int stack_op(quav_state& s, const quav_step& step, bool from_program) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

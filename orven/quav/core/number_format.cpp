@@ -6,6 +6,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 namespace {
 
 void norm_text(char* out, size_t size, double x) {
@@ -80,3 +82,5 @@ void orven_quav_format_number(int mode, int digits, char* buf, size_t size, doub
     }
     std::snprintf(buf, size, "%s", out);
 }
+
+}  // namespace quav

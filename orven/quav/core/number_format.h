@@ -4,8 +4,12 @@
 
 #include <cstddef>
 
+namespace quav {
+
 // Writes like snprintf (truncating). Non-finite values read "Inf", "-Inf",
 // "NaN".
 void orven_quav_format_number(int mode, int digits, char* buf, size_t size, double x);
+
+}  // namespace quav
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quav {
+
 namespace {
 constexpr uint32_t N = ARG_NONE, R = ARG_REG, L = ARG_LABEL, D = ARG_DIGIT;
 }
@@ -131,3 +133,5 @@ const quav_op_info* orven_quav_op_by_name(const char* name) {
         if (std::strcmp(row.name, name) == 0) return &row;
     return nullptr;
 }
+
+}  // namespace quav

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quav {
+
 enum quav_opcode {
     OP_NOP = 0, OP_NUM = 1,
     OP_ADD = 2, OP_SUB = 3, OP_MUL = 4, OP_DIV = 5, OP_CHS = 6,
@@ -53,5 +55,7 @@ extern const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT];
 const quav_op_info* orven_quav_op_by_code(int op);
 // Row whose name equals `name` exactly, or nullptr.
 const quav_op_info* orven_quav_op_by_name(const char* name);
+
+}  // namespace quav
 
 #endif

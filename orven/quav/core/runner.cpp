@@ -3,6 +3,8 @@
 #include "orven/quav/core/exec.h"
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace {
 
 int clamp_cursor(const quav_state& m, int v) { return v < 0 ? 0 : v > m.step_count ? m.step_count : v; }
@@ -205,3 +207,5 @@ void insert_prgm_step(quav_runner& r, const quav_step& step) {
     r.host.save_state();
     r.host.redraw();
 }
+
+}  // namespace quav

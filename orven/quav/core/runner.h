@@ -8,6 +8,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 constexpr int QUAV_TICK_MS = 16;
 constexpr int QUAV_STEPS_PER_TICK = 1000;
 constexpr int QUAV_MAX_RUN_STEPS = 100000;
@@ -45,5 +47,7 @@ void insert_prgm_step(quav_runner& r, const quav_step& step);
 // Sets the run state for a program that the model was told to run (R/S or an
 // interactive GSB) and installs the timer.
 void begin_vm_run(quav_runner& r);
+
+}  // namespace quav
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quav {
+
 enum quav_angle_mode { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
 enum quav_disp_mode { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
 
@@ -56,5 +58,7 @@ void orven_quav_state_init(quav_state& s);
 // False with "Error: Syntax" in `error` when the text does not parse; the
 // entry then stays as it was.
 bool orven_quav_commit_entry(quav_state& s);
+
+}  // namespace quav
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "base/text.h"
 
+namespace quav {
+
 void quav_copy(char* dst, size_t size, const char* src, size_t max_chars) {
     if (!dst || size == 0) return;
     if (max_chars < size - 1) size = max_chars + 1;
@@ -24,3 +26,5 @@ const char* quav_skip_blanks(const char* s) {
     while (quav_is_blank(*s)) ++s;
     return s;
 }
+
+}  // namespace quav

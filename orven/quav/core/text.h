@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace quav {
+
 // Copies at most max_chars bytes of src (and never more than size - 1),
 // never splitting a UTF-8 character.
 void quav_copy(char* dst, size_t size, const char* src, size_t max_chars = static_cast<size_t>(-1));
@@ -24,5 +26,7 @@ const char* quav_skip_blanks(const char* s);
 
 // Stored values never carry a negative zero.
 inline double quav_nz(double v) { return v == 0.0 ? 0.0 : v; }
+
+}  // namespace quav
 
 #endif

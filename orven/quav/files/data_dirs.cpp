@@ -4,6 +4,8 @@
 
 #include "base/env.h"
 
+namespace quav {
+
 namespace {
 
 using base::env_nonempty;
@@ -32,3 +34,5 @@ std::string orven_quav_system_dir() {
         if (is_dir(candidates[i])) return candidates[i];
     return {};
 }
+
+}  // namespace quav

@@ -11,6 +11,8 @@
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/line_reader.h"
 
+namespace quav {
+
 namespace {
 
 bool has_rpn_name(const char* name) {
@@ -93,3 +95,5 @@ int orven_quav_scan_files(quav_file_entry* list) {
         });
     return count;
 }
+
+}  // namespace quav

@@ -2,6 +2,8 @@
 
 #include "base/files.h"
 
+namespace quav {
+
 quav_line_reader::quav_line_reader(const char* path, size_t max_bytes) : max_bytes_(max_bytes) {
     if (!path || !*path) return;
     base::UniqueFd fd = base::open_regular_for_reading(path);
@@ -29,3 +31,5 @@ bool quav_line_reader::next(std::string& line) {
     }
     return true;
 }
+
+}  // namespace quav

@@ -9,6 +9,8 @@
 
 #include "base/unique_fd.h"
 
+namespace quav {
+
 class quav_line_reader {
 public:
     // Opens a regular file; ok() tells whether that worked. Anything else (a
@@ -26,5 +28,7 @@ private:
     size_t max_bytes_;
     bool failed_ = false;
 };
+
+}  // namespace quav
 
 #endif

@@ -10,6 +10,8 @@
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
 
+namespace quav {
+
 namespace {
 
 constexpr const char* kAngleNames[] = {"DEG", "RAD", "GRAD"};
@@ -200,3 +202,5 @@ void orven_quav_sanitize_filename(const char* title, char* out) {
     name[n] = '\0';
     std::snprintf(out, 96, "%s.rpn", n ? name : "program");
 }
+
+}  // namespace quav

@@ -6,6 +6,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 // Reads a program into the model. On failure the model is unchanged apart
 // from `error`. The file is read whole, however long.
 bool orven_quav_load_program_file(quav_state* s, const char* path);
@@ -18,5 +20,7 @@ std::string orven_quav_program_text(const quav_state& s);
 
 // File name (with ".rpn") for a program title; out holds 96 bytes.
 void orven_quav_sanitize_filename(const char* title, char* out);
+
+}  // namespace quav
 
 #endif

@@ -10,6 +10,8 @@
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
 
+namespace quav {
+
 namespace {
 
 // Tabs and line ends would break the line structure.
@@ -126,3 +128,5 @@ void orven_quav_load_state(quav_state* s, const char* path) {
     s->step_count = count;
     if (s->pc >= s->step_count) s->pc = 0;
 }
+
+}  // namespace quav

@@ -10,6 +10,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/text.h"
 
+namespace quav {
+
 namespace {
 
 struct quav_alias {
@@ -196,3 +198,5 @@ void orven_quav_format_step_line(const quav_step& step, char* buf, size_t size) 
         std::snprintf(buf, size, "%s", info->name);
     }
 }
+
+}  // namespace quav

@@ -7,6 +7,8 @@
 
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 // True with the step filled; false with a message in err (64 bytes), or with
 // an empty message when the line holds no step.
 bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err);
@@ -20,5 +22,7 @@ bool orven_quav_try_glued_prefix(const char* word, const char* prefix, int opcod
 // number is written as its literal text only when that reads back as the
 // stored value, else with "%.17g".
 void orven_quav_format_step_line(const quav_step& step, char* buf, size_t size);
+
+}  // namespace quav
 
 #endif

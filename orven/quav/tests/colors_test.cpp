@@ -4,6 +4,8 @@
 #include "orven/quav/app/colors.h"
 #include "tovui/theme/theme.h"
 
+using namespace quav;
+
 namespace {
 
 struct palette_case {

@@ -4,6 +4,8 @@
 #include "orven/quav/core/rng.h"
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 struct MathCase {

@@ -4,6 +4,8 @@
 #include "orven/quav/files/library.h"
 #include "testing/fixtures.h"
 
+using namespace quav;
+
 namespace {
 
 struct Roots {

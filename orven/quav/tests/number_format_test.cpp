@@ -5,6 +5,8 @@
 #include "orven/quav/core/number_format.h"
 #include "orven/quav/core/state.h"
 
+using namespace quav;
+
 namespace {
 
 struct FormatCase {

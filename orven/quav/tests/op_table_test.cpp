@@ -4,6 +4,8 @@
 
 #include "orven/quav/core/op_table.h"
 
+using namespace quav;
+
 namespace {
 
 TEST(OpTable, EveryOpcodeOnceAndNamesUnique) {

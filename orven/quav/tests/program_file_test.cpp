@@ -8,6 +8,8 @@
 #include "orven/quav/tests/quav_test_util.h"
 #include "testing/fixtures.h"
 
+using namespace quav;
+
 namespace {
 
 std::string many_steps(int n) {

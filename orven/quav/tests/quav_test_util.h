@@ -13,6 +13,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/state.h"
 
+namespace quav {
+
 inline quav_state quav_fresh() {
     quav_state s;
     orven_quav_state_init(s);
@@ -67,5 +69,7 @@ inline int quav_keys(quav_state& s, const std::string& keys) {
 }
 
 inline bool quav_is_negative_zero(double v) { return v == 0.0 && std::signbit(v); }
+
+}  // namespace quav
 
 #endif

@@ -6,6 +6,8 @@
 #include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 class FakeHost : public quav_runner_host {

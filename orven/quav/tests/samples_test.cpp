@@ -5,6 +5,8 @@
 #include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 class Host : public quav_runner_host {

@@ -15,6 +15,8 @@
 #include "orven/quav/tests/quav_test_util.h"
 #include "testing/fixtures.h"
 
+using namespace quav;
+
 namespace {
 
 enum class special_kind { fifo, dev_zero, directory };

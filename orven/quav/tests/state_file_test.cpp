@@ -11,6 +11,8 @@
 #include "orven/quav/tests/quav_test_util.h"
 #include "testing/fixtures.h"
 
+using namespace quav;
+
 namespace {
 
 quav_state rich_state() {

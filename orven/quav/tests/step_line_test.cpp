@@ -5,6 +5,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/files/step_line.h"
 
+using namespace quav;
+
 namespace {
 
 struct ParseCase {

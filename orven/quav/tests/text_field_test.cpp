@@ -5,6 +5,8 @@
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/app/text_field.h"
 
+using namespace quav;
+
 namespace {
 
 std::vector<std::string> names(int category, const char* search) {
