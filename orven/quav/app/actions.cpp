@@ -16,6 +16,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 void quav_toast(quav_app* app, const char* text, int ms) { tovui_show_toast(app->win, tovui_tr(text), ms); }
 
 void save_quav_state(quav_app* app) {
@@ -53,7 +60,7 @@ struct list_view {
     int visible;
 };
 
-list_view view_of(quav_app* app, int list) {
+list_view view_of(quav_app* app, quav_list list) {
     switch (list) {
         case LIST_PRGM: return {&app->prgm_scroll, prgm_rows_total(app), app->prgm_rows > 0 ? app->prgm_rows : 6};
         case LIST_REGS: return {&app->reg_scroll, QUAV_REGS, app->reg_rows > 0 ? app->reg_rows : 6};
@@ -99,17 +106,17 @@ static void sync_reg_scroll(quav_app* app) {
     follow_cursor(app->reg_sel, app->reg_scroll, v.rows, v.visible);
 }
 
-void scroll_list_by(quav_app* app, int list, int rows) {
+void scroll_list_by(quav_app* app, quav_list list, int rows) {
     list_view v = view_of(app, list);
     if (!v.scroll) return;
     *v.scroll = clamp(*v.scroll + rows, 0, v.rows > v.visible ? v.rows - v.visible : 0);
 }
 
-int list_at_point(quav_app* app, int x, int y) {
+quav_list list_at_point(quav_app* app, int x, int y) {
     if (app->modal == MODAL_FUNCS) return inside(app->list_rects[3], x, y) ? LIST_FUNCS : LIST_NONE;
     if (app->modal != MODAL_NONE) return LIST_NONE;
     for (int i = 0; i < 4; ++i)
-        if (inside(app->list_rects[i], x, y)) return i + 1;
+        if (inside(app->list_rects[i], x, y)) return static_cast<quav_list>(i + 1);
     return LIST_NONE;
 }
 
@@ -140,7 +147,7 @@ void dispatch_calc_step(quav_app* app, int opcode, int arg) {
     step.arg = arg;
     int rc = orven_quav_exec_step(&app->model, &step, false);
     if (rc == QUAV_ERROR && app->model.error[0]) tovui_show_toast(app->win, app->model.error, 1800);
-    app->shift = 0;
+    app->shift = quav_shift::none;
     save_quav_state(app);
     tovui_request_redraw(app->win);
     if (app->model.running) {
@@ -154,12 +161,12 @@ void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
     const quav_op_info* info = orven_quav_op_by_code(opcode);
     if (info && info->arg_kind != ARG_NONE) {
         app->prompt_op = opcode;
-        app->prompt_kind = static_cast<int>(info->arg_kind);
+        app->prompt_kind = static_cast<quav_arg_kind>(info->arg_kind);
         app->prompt_insert = insert;
         app->prompt_typed[0] = '\0';
         app->prompt_sel = info->arg_kind == ARG_DIGIT ? clamp(app->model.digits, 0, 9) : 0;
         app->modal = MODAL_ARG;
-        app->shift = 0;
+        app->shift = quav_shift::none;
         app->focus = FOCUS_NONE;
         tovui_request_redraw(app->win);
         return;
@@ -199,26 +206,26 @@ void open_browser(quav_app* app, bool insert) {
     if (app->wide) app->wide_tab = 3;
     else app->modal = MODAL_FUNCS;
     app->focus = FOCUS_FUNC_SEARCH;
-    app->shift = 0;
+    app->shift = quav_shift::none;
 }
 
-void trigger_key_slot(quav_app* app, int kind, int opcode, int digit) {
+void trigger_key_slot(quav_app* app, quav_key_kind kind, int opcode, int digit) {
     quav_state& m = app->model;
     switch (kind) {
         case KEY_OP: begin_op_or_prompt(app, opcode, false); return;
-        case KEY_F: app->shift = app->shift == 1 ? 0 : 1; break;
-        case KEY_G: app->shift = app->shift == 2 ? 0 : 2; break;
-        case KEY_DIGIT: app->shift = 0; orven_quav_input_digit(&m, digit); break;
-        case KEY_POINT: app->shift = 0; orven_quav_input_point(&m); break;
-        case KEY_EEX: app->shift = 0; orven_quav_input_eex(&m); break;
+        case KEY_F: app->shift = app->shift == quav_shift::f ? quav_shift::none : quav_shift::f; break;
+        case KEY_G: app->shift = app->shift == quav_shift::g ? quav_shift::none : quav_shift::g; break;
+        case KEY_DIGIT: app->shift = quav_shift::none; orven_quav_input_digit(&m, digit); break;
+        case KEY_POINT: app->shift = quav_shift::none; orven_quav_input_point(&m); break;
+        case KEY_EEX: app->shift = quav_shift::none; orven_quav_input_eex(&m); break;
         case KEY_BACKSPACE:
-            app->shift = 0;
+            app->shift = quav_shift::none;
             orven_quav_input_backspace(&m);
             save_quav_state(app);
             break;
         case KEY_BROWSER: open_browser(app, false); break;
-        case KEY_RUN: app->shift = 0; start_or_toggle_vm(app); return;
-        case KEY_SST: app->shift = 0; step_vm_once(app); return;
+        case KEY_RUN: app->shift = quav_shift::none; start_or_toggle_vm(app); return;
+        case KEY_SST: app->shift = quav_shift::none; step_vm_once(app); return;
         default: break;
     }
     tovui_request_redraw(app->win);
@@ -227,14 +234,14 @@ void trigger_key_slot(quav_app* app, int kind, int opcode, int digit) {
 void trigger_key(quav_app* app, int index) {
     if (index < 0 || index >= QUAV_KEYS) return;
     const quav_key_slot* slot = &KEYPAD[index][0];
-    if (app->shift == 1 && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
-    else if (app->shift == 2 && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
-    trigger_key_slot(app, static_cast<int>(slot->kind), static_cast<int>(slot->op), static_cast<int>(slot->digit));
+    if (app->shift == quav_shift::f && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
+    else if (app->shift == quav_shift::g && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
+    trigger_key_slot(app, slot->kind, static_cast<int>(slot->op), static_cast<int>(slot->digit));
 }
 
 void select_tab(quav_app* app, int tab) {
     app->focus = FOCUS_NONE;
-    app->shift = 0;
+    app->shift = quav_shift::none;
     tab = clamp(tab, 0, 3);
     if (app->wide) {
         app->wide_tab = tab;
@@ -345,7 +352,7 @@ void copy_register(quav_app* app) {
 
 }  // namespace
 
-void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
+void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
     quav_state& m = app->model;
     switch (kind) {
         case HIT_ANGLE_MODE:
@@ -374,7 +381,7 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             rebuild_func_filter(app);
             app->focus = FOCUS_FUNC_SEARCH;
             app->modal = MODAL_FUNCS;
-            app->shift = 0;
+            app->shift = quav_shift::none;
             break;
         case HIT_PRGM_DEL: delete_prgm_step(app); break;
         case HIT_PRGM_SET_PC:
@@ -499,7 +506,7 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
     tovui_request_redraw(app->win);
 }
 
-void move_list_cursor(quav_app* app, int list, int delta) {
+void move_list_cursor(quav_app* app, quav_list list, int delta) {
     switch (list) {
         case LIST_PRGM:
             app->prgm_cursor = clamp(app->prgm_cursor + delta, 0, app->model.step_count);

@@ -9,6 +9,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
 
 int text_width(tovui_window* win, cairo_t* cr, const char* text, int step, bool bold) {
@@ -30,7 +37,7 @@ void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, i
     tovui_draw_text(cr, tovui_theme(win), r, text, step, bold, align, readable_ink(color, on));
 }
 
-void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
+void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, quav_hit_kind kind,
                    int index, bool selected, bool primary, bool danger) {
     const tovui_theme_data* th = tovui_theme(win);
     const tovui_color* c = th->colors;
@@ -49,7 +56,7 @@ void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, 
     int step = -1;
     while (step > -3 && text_width(win, cr, label, step, bold) > lr.w) --step;
     tovui_draw_text(cr, th, lr, label, step, bold, 1, contrast_ink(th, fill));
-    tovui_hit_add(win, r, kind, index);
+    add_hit(win, r, kind, index);
 }
 
 void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first) {

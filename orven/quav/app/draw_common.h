@@ -11,11 +11,15 @@ namespace quav {
 tovui_color theme_color(tovui_window* win, int slot);
 
 
+inline void add_hit(tovui_window* win, tovui_rect r, quav_hit_kind kind, int index) {
+    tovui_hit_add(win, r, static_cast<int>(kind), index);
+}
+
 // Nominal pixels to device pixels.
 inline int S(tovui_window* win, int nominal) { return tovui_scale_px(win, nominal); }
 inline int ROW(tovui_window* win, int nominal) { return tovui_touch_row_px(win, nominal); }
 
-void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
+void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, quav_hit_kind kind,
                    int index, bool selected, bool primary, bool danger);
 void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first);
 // Texts are drawn in `color` made readable on `on`, what lies beneath them.

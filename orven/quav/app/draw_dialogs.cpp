@@ -9,6 +9,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
 tovui_rect centred_panel(tovui_window* win, int width, int height, int pw, int ph, int margin) {
@@ -28,7 +35,7 @@ void title_text(tovui_window* win, cairo_t* cr, tovui_rect p, int y, int h, cons
               theme_color(win, TOVUI_TEXT), theme_color(win, TOVUI_PANEL));
 }
 
-void two_buttons(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect p, const char* right_label, int right_kind,
+void two_buttons(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect p, const char* right_label, quav_hit_kind right_kind,
                  bool right_primary, bool right_danger) {
     const int bh = ROW(win, 30), iw = p.w - S(win, 28), gap = S(win, 8);
     const int y = p.y + p.h - S(win, 14) - bh, w = (iw - gap) / 2;
@@ -141,7 +148,7 @@ void draw_save_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
     const int x0 = p.x + S(win, 14), iw = p.w - S(win, 28);
     const int fy = ty + th + S(win, 12), fh = ROW(win, 32);
     tovui_draw_input(win, cr, tovui_rect{x0, fy, iw, fh}, tovui_tr("Program title..."), app->save_title, false, true,
-                     HIT_SAVE_TITLE_FIELD, 0);
+                     static_cast<int>(HIT_SAVE_TITLE_FIELD), 0);
     char name[96], line[160];
     orven_quav_sanitize_filename(app->save_title, name);
     std::snprintf(line, sizeof line, "%s %s", tovui_tr("File name:"), name);
@@ -155,7 +162,7 @@ void draw_confirm_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int widt
     static const char* const kMessages[] = {"Remove all steps from the current program?",
                                             "Remove this user .rpn file from disk?",
                                             "Zero all memory registers R00–R19?"};
-    const int k = std::clamp(app->confirm_kind, 0, 2);
+    const int k = std::clamp(static_cast<int>(app->confirm_kind), 0, 2);
     const int ph = ROW(win, 24) + ROW(win, 30) + S(win, 74);
     // The panel widens for a message that a large text scale makes longer.
     const int pw = std::max(S(win, 340), text_width(win, cr, tovui_tr(kMessages[k]), -1, false) + S(win, 28 + 4));

@@ -10,6 +10,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
 constexpr const char* kAngleLabels[] = {"DEG", "RAD", "GRD"};
@@ -120,7 +127,8 @@ namespace {
 struct lcd_row {
     const char* label;
     double value;
-    int hit_kind, hit_index;
+    quav_hit_kind hit_kind;
+    int hit_index;
 };
 
 void value_text(const quav_state& m, char* buf, size_t size, double v) { format_lcd_value(m, buf, size, v); }
@@ -137,8 +145,8 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     tovui_color border = c[TOVUI_BORDER];
     bool strong = true;
     if (m.running) border = c[TOVUI_COLOR24];
-    else if (app->shift == 1) border = c[TOVUI_FOCUS];
-    else if (app->shift == 2) border = c[TOVUI_COLOR20];
+    else if (app->shift == quav_shift::f) border = c[TOVUI_FOCUS];
+    else if (app->shift == quav_shift::g) border = c[TOVUI_COLOR20];
     else if (m.entry_active) border = c[TOVUI_COLOR21];
     else strong = false;
     tovui_stroke_round(cr, box, S(win, 8), strong ? 2.0 : 1.5, border);
@@ -156,33 +164,33 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
             draw_text(win, cr, tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED], on);
             value_text(m, buf, sizeof buf, row.value);
             draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
-            tovui_hit_add(win, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
+            add_hit(win, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
             y += small_h;
         }
         const int yh = P / 5;
         draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
         draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, c[TOVUI_TEXT_LABEL], on);
-        tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        add_hit(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     } else {
         const int rh = P / 5, HW = (IW - S(win, 10)) / 2;
         draw_text(win, cr, tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.t);
         draw_fit_text_right(win, cr, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
-        tovui_hit_add(win, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
+        add_hit(win, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
         const int zx = lx + HW + S(win, 10);
         draw_text(win, cr, tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.z);
         draw_fit_text_right(win, cr, tovui_rect{zx + N, y, IW - HW - S(win, 10) - N, rh}, buf, -2, -5, false,
                             c[TOVUI_TEXT_MUTED], on);
-        tovui_hit_add(win, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
+        add_hit(win, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
         y += rh;
         const int yh = P * 24 / 100;
         draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
         draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, c[TOVUI_TEXT_LABEL], on);
-        tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        add_hit(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     }
     const int div_y = y + S(win, 2);
@@ -195,12 +203,12 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     else value_text(m, buf, sizeof buf, m.x);
     draw_fit_text_right(win, cr, tovui_rect{lx + xn, xy, IW - xn, xh}, buf, tall ? 8 : 5, -2, true,
                         m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT], on);
-    tovui_hit_add(win, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
+    add_hit(win, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
 
     const int fy = r.y + lh - S(win, 18) - S(win, 3), fh = S(win, 18);
     if (m.error[0]) {
         draw_text(win, cr, tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER], on);
-        tovui_hit_add(win, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
+        add_hit(win, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
         return;
     }
     const int FW = (r.w * 58 - M * 116) / 100;
@@ -213,10 +221,10 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     if (m.running) {
         std::snprintf(line, sizeof line, "RUN PC:%02d", m.pc);
         ink = c[TOVUI_COLOR24];
-    } else if (app->shift == 1) {
+    } else if (app->shift == quav_shift::f) {
         std::snprintf(line, sizeof line, "[f]");
         ink = c[TOVUI_FOCUS];
-    } else if (app->shift == 2) {
+    } else if (app->shift == quav_shift::g) {
         std::snprintf(line, sizeof line, "[g]");
         ink = c[TOVUI_COLOR20];
     } else if (m.stat_n > 0) {
@@ -244,8 +252,8 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
             tovui_rect k{x0, y0, x1 - x0, y1 - y0};
 
             int shown = 0;
-            if (app->shift == 1 && slots[1].kind != KEY_NONE) shown = 1;
-            if (app->shift == 2 && slots[2].kind != KEY_NONE) shown = 2;
+            if (app->shift == quav_shift::f && slots[1].kind != KEY_NONE) shown = 1;
+            if (app->shift == quav_shift::g && slots[2].kind != KEY_NONE) shown = 2;
             const bool shifted = shown != 0;
             const bool number = slots[0].kind == KEY_DIGIT || slots[0].kind == KEY_POINT ||
                                 (slots[0].kind == KEY_OP && slots[0].op == OP_CHS);
@@ -260,7 +268,7 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
                 border = tint;
             } else if (is_f || is_g) {
                 tovui_color tint = is_f ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20];
-                active_shift_key = app->shift == (is_f ? 1 : 2);
+                active_shift_key = app->shift == (is_f ? quav_shift::f : quav_shift::g);
                 fill = active_shift_key ? tint : blend_color(base, tint, 0.25);
                 border = tint;
             } else if (is_enter) {
@@ -297,7 +305,7 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
             tovui_color main_ink = shifted ? (shown == 1 ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]) : ink;
             draw_text(win, cr, main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
                       main_ink, fill);
-            tovui_hit_add(win, k, HIT_KEY, index);
+            add_hit(win, k, HIT_KEY, index);
         }
     }
 }

@@ -9,10 +9,17 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
 struct list_desc {
-    int list;           // quav_list
+    quav_list list;
     int pitch_nominal;
     int cap;
     int total;
@@ -33,7 +40,7 @@ list_frame begin_list(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect 
     box.h = std::max(box.h, S(win, 40));
     tovui_fill_round(cr, box, S(win, 6), c[TOVUI_SURFACE]);
     tovui_stroke_round(cr, box, S(win, 6), line_width(win, 1.0), c[TOVUI_BORDER]);
-    app->list_rects[s.list - 1] = box;
+    app->list_rects[static_cast<int>(s.list) - 1] = box;
     const int pitch = ROW(win, s.pitch_nominal);
     int visible = std::clamp((box.h - S(win, 8)) / std::max(1, pitch), 1, s.cap);
     *s.rows = visible;
@@ -56,7 +63,7 @@ struct list_row_area {
 };
 
 // Fills row k of the list and registers its hit.
-list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, int hit_kind,
+list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, quav_hit_kind hit_kind,
                     int height_less, int radius, bool cursor, tovui_color outline) {
     const tovui_color* c = tovui_theme(win)->colors;
     const int k = item - f.first;
@@ -66,7 +73,7 @@ list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list
     else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
     tovui_fill_round(cr, r, S(win, radius), fill);
     if (cursor) tovui_stroke_round(cr, r, S(win, radius), 1.0, outline);
-    tovui_hit_add(win, r, hit_kind, item);
+    add_hit(win, r, hit_kind, item);
     return {r, fill};
 }
 
@@ -89,7 +96,7 @@ void step_text(const quav_step& s, char* buf, size_t size) {
 
 // Buttons of equal width in one row, the last taking what remains.
 void button_row(tovui_window* win, quav_app* app, cairo_t* cr, int x, int y, int w, int h, int gap,
-                const char* const* labels, const int* kinds, int n, const bool* primary, const bool* danger) {
+                const char* const* labels, const quav_hit_kind* kinds, int n, const bool* primary, const bool* danger) {
     const int bw = (w - (n - 1) * gap) / n;
     for (int i = 0; i < n; ++i) {
         int bx = x + i * (bw + gap);
@@ -118,7 +125,7 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     const int bh = ROW(win, 28);
     const char* labels[] = {m.running ? tovui_tr("Stop") : tovui_tr("Run"), tovui_tr("Step"), tovui_tr("+ Op"),
                             tovui_tr("Set PC"), tovui_tr("Del"), tovui_tr("Clear")};
-    const int kinds[] = {HIT_PRGM_RUN, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_SET_PC, HIT_PRGM_DEL, HIT_PRGM_CLEAR};
+    const quav_hit_kind kinds[] = {HIT_PRGM_RUN, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_SET_PC, HIT_PRGM_DEL, HIT_PRGM_CLEAR};
     const bool primary[] = {!m.running, false, false, false, false, false};
     const bool danger[] = {m.running, false, false, false, false, false};
     if (r.w >= S(win, 380)) {
@@ -134,7 +141,7 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
     const int fh = ROW(win, 30);
     tovui_draw_input(win, cr, tovui_rect{r.x, y, r.w - S(win, 78) - S(win, 6), fh},
                      tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false, app->focus == FOCUS_NUM_FIELD,
-                     HIT_PRGM_NUM_FIELD, 0);
+                     static_cast<int>(HIT_PRGM_NUM_FIELD), 0);
     draw_pill_btn(win, app, cr, tovui_rect{r.x + r.w - S(win, 78), y, S(win, 78), fh}, tovui_tr("+ Num"),
                   HIT_PRGM_ADD_NUM, 0, false, true, false);
     y += fh + S(win, 6);
@@ -217,7 +224,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
                   false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
     const int sbh = ROW(win, 24);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
-    const int stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
+    const quav_hit_kind stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
     const bool stat_primary[] = {true, false, false, false, false, false};
     button_row(win, app, cr, r.x + S(win, 6), r.y + ch - S(win, 5) - sbh, r.w - S(win, 12), sbh, S(win, 4),
                stat_labels, stat_kinds, 6, stat_primary, nullptr);
@@ -225,7 +232,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
     int y = r.y + ch + S(win, 6);
     const int bh = ROW(win, 28);
     const char* reg_labels[] = {"RCL", "STO", tovui_tr("Copy"), tovui_tr("Zero"), "CLRG"};
-    const int reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
+    const quav_hit_kind reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
     const bool reg_primary[] = {true, false, false, false, false};
     button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
     y += bh + S(win, 6);
@@ -254,11 +261,11 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
     const quav_file_entry* cur =
         app->file_cursor >= 0 && app->file_cursor < app->file_count ? &app->files[app->file_cursor] : nullptr;
     const char* row1[] = {tovui_tr("Save..."), tovui_tr("Open..."), tovui_tr("Save As...")};
-    const int kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
+    const quav_hit_kind kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
     const bool prim1[] = {true, false, false};
     button_row(win, app, cr, r.x, r.y, r.w, bh, gap, row1, kinds1, 3, prim1, nullptr);
     const char* row2[] = {tovui_tr("Load"), tovui_tr("Load & Edit"), tovui_tr("Delete")};
-    const int kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
+    const quav_hit_kind kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
     const bool prim2[] = {cur != nullptr, false, false};
     const bool danger2[] = {false, false, cur && cur->user};
     button_row(win, app, cr, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
@@ -288,7 +295,7 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
     const tovui_color* c = tovui_theme(win)->colors;
     const int sh = ROW(win, 30);
     tovui_draw_input(win, cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
-                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, HIT_FUNC_SEARCH, 0);
+                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, static_cast<int>(HIT_FUNC_SEARCH), 0);
     const int cy = r.y + sh + S(win, 6), chh = ROW(win, 26), gap = S(win, 4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
@@ -301,12 +308,12 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
     const int ah = ROW(win, 30), ay = r.y + r.h - ah, agap = S(win, 6);
     if (in_dialog) {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm"), tovui_tr("Close")};
-        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
+        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
         const bool prim[] = {!app->prompt_insert, app->prompt_insert, false};
         button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 3, prim, nullptr);
     } else {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm")};
-        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
+        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
         const bool prim[] = {true, false};
         button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
     }

@@ -4,6 +4,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
 constexpr quav_key_slot op(quav_opcode code, const char* label) { return {KEY_OP, static_cast<uint32_t>(code), 0, label}; }

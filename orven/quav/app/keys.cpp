@@ -10,6 +10,13 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
 enum : uint32_t {
@@ -169,9 +176,9 @@ bool focused_field_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) 
 }
 
 // The list of the pane on screen, LIST_NONE on the calculator or functions.
-int pane_list(const quav_app* app) {
+quav_list pane_list(const quav_app* app) {
     int tab = app->wide ? app->wide_tab : app->compact_tab - 1;
-    return tab >= 0 && tab <= 2 ? tab + 1 : LIST_NONE;
+    return tab >= 0 && tab <= 2 ? static_cast<quav_list>(tab + 1) : LIST_NONE;
 }
 
 struct char_op {
@@ -195,13 +202,13 @@ void calculator_key(quav_app* app, uint32_t ks, const char* text) {
     int d = digit_of(ks);
     char c = char_of(ks, text);
     if (d >= 0) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_digit(&m, d);
     } else if (ks == '.' || ks == ',' || ks == K_KP_DECIMAL) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_point(&m);
     } else if (ks == K_BACKSPACE) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_backspace(&m);
         save_quav_state(app);
     } else if (ks == K_DELETE) {
@@ -212,10 +219,10 @@ void calculator_key(quav_app* app, uint32_t ks, const char* text) {
         dispatch_calc_step(app, ks == K_KP_ADD ? OP_ADD : ks == K_KP_SUBTRACT ? OP_SUB
                                 : ks == K_KP_MULTIPLY ? OP_MUL : OP_DIV, 0);
     } else if (c == 'E' || c == 'e') {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_eex(&m);
     } else if (c == 'N' || c == 'n' || c == '_' || ks == fkey(9)) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         if (m.entry_active) {
             orven_quav_input_chs(&m);
             save_quav_state(app);
@@ -263,15 +270,15 @@ void main_key(quav_app* app, uint32_t ks, uint32_t state, const char* text) {
     } else if ((ks == K_UP || ks == K_DOWN) && pane_list(app) != LIST_NONE) {
         move_list_cursor(app, pane_list(app), ks == K_UP ? -1 : 1);
     } else if (!app->wide && app->compact_tab > 0 && ks == K_RETURN) {
-        int hit = app->compact_tab == 1 ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
+        quav_hit_kind hit = app->compact_tab == 1 ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
                 : app->compact_tab == 2 ? HIT_REG_RCL
                                         : HIT_FILE_LOAD;
         execute_hit(app->win, app, hit, 0);
     } else if (!app->wide && app->compact_tab == 1 && (ks == K_BACKSPACE || ks == K_DELETE)) {
         execute_hit(app->win, app, HIT_PRGM_DEL, 0);
     } else if (ks == K_ESCAPE) {
-        if (app->shift) {
-            app->shift = 0;
+        if (app->shift != quav_shift::none) {
+            app->shift = quav_shift::none;
         } else if (m.entry_active) {
             orven_quav_cancel_entry(&m);
         } else {

@@ -5,9 +5,16 @@
 
 namespace quav {
 
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 namespace {
 
-int* scroll_of(quav_app* app, int list) {
+int* scroll_of(quav_app* app, quav_list list) {
     switch (list) {
         case LIST_PRGM: return &app->prgm_scroll;
         case LIST_REGS: return &app->reg_scroll;
@@ -17,6 +24,8 @@ int* scroll_of(quav_app* app, int list) {
     }
 }
 
+quav_hit_kind kind_of(const tovui_hit* hit) { return hit ? static_cast<quav_hit_kind>(hit->kind) : HIT_NONE; }
+
 }  // namespace
 
 void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
@@ -25,7 +34,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         case 0: {  // press
             if (button != 1) return;
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            app->press_kind = hit ? hit->kind : 0;
+            app->press_kind = kind_of(hit);
             app->press_index = hit ? hit->index : 0;
             app->drag_list = list_at_point(app, x, y);
             app->drag_y0 = y;
@@ -50,7 +59,8 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
                 break;
             }
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            int kind = hit ? hit->kind : 0, index = hit ? hit->index : 0;
+            quav_hit_kind kind = kind_of(hit);
+            int index = hit ? hit->index : 0;
             if (kind != app->hover_kind || index != app->hover_index) {
                 app->hover_kind = kind;
                 app->hover_index = index;
@@ -60,13 +70,15 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         }
         case 2: {  // release
             if (button != 1) return;
-            int kind = app->press_kind, index = app->press_index;
+            quav_hit_kind kind = app->press_kind;
+            int index = app->press_index;
             bool dragged = app->dragging;
-            app->press_kind = app->press_index = 0;
+            app->press_kind = HIT_NONE;
+            app->press_index = 0;
             app->drag_list = LIST_NONE;
             app->dragging = false;
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            if (hit && !dragged && kind != 0 && hit->kind == kind && hit->index == index) {
+            if (hit && !dragged && kind != HIT_NONE && kind_of(hit) == kind && hit->index == index) {
                 execute_hit(win, app, kind, index);
             } else if (!hit && app->focus != FOCUS_NONE && app->modal != MODAL_SAVE) {
                 app->focus = FOCUS_NONE;
@@ -76,7 +88,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         }
         case 3:
         case 4: {
-            int list = list_at_point(app, x, y);
+            quav_list list = list_at_point(app, x, y);
             if (list != LIST_NONE) {
                 scroll_list_by(app, list, type == 3 ? -3 : 3);
                 tovui_request_redraw(win);

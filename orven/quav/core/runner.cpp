@@ -202,7 +202,7 @@ void insert_prgm_step(quav_runner& r, const quav_step& step) {
     m.steps[at] = step;
     m.step_count += 1;
     r.prgm_cursor += 1;
-    r.shift = 0;
+    r.shift = quav_shift::none;
     r.host.sync_prgm_scroll();
     r.host.save_state();
     r.host.redraw();

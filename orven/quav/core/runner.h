@@ -29,12 +29,15 @@ public:
     virtual void show_calculator_tab() = 0;           // compact layout only
 };
 
+// Keypad shift: none, f or g.
+enum class quav_shift { none = 0, f = 1, g = 2 };
+
 // The run state outside the model.
 struct quav_runner {
     quav_state& model;
     int& prgm_cursor;
     int64_t& pause_until_ms;
-    int& shift;
+    quav_shift& shift;
     quav_runner_host& host;
 };
 

@@ -30,7 +30,8 @@ quav_state run_sample(const char* name, double y, double x) {
     EXPECT_TRUE(orven_quav_load_program_file(&m, path.c_str())) << name << ": " << m.error;
     m.y = y;
     m.x = x;
-    int cursor = 0, shift = 0;
+    int cursor = 0;
+    quav_shift shift = quav_shift::none;
     int64_t pause = 0;
     Host host;
     quav_runner r{m, cursor, pause, shift, host};
