@@ -14,7 +14,14 @@
 namespace quav {
 
 enum class quav_focus { FOCUS_NONE = 0, FOCUS_NUM_FIELD = 1, FOCUS_FUNC_SEARCH = 2, FOCUS_SAVE_TITLE = 3 };
-enum class quav_modal_kind { MODAL_NONE = 0, MODAL_ARG = 1, MODAL_DISP = 2, MODAL_FUNCS = 3, MODAL_SAVE = 4, MODAL_CONFIRM = 5 };
+enum class quav_modal_kind {
+    MODAL_NONE = 0,
+    MODAL_ARG = 1,
+    MODAL_DISP = 2,
+    MODAL_FUNCS = 3,
+    MODAL_SAVE = 4,
+    MODAL_CONFIRM = 5
+};
 enum class quav_confirm_kind { CONFIRM_CLEAR_PROGRAM = 0, CONFIRM_DELETE_FILE = 1, CONFIRM_ZERO_REGS = 2 };
 
 enum class quav_hit_kind {

@@ -1,4 +1,5 @@
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,14 @@ using enum quav_confirm_kind;
 using enum quav_hit_kind;
 using enum quav_list;
 using enum quav_key_kind;
+
+int layout::logical(tovui_window* win, int device_px) {
+    return static_cast<int>(std::llround(device_px / tovui_scale(win)));
+}
+
+bool layout::short_lcd(tovui_window* win, int rect_h) {
+    return logical(win, tovui_height(win)) <= kShortLcdUpTo || rect_h < S(win, kLcdTallMinRect);
+}
 
 tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
 
@@ -43,14 +52,19 @@ void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, 
     const tovui_color* c = th->colors;
     bool pressed = app->press_kind == kind && app->press_index == index;
     bool hovered = app->hover_kind == kind && app->hover_index == index;
-    tovui_color fill = danger ? c[TOVUI_DANGER] : primary ? c[TOVUI_FOCUS] : selected ? c[TOVUI_ACCENT] : c[TOVUI_BUTTON];
+    tovui_color fill = danger     ? c[TOVUI_DANGER]
+                       : primary  ? c[TOVUI_FOCUS]
+                       : selected ? c[TOVUI_ACCENT]
+                                  : c[TOVUI_BUTTON];
     if (pressed) fill = blend_color(fill, c[TOVUI_ACCENT], 0.55);
     else if (hovered && !selected && !primary && !danger) fill = blend_color(c[TOVUI_BUTTON], c[TOVUI_ACCENT], 0.25);
-    tovui_color border = danger ? c[TOVUI_DANGER] : (selected || primary || hovered) ? c[TOVUI_COLOR21] : c[TOVUI_BORDER];
+    tovui_color border = danger                             ? c[TOVUI_DANGER]
+                         : (selected || primary || hovered) ? c[TOVUI_COLOR21]
+                                                            : c[TOVUI_BORDER];
     double lw = line_width(win, selected || hovered ? 1.5 : 1.0);
-    tovui_fill_round(cr, r, S(win, 5), fill);
-    tovui_stroke_round(cr, r, S(win, 5), lw, border);
-    tovui_rect lr{r.x + S(win, 4), r.y, r.w - S(win, 8), r.h};
+    tovui_fill_round(cr, r, S(win, layout::kButtonRadius), fill);
+    tovui_stroke_round(cr, r, S(win, layout::kButtonRadius), lw, border);
+    tovui_rect lr{r.x + S(win, layout::kButtonTextInset), r.y, r.w - S(win, 2 * layout::kButtonTextInset), r.h};
     const bool bold = selected || primary || danger;
     // At large text scales a narrow button's label steps down rather than being cut.
     int step = -1;
@@ -61,9 +75,10 @@ void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, 
 
 void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first) {
     if (total <= visible || r.h < 16) return;
-    int th = std::max(3, S(win, 5));
+    int th = std::max(3, S(win, layout::kScrollbarWidth));
     tovui_rect track{r.x + r.w - th - 2, r.y + 3, th, r.h - 6};
-    tovui_fill_round(cr, track, th / 2.0, blend_color(theme_color(win, TOVUI_SURFACE), theme_color(win, TOVUI_BORDER), 0.35));
+    tovui_fill_round(cr, track, th / 2.0,
+                     blend_color(theme_color(win, TOVUI_SURFACE), theme_color(win, TOVUI_BORDER), 0.35));
     int thumb_h = std::clamp(track.h * visible / total, std::min(16, track.h), track.h);
     int top = track.y + (track.h - thumb_h) * first / (total - visible);
     tovui_fill_round(cr, tovui_rect{track.x, top, th, thumb_h}, th / 2.0, theme_color(win, TOVUI_TEXT_MUTED));

@@ -4,10 +4,13 @@
 #include <cstdio>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/layout.h"
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/files/program_file.h"
 
 namespace quav {
+
+using namespace layout;
 
 using enum quav_focus;
 using enum quav_modal_kind;
@@ -26,28 +29,29 @@ tovui_rect centred_panel(tovui_window* win, int width, int height, int pw, int p
 
 void panel_frame(tovui_window* win, cairo_t* cr, tovui_rect p, int border_slot) {
     const tovui_color* c = tovui_theme(win)->colors;
-    tovui_fill_round(cr, p, S(win, 10), c[TOVUI_PANEL]);
-    tovui_stroke_round(cr, p, S(win, 10), 2.0, c[border_slot]);
+    tovui_fill_round(cr, p, S(win, kDialogRadius), c[TOVUI_PANEL]);
+    tovui_stroke_round(cr, p, S(win, kDialogRadius), 2.0, c[border_slot]);
 }
 
 void title_text(tovui_window* win, cairo_t* cr, tovui_rect p, int y, int h, const char* text) {
-    draw_text(win, cr, tovui_rect{p.x + S(win, 14), y, p.w - S(win, 28), h}, text, 0, true, 1,
+    draw_text(win, cr, tovui_rect{p.x + S(win, kDialogInset), y, p.w - S(win, 2 * kDialogInset), h}, text, 0, true, 1,
               theme_color(win, TOVUI_TEXT), theme_color(win, TOVUI_PANEL));
 }
 
-void two_buttons(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect p, const char* right_label, quav_hit_kind right_kind,
-                 bool right_primary, bool right_danger) {
-    const int bh = ROW(win, 30), iw = p.w - S(win, 28), gap = S(win, 8);
-    const int y = p.y + p.h - S(win, 14) - bh, w = (iw - gap) / 2;
-    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, 14), y, w, bh}, tovui_tr("Cancel"), HIT_MODAL_CANCEL, 0, false,
-                  false, false);
-    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, 14) + w + gap, y, iw - w - gap, bh}, right_label, right_kind, 0,
-                  false, right_primary, right_danger);
+void two_buttons(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect p, const char* right_label,
+                 quav_hit_kind right_kind, bool right_primary, bool right_danger) {
+    const int bh = ROW(win, 30), iw = p.w - S(win, 2 * kDialogInset), gap = S(win, 8);
+    const int y = p.y + p.h - S(win, kDialogInset) - bh, w = (iw - gap) / 2;
+    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, kDialogInset), y, w, bh}, tovui_tr("Cancel"), HIT_MODAL_CANCEL,
+                  0, false, false, false);
+    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, kDialogInset) + w + gap, y, iw - w - gap, bh}, right_label,
+                  right_kind, 0, false, right_primary, right_danger);
 }
 
 void draw_arg_prompt(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height) {
     const bool reg = app->prompt_kind == ARG_REG;
-    tovui_rect p = centred_panel(win, width, height, S(win, reg ? 420 : 340), S(win, reg ? 286 : 196), 10);
+    tovui_rect p = centred_panel(win, width, height, S(win, reg ? kPromptRegWidth : kPromptWidth),
+                                 S(win, reg ? kPromptRegHeight : kPromptHeight), kPromptMargin);
     panel_frame(win, cr, p, TOVUI_FOCUS);
     const quav_op_info* info = orven_quav_op_by_code(app->prompt_op);
     const char* what = reg ? tovui_tr("Select Register (00–19)")
@@ -57,23 +61,23 @@ void draw_arg_prompt(tovui_window* win, quav_app* app, cairo_t* cr, int width, i
     std::snprintf(title, sizeof title, "%s — %s", info ? info->label : "ARG", what);
     const int th = ROW(win, 26), ty = p.y + S(win, 8);
     title_text(win, cr, p, ty, th, title);
-    const int iw = p.w - S(win, 28), bh = ROW(win, 30);
-    const int cancel_y = p.y + p.h - S(win, 14) - bh;
-    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, 14), cancel_y, iw, bh}, tovui_tr("Cancel"), HIT_MODAL_CANCEL, 0,
-                  false, false, false);
+    const int iw = p.w - S(win, 2 * kDialogInset), bh = ROW(win, 30);
+    const int cancel_y = p.y + p.h - S(win, kDialogInset) - bh;
+    draw_pill_btn(win, app, cr, tovui_rect{p.x + S(win, kDialogInset), cancel_y, iw, bh}, tovui_tr("Cancel"),
+                  HIT_MODAL_CANCEL, 0, false, false, false);
     const int rows = reg ? 4 : 2, gap = S(win, 5);
-    const int gy = ty + th + S(win, 14);
+    const int gy = ty + th + S(win, kDialogInset);
     const int cw = (iw - 4 * gap) / 5;
     const int chh = (cancel_y - S(win, 10) - gy - (rows - 1) * gap) / rows;
     const quav_state& m = app->model;
     for (int n = 0; n < rows * 5; ++n) {
         const int col = n % 5, row = n / 5;
-        const int x = p.x + S(win, 14) + col * (cw + gap);
-        const int w = col == 4 ? p.x + S(win, 14) + iw - x : cw;
+        const int x = p.x + S(win, kDialogInset) + col * (cw + gap);
+        const int w = col == 4 ? p.x + S(win, kDialogInset) + iw - x : cw;
         tovui_rect cell{x, gy + row * (chh + gap), w, chh};
         char label[48];
         const bool nonzero = reg && m.regs[n] != 0.0;
-        if (reg && nonzero && chh >= S(win, 38) && w >= S(win, 62)) {
+        if (reg && nonzero && chh >= S(win, kPromptValueMinHeight) && w >= S(win, kPromptValueMinWidth)) {
             char v[64];
             format_value(m, QUAV_NORM, m.digits, v, sizeof v, m.regs[n]);
             std::snprintf(label, sizeof label, "R%02d:%.12s", n, v);
@@ -89,11 +93,11 @@ void draw_arg_prompt(tovui_window* win, quav_app* app, cairo_t* cr, int width, i
 
 void draw_disp_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height) {
     const int ph = ROW(win, 26) + ROW(win, 30) + S(win, 18) + 2 * ROW(win, 28) + ROW(win, 28) + S(win, 74);
-    tovui_rect p = centred_panel(win, width, height, S(win, 360), ph, 8);
+    tovui_rect p = centred_panel(win, width, height, S(win, kDispDialogWidth), ph, kDialogMargin);
     panel_frame(win, cr, p, TOVUI_FOCUS);
     const int th = ROW(win, 26), ty = p.y + S(win, 8);
     title_text(win, cr, p, ty, th, tovui_tr("Display Format"));
-    const int iw = p.w - S(win, 28), x0 = p.x + S(win, 14), gap = S(win, 6);
+    const int iw = p.w - S(win, 2 * kDialogInset), x0 = p.x + S(win, kDialogInset), gap = S(win, 6);
     const int my = ty + th + S(win, 12), mh = ROW(win, 30);
     static const char* const kModes[] = {"NORM", "FIX", "SCI", "ENG"};
     const int mw = (iw - 3 * gap) / 4;
@@ -105,7 +109,7 @@ void draw_disp_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
     const int ly = my + mh + S(win, 8);
     draw_text(win, cr, tovui_rect{x0, ly, iw, S(win, 18)}, tovui_tr("Decimal Digits"), -2, false, 1,
               theme_color(win, TOVUI_TEXT_MUTED), theme_color(win, TOVUI_PANEL));
-    const int close_h = ROW(win, 28), close_y = p.y + p.h - S(win, 14) - close_h;
+    const int close_h = ROW(win, 28), close_y = p.y + p.h - S(win, kDialogInset) - close_h;
     const int dy = ly + S(win, 18) + S(win, 4);
     int dh = ROW(win, 28);
     const int space = close_y - S(win, 8) - dy - gap;
@@ -125,27 +129,29 @@ void draw_disp_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, 
 
 void draw_browser_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height) {
     tovui_rect p;
-    if (width < S(win, 360)) p = tovui_rect{S(win, 8), 0, width - S(win, 16), height * 88 / 100};
-    else p = tovui_rect{0, 0, std::min(width * 90 / 100, S(win, 640)), height * 88 / 100};
-    if (width >= S(win, 360)) p.x = (width - p.w) / 2;
+    const bool narrow = width < S(win, kBrowserNarrowBelow);
+    if (narrow) p = tovui_rect{S(win, kDialogMargin), 0, width - S(win, 2 * kDialogMargin), height * 88 / 100};
+    else p = tovui_rect{0, 0, std::min(width * 90 / 100, S(win, kBrowserMaxWidth)), height * 88 / 100};
+    if (!narrow) p.x = (width - p.w) / 2;
     p.y = (height - p.h) / 2;
     panel_frame(win, cr, p, TOVUI_BORDER);
     const int th = ROW(win, 28);
-    draw_text(win, cr, tovui_rect{p.x + S(win, 14), p.y + S(win, 8), p.w - S(win, 28), th},
+    draw_text(win, cr, tovui_rect{p.x + S(win, kDialogInset), p.y + S(win, 8), p.w - S(win, 2 * kDialogInset), th},
               app->prompt_insert ? tovui_tr("Insert Operation") : tovui_tr("Function Browser"), 1, true, 0,
               theme_color(win, TOVUI_TEXT), theme_color(win, TOVUI_PANEL));
     draw_funcs_browser(win, app, cr,
-                       tovui_rect{p.x + S(win, 14), p.y + th + S(win, 12), p.w - S(win, 28), p.h - th - S(win, 22)},
+                       tovui_rect{p.x + S(win, kDialogInset), p.y + th + S(win, 12), p.w - S(win, 2 * kDialogInset),
+                                  p.h - th - S(win, 22)},
                        true);
 }
 
 void draw_save_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height) {
     const int ph = ROW(win, 26) + ROW(win, 32) + ROW(win, 30) + S(win, 74);
-    tovui_rect p = centred_panel(win, width, height, S(win, 360), ph, 8);
+    tovui_rect p = centred_panel(win, width, height, S(win, kSaveDialogWidth), ph, kDialogMargin);
     panel_frame(win, cr, p, TOVUI_FOCUS);
     const int th = ROW(win, 26), ty = p.y + S(win, 8);
     title_text(win, cr, p, ty, th, tovui_tr("Save Program"));
-    const int x0 = p.x + S(win, 14), iw = p.w - S(win, 28);
+    const int x0 = p.x + S(win, kDialogInset), iw = p.w - S(win, 2 * kDialogInset);
     const int fy = ty + th + S(win, 12), fh = ROW(win, 32);
     tovui_draw_input(win, cr, tovui_rect{x0, fy, iw, fh}, tovui_tr("Program title..."), app->save_title, false, true,
                      static_cast<int>(HIT_SAVE_TITLE_FIELD), 0);
@@ -165,13 +171,15 @@ void draw_confirm_dialog(tovui_window* win, quav_app* app, cairo_t* cr, int widt
     const int k = std::clamp(static_cast<int>(app->confirm_kind), 0, 2);
     const int ph = ROW(win, 24) + ROW(win, 30) + S(win, 74);
     // The panel widens for a message that a large text scale makes longer.
-    const int pw = std::max(S(win, 340), text_width(win, cr, tovui_tr(kMessages[k]), -1, false) + S(win, 28 + 4));
-    tovui_rect p = centred_panel(win, width, height, pw, ph, 8);
+    const int pw = std::max(S(win, kConfirmWidth),
+                            text_width(win, cr, tovui_tr(kMessages[k]), -1, false) + S(win, 2 * kDialogInset + 4));
+    tovui_rect p = centred_panel(win, width, height, pw, ph, kDialogMargin);
     panel_frame(win, cr, p, TOVUI_DANGER);
     title_text(win, cr, p, p.y + S(win, 12), ROW(win, 24), tovui_tr(kTitles[k]));
-    draw_text(win, cr, tovui_rect{p.x + S(win, 14), p.y + ROW(win, 24) + S(win, 16), p.w - S(win, 28), S(win, 34)},
-              tovui_tr(kMessages[k]), -1, false, 1, theme_color(win, TOVUI_TEXT_MUTED),
-              theme_color(win, TOVUI_PANEL));
+    draw_text(win, cr,
+              tovui_rect{p.x + S(win, kDialogInset), p.y + ROW(win, 24) + S(win, 16), p.w - S(win, 2 * kDialogInset),
+                         S(win, 34)},
+              tovui_tr(kMessages[k]), -1, false, 1, theme_color(win, TOVUI_TEXT_MUTED), theme_color(win, TOVUI_PANEL));
     two_buttons(win, app, cr, p, tovui_tr("Confirm"), HIT_CONFIRM_OK, false, true);
 }
 

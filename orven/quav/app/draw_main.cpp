@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/layout.h"
 #include "orven/quav/core/op_table.h"
 
 namespace quav {
+
+using namespace layout;
 
 using enum quav_focus;
 using enum quav_modal_kind;
@@ -25,47 +28,54 @@ void draw_toolbar(tovui_window* win, quav_app* app, cairo_t* cr, int width, int 
     const quav_state& m = app->model;
     tovui_fill_rect(cr, tovui_rect{0, 0, width, tb}, theme_color(win, TOVUI_TOOLBAR));
     tovui_fill_rect(cr, tovui_rect{0, tb - 1, width, 1}, theme_color(win, TOVUI_DIVIDER));
-    const bool small = height_logical < 420;
-    const int y = S(win, 5), h = tb - S(win, 10);
-    int right = width - S(win, 8);
+    const bool small = layout::small_toolbar(height_logical);
+    const int y = S(win, kToolbarInset), h = tb - S(win, 2 * kToolbarInset);
+    int right = width - S(win, kToolbarRightInset);
     auto place = [&](int nominal_w) {
         int w = S(win, nominal_w);
         tovui_rect r{right - w, y, w, h};
-        right = r.x - S(win, 5);
+        right = r.x - S(win, kToolbarInset);
         return r;
     };
-    draw_pill_btn(win, app, cr, place(small ? 52 : 62), m.running ? tovui_tr("Stop") : "R/S", HIT_RUN_STOP, 0,
-                  m.step_count >= 1 && !m.running, false, m.running);
+    draw_pill_btn(win, app, cr, place(small ? kRunButtonWidthSmall : kRunButtonWidth),
+                  m.running ? tovui_tr("Stop") : "R/S", HIT_RUN_STOP, 0, m.step_count >= 1 && !m.running, false,
+                  m.running);
     char disp[16];
     if (m.disp_mode == QUAV_NORM) std::snprintf(disp, sizeof disp, "NORM");
-    else std::snprintf(disp, sizeof disp, "%s %d", m.disp_mode == QUAV_FIX ? "FIX" : m.disp_mode == QUAV_SCI ? "SCI" : "ENG",
-                       m.digits);
-    draw_pill_btn(win, app, cr, place(small ? 58 : 68), disp, HIT_DISP_FORMAT, 0, app->modal == MODAL_DISP, false, false);
-    draw_pill_btn(win, app, cr, place(small ? 46 : 52), kAngleLabels[std::clamp(m.angle_mode, 0, 2)], HIT_ANGLE_MODE, 0,
-                  false, false, false);
-    int leftmost = right + S(win, 5);
-    if (width >= 460) {
-        draw_pill_btn(win, app, cr, place(58), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);
-        draw_pill_btn(win, app, cr, place(58), tovui_tr("Copy"), HIT_COPY_X, 0, false, false, false);
-        leftmost = right + S(win, 5);
+    else
+        std::snprintf(disp, sizeof disp, "%s %d",
+                      m.disp_mode == QUAV_FIX   ? "FIX"
+                      : m.disp_mode == QUAV_SCI ? "SCI"
+                                                : "ENG",
+                      m.digits);
+    draw_pill_btn(win, app, cr, place(small ? kDispButtonWidthSmall : kDispButtonWidth), disp, HIT_DISP_FORMAT, 0,
+                  app->modal == MODAL_DISP, false, false);
+    draw_pill_btn(win, app, cr, place(small ? kAngleButtonWidthSmall : kAngleButtonWidth),
+                  kAngleLabels[std::clamp(m.angle_mode, 0, 2)], HIT_ANGLE_MODE, 0, false, false, false);
+    int leftmost = right + S(win, kToolbarInset);
+    if (width >= kClipButtonsFromWidth) {
+        draw_pill_btn(win, app, cr, place(kClipButtonWidth), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);
+        draw_pill_btn(win, app, cr, place(kClipButtonWidth), tovui_tr("Copy"), HIT_COPY_X, 0, false, false, false);
+        leftmost = right + S(win, kToolbarInset);
     }
     const char* title = m.running ? tovui_tr("QUAV Running")
-                        : width >= 560 ? tovui_tr("ORVEN QUAV Calculator")
+                        : width >= kLongTitleFromWidth ? tovui_tr("ORVEN QUAV Calculator")
                                        : "QUAV";
-    int tw = leftmost - 16;
-    if (tw > 30)
-        draw_text(win, cr, tovui_rect{8, 0, tw, tb}, title, height_logical >= 420 ? 1 : 0, true, 0,
+    int tw = leftmost - 2 * kTitleInset;
+    if (tw > kTitleMinWidth)
+        draw_text(win, cr, tovui_rect{kTitleInset, 0, tw, tb}, title, small ? 0 : 1, true, 0,
                   theme_color(win, m.running ? TOVUI_COLOR24 : TOVUI_TEXT), theme_color(win, TOVUI_TOOLBAR));
 }
 
 void draw_tabs(tovui_window* win, quav_app* app, cairo_t* cr, int x0, int y, int aw, const char* const* names,
                int current) {
-    const int th = ROW(win, 30), gap = S(win, 4);
+    const int th = ROW(win, kTabRow), gap = S(win, kTabGap);
     const int w = (aw - 3 * gap) / 4;
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (w + gap);
         int wi = i == 3 ? aw - 3 * (w + gap) : w;
-        draw_pill_btn(win, app, cr, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), HIT_TAB, i, i == current, false, false);
+        draw_pill_btn(win, app, cr, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), HIT_TAB, i, i == current, false,
+                      false);
     }
 }
 
@@ -78,29 +88,29 @@ void format_lcd_value(const quav_state& m, char* buf, size_t size, double v) {
 void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx) {
     quav_app* app = static_cast<quav_app*>(ctx);
     const double scale = tovui_scale(win);
-    const int W = static_cast<int>(std::llround(width / scale)), H = static_cast<int>(std::llround(height / scale));
-    app->wide = W >= 700 && H >= 400;
+    const int W = layout::logical(win, width), H = layout::logical(win, height);
+    app->wide = layout::is_wide(W, H);
     for (tovui_rect& r : app->list_rects) r = tovui_rect{0, 0, 0, 0};
 
-    const int tb = S(win, H < 420 ? 34 : 40);
+    const int tb = S(win, layout::small_toolbar(H) ? kToolbarHeightSmall : kToolbarHeight);
     draw_toolbar(win, app, cr, width, H, tb);
 
-    const int K = S(win, 10);
-    const int top = tb + S(win, 8);
-    const int J = std::max(S(win, 120), height - S(win, 8) - tb - S(win, 10));
-    const int tab_h = ROW(win, 30);
+    const int K = S(win, kMargin);
+    const int top = tb + S(win, kBodyTop);
+    const int J = std::max(S(win, kBodyMinHeight), height - S(win, kBodyTop) - tb - K);
+    const int tab_h = ROW(win, kTabRow), below_tabs = S(win, kBelowTabs);
     if (app->wide) {
-        int L = width * 54 / 100;
-        L = std::max(L, S(win, 390));
-        L = std::min(L, width - S(win, 300));
+        int L = width * kLeftColumnPercent / 100;
+        L = std::max(L, S(win, kLeftColumnMin));
+        L = std::min(L, width - S(win, kPaneMinWidth));
         draw_lcd_and_keypad(win, app, cr, tovui_rect{K, top, L - K, J});
-        tovui_fill_rect(cr, tovui_rect{L + K / 2, tb + S(win, 4), 1, height - tb - S(win, 8)},
+        tovui_fill_rect(cr, tovui_rect{L + K / 2, tb + S(win, kBodyTop / 2), 1, height - tb - S(win, kBodyTop)},
                         theme_color(win, TOVUI_DIVIDER));
         const int x0 = K + L + K / 2;
         const int aw = width - L - K / 2 - 2 * K;
         static const char* const kTabs[] = {"Prgm", "Mem", "Files", "Funcs"};
         draw_tabs(win, app, cr, x0, top, aw, kTabs, app->wide_tab);
-        tovui_rect pane{x0, top + tab_h + S(win, 8), aw, J - tab_h - S(win, 8)};
+        tovui_rect pane{x0, top + tab_h + below_tabs, aw, J - tab_h - below_tabs};
         switch (app->wide_tab) {
             case 0: draw_prgm_pane(win, app, cr, pane); break;
             case 1: draw_mem_pane(win, app, cr, pane); break;
@@ -110,7 +120,7 @@ void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx) {
     } else {
         static const char* const kTabs[] = {"Calc", "Prgm", "Mem", "Files"};
         draw_tabs(win, app, cr, K, top, width - 2 * K, kTabs, app->compact_tab);
-        tovui_rect pane{K, top + tab_h + S(win, 8), width - 2 * K, J - tab_h - S(win, 8)};
+        tovui_rect pane{K, top + tab_h + below_tabs, width - 2 * K, J - tab_h - below_tabs};
         switch (app->compact_tab) {
             case 0: draw_lcd_and_keypad(win, app, cr, pane); break;
             case 1: draw_prgm_pane(win, app, cr, pane); break;
@@ -138,10 +148,9 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     const tovui_theme_data* th = tovui_theme(win);
     const tovui_color* c = th->colors;
     const tovui_color on = c[TOVUI_DISPLAY];
-    const bool tall_window = std::llround(tovui_height(win) / tovui_scale(win)) > 479;
-    const bool tall = tall_window && r.h >= S(win, 360);
+    const bool tall = !layout::short_lcd(win, r.h);
     tovui_rect box{r.x, r.y, r.w, lh};
-    tovui_fill_round(cr, box, S(win, 8), c[TOVUI_DISPLAY]);
+    tovui_fill_round(cr, box, S(win, kLcdRadius), c[TOVUI_DISPLAY]);
     tovui_color border = c[TOVUI_BORDER];
     bool strong = true;
     if (m.running) border = c[TOVUI_COLOR24];
@@ -149,13 +158,13 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     else if (app->shift == quav_shift::g) border = c[TOVUI_COLOR20];
     else if (m.entry_active) border = c[TOVUI_COLOR21];
     else strong = false;
-    tovui_stroke_round(cr, box, S(win, 8), strong ? 2.0 : 1.5, border);
+    tovui_stroke_round(cr, box, S(win, kLcdRadius), strong ? 2.0 : 1.5, border);
 
-    const int M = S(win, 10);
-    const int N = column_for(win, cr, 22, "Y:", tall ? -1 : -2, false);
-    const int P = lh - S(win, 10) - S(win, 18);
+    const int M = S(win, kLcdInset);
+    const int N = column_for(win, cr, kLcdLabelColumn, "Y:", tall ? -1 : -2, false);
+    const int P = lh - S(win, kLcdInset) - S(win, kLcdFooter);
     const int IW = r.w - 2 * M, lx = r.x + M;
-    int y = r.y + S(win, 4);
+    int y = r.y + S(win, kLcdTopInset);
     char buf[96];
     if (tall) {
         const int small_h = P * 16 / 100;
@@ -163,7 +172,8 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
         for (const lcd_row& row : rows) {
             draw_text(win, cr, tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED], on);
             value_text(m, buf, sizeof buf, row.value);
-            draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
+            draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false,
+                                c[TOVUI_TEXT_MUTED], on);
             add_hit(win, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
             y += small_h;
         }
@@ -174,15 +184,15 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
         add_hit(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     } else {
-        const int rh = P / 5, HW = (IW - S(win, 10)) / 2;
+        const int rh = P / 5, HW = (IW - S(win, kLcdHalfGap)) / 2;
         draw_text(win, cr, tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.t);
         draw_fit_text_right(win, cr, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
         add_hit(win, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
-        const int zx = lx + HW + S(win, 10);
+        const int zx = lx + HW + S(win, kLcdHalfGap);
         draw_text(win, cr, tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.z);
-        draw_fit_text_right(win, cr, tovui_rect{zx + N, y, IW - HW - S(win, 10) - N, rh}, buf, -2, -5, false,
+        draw_fit_text_right(win, cr, tovui_rect{zx + N, y, IW - HW - S(win, kLcdHalfGap) - N, rh}, buf, -2, -5, false,
                             c[TOVUI_TEXT_MUTED], on);
         add_hit(win, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
         y += rh;
@@ -205,7 +215,7 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
                         m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT], on);
     add_hit(win, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
 
-    const int fy = r.y + lh - S(win, 18) - S(win, 3), fh = S(win, 18);
+    const int fh = S(win, kLcdFooter), fy = r.y + lh - fh - S(win, kLcdFooterBottom);
     if (m.error[0]) {
         draw_text(win, cr, tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER], on);
         add_hit(win, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
@@ -238,17 +248,18 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
 void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int lh) {
     const tovui_theme_data* th = tovui_theme(win);
     const tovui_color* c = th->colors;
-    const int kt = r.y + lh + S(win, 8);
-    const int KH = std::max(S(win, 120), r.h - lh - S(win, 8));
-    const int g = (r.w < S(win, 360) || KH < S(win, 250)) ? S(win, 4) : S(win, 5);
-    const bool roomy = (r.w - 4 * g) / 5 >= S(win, 56) && (KH - 6 * g) / 7 >= S(win, 34);
+    const int kt = r.y + lh + S(win, kKeypadTop);
+    const int KH = std::max(S(win, kKeypadMinHeight), r.h - lh - S(win, kKeypadTop));
+    const bool tight = r.w < S(win, kKeyGapTightBelowWidth) || KH < S(win, kKeyGapTightBelowHeight);
+    const int g = S(win, tight ? kKeyGapTight : kKeyGap);
+    const bool roomy = (r.w - 4 * g) / 5 >= S(win, kRoomyKeyWidth) && (KH - 6 * g) / 7 >= S(win, kRoomyKeyHeight);
     for (int row = 0; row < QUAV_KEY_ROWS; ++row) {
         for (int col = 0; col < QUAV_KEY_COLS; ++col) {
             const int index = row * 5 + col;
             const quav_key_slot* slots = KEYPAD[index];
             const int x0 = r.x + col * (r.w + g) / 5, x1 = r.x + (col + 1) * (r.w + g) / 5 - g;
             const int y0 = kt + row * (KH + g) / 7;
-            const int y1 = std::max(kt + (row + 1) * (KH + g) / 7 - g, y0 + S(win, 18));
+            const int y1 = std::max(kt + (row + 1) * (KH + g) / 7 - g, y0 + S(win, kKeyMinHeight));
             tovui_rect k{x0, y0, x1 - x0, y1 - y0};
 
             int shown = 0;
@@ -285,20 +296,21 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
                 border = c[TOVUI_COLOR21];
             }
             double lw = line_width(win, (shifted || hovered || active_shift_key) ? 1.5 : 1.0);
-            tovui_fill_round(cr, k, S(win, 6), fill);
-            tovui_stroke_round(cr, k, S(win, 6), lw, border);
+            tovui_fill_round(cr, k, S(win, kKeyRadius), fill);
+            tovui_stroke_round(cr, k, S(win, kKeyRadius), lw, border);
 
             tovui_color ink = contrast_ink(th, fill);
             tovui_rect main_r{k.x + 3, k.y + 1, k.w - 6, k.h - 2};
             if (roomy && !shifted) {
                 const int half = (k.w - 8) / 2;
                 if (slots[1].kind != KEY_NONE)
-                    draw_text(win, cr, tovui_rect{k.x + 4, k.y + 2, half, S(win, 13)}, slots[1].label, -5, false, 0,
-                              is_enter ? ink : c[TOVUI_FOCUS], fill);
+                    draw_text(win, cr, tovui_rect{k.x + 4, k.y + 2, half, S(win, kShiftLabelHeight)}, slots[1].label,
+                              -5, false, 0, is_enter ? ink : c[TOVUI_FOCUS], fill);
                 if (slots[2].kind != KEY_NONE)
-                    draw_text(win, cr, tovui_rect{k.x + k.w / 2, k.y + 2, half, S(win, 13)}, slots[2].label, -5, false, 2,
-                              is_enter ? ink : c[TOVUI_COLOR20], fill);
-                main_r = tovui_rect{k.x + 3, k.y + S(win, 13), k.w - 6, k.h - S(win, 15)};
+                    draw_text(win, cr, tovui_rect{k.x + k.w / 2, k.y + 2, half, S(win, kShiftLabelHeight)},
+                              slots[2].label, -5, false, 2, is_enter ? ink : c[TOVUI_COLOR20], fill);
+                main_r = tovui_rect{k.x + 3, k.y + S(win, kShiftLabelHeight), k.w - 6,
+                                    k.h - S(win, kShiftLabelHeight + 2)};
             }
             const quav_key_slot& slot = slots[shown];
             const char* label = slot.kind == KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
@@ -313,11 +325,9 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
 }  // namespace
 
 void draw_lcd_and_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
-    const bool tall_window = std::llround(tovui_height(win) / tovui_scale(win)) > 479;
-    const bool tall = tall_window && r.h >= S(win, 360);
-    int lh = S(win, tall ? 142 : 112);
-    int third = r.h * 34 / 100;
-    if (third < lh && third >= S(win, 94)) lh = third;
+    int lh = S(win, layout::short_lcd(win, r.h) ? kLcdShort : kLcdTall);
+    int third = r.h * kLcdPercent / 100;
+    if (third < lh && third >= S(win, kLcdMin)) lh = third;
     draw_lcd(win, app, cr, r, lh);
     draw_keypad(win, app, cr, r, lh);
 }

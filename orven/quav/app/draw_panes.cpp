@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/layout.h"
 #include "orven/quav/core/op_table.h"
 
 namespace quav {
+
+using namespace layout;
 
 using enum quav_focus;
 using enum quav_modal_kind;
@@ -37,19 +40,19 @@ struct list_frame {
 list_frame begin_list(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect band, const list_desc& s) {
     const tovui_color* c = tovui_theme(win)->colors;
     tovui_rect box = band;
-    box.h = std::max(box.h, S(win, 40));
-    tovui_fill_round(cr, box, S(win, 6), c[TOVUI_SURFACE]);
-    tovui_stroke_round(cr, box, S(win, 6), line_width(win, 1.0), c[TOVUI_BORDER]);
+    box.h = std::max(box.h, S(win, kListMinHeight));
+    tovui_fill_round(cr, box, S(win, kListRadius), c[TOVUI_SURFACE]);
+    tovui_stroke_round(cr, box, S(win, kListRadius), line_width(win, 1.0), c[TOVUI_BORDER]);
     app->list_rects[static_cast<int>(s.list) - 1] = box;
     const int pitch = ROW(win, s.pitch_nominal);
-    int visible = std::clamp((box.h - S(win, 8)) / std::max(1, pitch), 1, s.cap);
+    int visible = std::clamp((box.h - S(win, 2 * kListTopInset)) / std::max(1, pitch), 1, s.cap);
     *s.rows = visible;
-    int row_w = box.w - S(win, 10);
+    int row_w = box.w - S(win, 2 * kListInset);
     if (visible >= s.total) {
         *s.scroll = 0;
     } else {
         *s.scroll = std::clamp(*s.scroll, 0, s.total - visible);
-        row_w -= S(win, 9);
+        row_w -= S(win, kScrollbarRoom);
         draw_scrollbar(win, cr, box, s.total, visible, *s.scroll);
     }
     if (s.total == 0 && s.empty)
@@ -63,11 +66,12 @@ struct list_row_area {
 };
 
 // Fills row k of the list and registers its hit.
-list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, quav_hit_kind hit_kind,
-                    int height_less, int radius, bool cursor, tovui_color outline) {
+list_row_area list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item,
+                       quav_hit_kind hit_kind, int height_less, int radius, bool cursor, tovui_color outline) {
     const tovui_color* c = tovui_theme(win)->colors;
     const int k = item - f.first;
-    tovui_rect r{f.box.x + S(win, 5), f.box.y + S(win, 4) + k * f.pitch, f.row_w, f.pitch - S(win, height_less)};
+    tovui_rect r{f.box.x + S(win, kListInset), f.box.y + S(win, kListTopInset) + k * f.pitch, f.row_w,
+                 f.pitch - S(win, height_less)};
     tovui_color fill = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
     if (cursor) fill = c[TOVUI_ACCENT];
     else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
@@ -111,24 +115,25 @@ void button_row(tovui_window* win, quav_app* app, cairo_t* cr, int x, int y, int
 void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = tovui_theme(win)->colors;
-    const int hh = ROW(win, 26);
+    const int hh = ROW(win, kPaneHeader);
     tovui_fill_round(cr, tovui_rect{r.x, r.y, r.w, hh}, S(win, 5), c[TOVUI_PANE]);
     char info[48];
     std::snprintf(info, sizeof info, "%02d/%d  PC:%02d", m.step_count, QUAV_MAX_STEPS, m.pc);
-    const int iw = column_for(win, cr, 106, info, -2, true);
+    const int iw = column_for(win, cr, kPaneHeaderInfo, info, -2, true);
     draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - iw - S(win, 12), hh}, m.title, -1, true, 0,
               c[TOVUI_TEXT], c[TOVUI_PANE]);
     draw_text(win, cr, tovui_rect{r.x + r.w - iw - S(win, 6), r.y, iw, hh}, info, -2, true, 2, c[TOVUI_FOCUS],
               c[TOVUI_PANE]);
 
-    int y = r.y + hh + S(win, 6);
-    const int bh = ROW(win, 28);
+    int y = r.y + hh + S(win, kBandGap);
+    const int bh = ROW(win, kPrgmButtonRow);
     const char* labels[] = {m.running ? tovui_tr("Stop") : tovui_tr("Run"), tovui_tr("Step"), tovui_tr("+ Op"),
                             tovui_tr("Set PC"), tovui_tr("Del"), tovui_tr("Clear")};
-    const quav_hit_kind kinds[] = {HIT_PRGM_RUN, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_SET_PC, HIT_PRGM_DEL, HIT_PRGM_CLEAR};
+    const quav_hit_kind kinds[] = {HIT_PRGM_RUN,    HIT_PRGM_STEP, HIT_PRGM_ADD_OP,
+                                   HIT_PRGM_SET_PC, HIT_PRGM_DEL,  HIT_PRGM_CLEAR};
     const bool primary[] = {!m.running, false, false, false, false, false};
     const bool danger[] = {m.running, false, false, false, false, false};
-    if (r.w >= S(win, 380)) {
+    if (r.w >= S(win, kPrgmOneRowFromWidth)) {
         button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), labels, kinds, 6, primary, danger);
         y += bh;
     } else {
@@ -137,19 +142,19 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
         button_row(win, app, cr, r.x, y, r.w, bh, S(win, 5), labels + 3, kinds + 3, 3, primary + 3, danger + 3);
         y += bh;
     }
-    y += S(win, 6);
-    const int fh = ROW(win, 30);
-    tovui_draw_input(win, cr, tovui_rect{r.x, y, r.w - S(win, 78) - S(win, 6), fh},
+    y += S(win, kBandGap);
+    const int fh = ROW(win, kLiteralRow);
+    tovui_draw_input(win, cr, tovui_rect{r.x, y, r.w - S(win, kAddNumWidth) - S(win, kBandGap), fh},
                      tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false, app->focus == FOCUS_NUM_FIELD,
                      static_cast<int>(HIT_PRGM_NUM_FIELD), 0);
-    draw_pill_btn(win, app, cr, tovui_rect{r.x + r.w - S(win, 78), y, S(win, 78), fh}, tovui_tr("+ Num"),
-                  HIT_PRGM_ADD_NUM, 0, false, true, false);
-    y += fh + S(win, 6);
+    draw_pill_btn(win, app, cr, tovui_rect{r.x + r.w - S(win, kAddNumWidth), y, S(win, kAddNumWidth), fh},
+                  tovui_tr("+ Num"), HIT_PRGM_ADD_NUM, 0, false, true, false);
+    y += fh + S(win, kBandGap);
 
     const int total = m.step_count < QUAV_MAX_STEPS ? m.step_count + 1 : QUAV_MAX_STEPS;
-    list_desc desc{LIST_PRGM, 28, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
+    list_desc desc{LIST_PRGM, kRowPitch, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
-    const int index_w = column_for(win, cr, 46, "▶00:", -1, true);
+    const int index_w = column_for(win, cr, kStepIndexColumn, "▶00:", -1, true);
     for (int item = f.first; item < total && item < f.first + f.visible; ++item) {
         const bool cursor = item == app->prgm_cursor;
         const bool is_pc = item == m.pc && item < m.step_count;
@@ -168,15 +173,15 @@ void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r)
                   is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
         const int text_x = index_w + S(win, 8);
-        draw_text(win, cr, tovui_rect{row.x + text_x, row.y, row.w - text_x - S(win, 6), row.h}, text, 0, cursor || is_pc,
-                  0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+        draw_text(win, cr, tovui_rect{row.x + text_x, row.y, row.w - text_x - S(win, 6), row.h}, text, 0,
+                  cursor || is_pc, 0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
     }
 }
 
 void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = tovui_theme(win)->colors;
-    const int ch = ROW(win, 92);
+    const int ch = ROW(win, kStatCard);
     tovui_rect card{r.x, r.y, r.w, ch};
     tovui_fill_round(cr, card, S(win, 6), c[TOVUI_PANE]);
     tovui_stroke_round(cr, card, S(win, 6), 1.0, c[TOVUI_BORDER]);
@@ -222,22 +227,23 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
     if (line2[0])
         draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 42), r.w - S(win, 16), S(win, 18)}, line2, -2,
                   false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
-    const int sbh = ROW(win, 24);
+    const int sbh = ROW(win, kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
-    const quav_hit_kind stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
+    const quav_hit_kind stat_kinds[] = {HIT_STAT_ADD,  HIT_STAT_SUB, HIT_STAT_MEAN,
+                                        HIT_STAT_SDEV, HIT_STAT_LR,  HIT_STAT_CLEAR};
     const bool stat_primary[] = {true, false, false, false, false, false};
     button_row(win, app, cr, r.x + S(win, 6), r.y + ch - S(win, 5) - sbh, r.w - S(win, 12), sbh, S(win, 4),
                stat_labels, stat_kinds, 6, stat_primary, nullptr);
 
-    int y = r.y + ch + S(win, 6);
-    const int bh = ROW(win, 28);
+    int y = r.y + ch + S(win, kBandGap);
+    const int bh = ROW(win, kRegButtonRow);
     const char* reg_labels[] = {"RCL", "STO", tovui_tr("Copy"), tovui_tr("Zero"), "CLRG"};
     const quav_hit_kind reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
     const bool reg_primary[] = {true, false, false, false, false};
     button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
-    y += bh + S(win, 6);
+    y += bh + S(win, kBandGap);
 
-    list_desc desc{LIST_REGS, 28, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
+    list_desc desc{LIST_REGS, kRowPitch, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     for (int item = f.first; item < QUAV_REGS && item < f.first + f.visible; ++item) {
         const bool sel = item == app->reg_sel;
@@ -249,7 +255,8 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
         const bool nonzero = v != 0.0;
         tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
         tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, 46), row.h}, name, -1, sel || nonzero, 0, name_ink, on);
+        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, kRegNameColumn), row.h}, name, -1,
+                  sel || nonzero, 0, name_ink, on);
         draw_text(win, cr, tovui_rect{row.x + S(win, 58), row.y, row.w - S(win, 66), row.h}, val, 0, sel || nonzero, 2,
                   val_ink, on);
     }
@@ -257,7 +264,7 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
 
 void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
     const tovui_color* c = tovui_theme(win)->colors;
-    const int bh = ROW(win, 28), gap = S(win, 5);
+    const int bh = ROW(win, kFileButtonRow), gap = S(win, 5);
     const quav_file_entry* cur =
         app->file_cursor >= 0 && app->file_cursor < app->file_count ? &app->files[app->file_cursor] : nullptr;
     const char* row1[] = {tovui_tr("Save..."), tovui_tr("Open..."), tovui_tr("Save As...")};
@@ -269,9 +276,10 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
     const bool prim2[] = {cur != nullptr, false, false};
     const bool danger2[] = {false, false, cur && cur->user};
     button_row(win, app, cr, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
-    const int y = r.y + 2 * bh + gap + S(win, 6);
+    const int y = r.y + 2 * bh + gap + S(win, kBandGap);
 
-    list_desc desc{LIST_FILES, 44, 16, app->file_count, &app->file_scroll, &app->file_rows, "No .rpn programs found"};
+    list_desc desc{LIST_FILES,       kFileRowPitch,    16, app->file_count, &app->file_scroll, &app->file_rows,
+                   "No .rpn programs found"};
     list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     for (int item = f.first; item < app->file_count && item < f.first + f.visible; ++item) {
         const quav_file_entry& e = app->files[item];
@@ -280,7 +288,7 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
         const int th = row.h * 52 / 100;
         char badge[32];
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
-        const int bw = column_for(win, cr, 68, badge, -2, true);
+        const int bw = column_for(win, cr, kFileBadgeColumn, badge, -2, true);
         draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - bw - S(win, 12), th}, e.title,
                   0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
         draw_text(win, cr, tovui_rect{row.x + row.w - bw - S(win, 6), row.y + S(win, 2), bw, th}, badge,
@@ -293,10 +301,10 @@ void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r
 
 void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog) {
     const tovui_color* c = tovui_theme(win)->colors;
-    const int sh = ROW(win, 30);
+    const int sh = ROW(win, kSearchRow);
     tovui_draw_input(win, cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
                      app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, static_cast<int>(HIT_FUNC_SEARCH), 0);
-    const int cy = r.y + sh + S(win, 6), chh = ROW(win, 26), gap = S(win, 4);
+    const int cy = r.y + sh + S(win, kBandGap), chh = ROW(win, kChipRow), gap = S(win, 4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
     for (int i = 0; i < 7; ++i) {
@@ -305,7 +313,7 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
         draw_pill_btn(win, app, cr, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
                       app->func_category == i - 1, false, false);
     }
-    const int ah = ROW(win, 30), ay = r.y + r.h - ah, agap = S(win, 6);
+    const int ah = ROW(win, kFuncActionRow), ay = r.y + r.h - ah, agap = S(win, 6);
     if (in_dialog) {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm"), tovui_tr("Close")};
         const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
@@ -317,20 +325,21 @@ void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rec
         const bool prim[] = {true, false};
         button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
     }
-    const int ly = cy + chh + S(win, 6);
-    list_desc desc{LIST_FUNCS, 28, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
-    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, ly, r.w, ay - S(win, 6) - ly}, desc);
+    const int ly = cy + chh + S(win, kBandGap);
+    list_desc desc{
+        LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
+    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, ly, r.w, ay - S(win, kBandGap) - ly}, desc);
     static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
     auto op_label = [&](int item, char* buf, size_t size) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         std::snprintf(buf, size, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
     };
     // One label column for the rows on screen, wide enough for the widest.
-    int label_w = S(win, 68);
+    int label_w = S(win, kFuncLabelColumn);
     for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
         char label[48];
         op_label(item, label, sizeof label);
-        label_w = std::max(label_w, column_for(win, cr, 68, label, -1, true));
+        label_w = std::max(label_w, column_for(win, cr, kFuncLabelColumn, label, -1, true));
     }
     for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];

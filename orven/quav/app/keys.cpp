@@ -270,9 +270,10 @@ void main_key(quav_app* app, uint32_t ks, uint32_t state, const char* text) {
     } else if ((ks == K_UP || ks == K_DOWN) && pane_list(app) != LIST_NONE) {
         move_list_cursor(app, pane_list(app), ks == K_UP ? -1 : 1);
     } else if (!app->wide && app->compact_tab > 0 && ks == K_RETURN) {
-        quav_hit_kind hit = app->compact_tab == 1 ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
-                : app->compact_tab == 2 ? HIT_REG_RCL
-                                        : HIT_FILE_LOAD;
+        quav_hit_kind hit = app->compact_tab == 1
+                                ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
+                            : app->compact_tab == 2 ? HIT_REG_RCL
+                                                    : HIT_FILE_LOAD;
         execute_hit(app->win, app, hit, 0);
     } else if (!app->wide && app->compact_tab == 1 && (ks == K_BACKSPACE || ks == K_DELETE)) {
         execute_hit(app->win, app, HIT_PRGM_DEL, 0);

@@ -9,6 +9,7 @@
 
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
+#include "orven/quav/app/layout.h"
 #include "orven/quav/core/rng.h"
 #include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
@@ -35,9 +36,7 @@ void on_theme(tovui_window* win, void* ctx) {
 
 void on_resize(tovui_window* win, int w, int h, void* ctx) {
     quav_app* app = static_cast<quav_app*>(ctx);
-    double scale = tovui_scale(win);
-    long lw = std::lround(w / scale), lh = std::lround(h / scale);
-    bool wide = lw >= 700 && lh >= 400;
+    bool wide = layout::is_wide(layout::logical(win, w), layout::logical(win, h));
     if (wide != app->wide) {
         if (!wide && app->wide_tab <= 2) app->compact_tab = app->wide_tab + 1;
         if (wide && app->compact_tab > 0) app->wide_tab = app->compact_tab - 1;
@@ -93,7 +92,8 @@ int run_program(int argc, char** argv) {
     refresh_files(app.get());
     rebuild_func_filter(app.get());
 
-    app->win = tovui_create("orven-quav", tovui_tr("ORVEN QUAV Calculator"), 880, 620, false);
+    app->win = tovui_create("orven-quav", tovui_tr("ORVEN QUAV Calculator"), layout::kWindowWidth,
+                            layout::kWindowHeight, false);
     if (!app->win) {
         std::fprintf(stderr, "orven-quav: cannot open a window\n");
         return 1;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "orven/quav/app/app.h"
+#include "orven/quav/app/layout.h"
 
 namespace quav {
 
@@ -47,9 +48,10 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         case 1: {  // motion
             if (app->drag_list != LIST_NONE) {
                 int travel = y - app->drag_y0;
-                if (std::abs(travel) > tovui_scale_px(win, 10)) app->dragging = true;
+                if (std::abs(travel) > tovui_scale_px(win, layout::kDragThreshold)) app->dragging = true;
                 if (app->dragging) {
-                    int row = tovui_touch_row_px(win, app->drag_list == LIST_FILES ? 44 : 28);
+                    int row = tovui_touch_row_px(
+                        win, app->drag_list == LIST_FILES ? layout::kFileRowPitch : layout::kRowPitch);
                     if (row < 8) row = 8;
                     int* scroll = scroll_of(app, app->drag_list);
                     *scroll = app->drag_scroll0 - travel / row;

@@ -26,7 +26,8 @@ std::vector<tovui_color> fills_of(const tovui_theme_data& t) {
     std::vector<tovui_color> fills;
     for (int slot : kFillSlots) fills.push_back(c[slot]);
     // Hovered rows and buttons, number keys, shifted and shift keys, pressed keys.
-    for (int slot : {TOVUI_PANE, TOVUI_ROW_ALT, TOVUI_BUTTON}) fills.push_back(blend_color(c[slot], c[TOVUI_ACCENT], 0.25));
+    for (int slot : {TOVUI_PANE, TOVUI_ROW_ALT, TOVUI_BUTTON})
+        fills.push_back(blend_color(c[slot], c[TOVUI_ACCENT], 0.25));
     const tovui_color number_key = blend_color(c[TOVUI_BUTTON], c[TOVUI_PANEL], 0.45);
     for (tovui_color base : {c[TOVUI_BUTTON], number_key}) {
         for (int tint : {TOVUI_FOCUS, TOVUI_COLOR20}) {
@@ -49,7 +50,8 @@ TEST(QuavColors, EveryTextInkReadsOnEverySurfaceOfBothPalettes) {
                 EXPECT_GE(contrast_ratio(ink, fill), kMinTextContrast)
                     << p.name << " slot " << slot << " on " << std::hex << fill.argb;
             }
-            EXPECT_GE(contrast_ratio(contrast_ink(&t, fill), fill), kMinTextContrast) << p.name << std::hex << fill.argb;
+            EXPECT_GE(contrast_ratio(contrast_ink(&t, fill), fill), kMinTextContrast)
+                << p.name << std::hex << fill.argb;
         }
     }
 }
