@@ -14,7 +14,7 @@ POPUP_HEAD = ["dunstify", "-a", "Veyla", "-u", "critical", "-i", "data/veyla.png
 
 
 def popup_argv(timeout_s, title, body, snooze_min=10):
-    return POPUP_HEAD + ["-t", str(timeout_s * 1000), "--stack-tag=veyla-alarm", "-p",
+    return POPUP_HEAD + ["-t", str(timeout_s * 1000), "-h", "string:x-dunst-stack-tag:veyla-alarm", "-p",
                          "-A", "dismiss,Dismiss", "-A", f"snooze,Snooze {snooze_min}m", "-A", "open,Open Veyla",
                          "--", title, body]
 
@@ -162,7 +162,8 @@ def test_snooze_over_the_socket():
         assert int(st["next_fire_epoch"]) == int(snooze[0][1])
         notices = wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the snooze notice")
         assert notices[0] == [os.path.join(t.fake, "dunstify"), "-a", "Veyla", "-u", "low", "-i", "data/veyla.png",
-                              "-t", "4000", "--stack-tag=veyla-alarm", "--", "Alarm Snoozed (7m)", "Call Bob"]
+                              "-t", "4000", "-h", "string:x-dunst-stack-tag:veyla-alarm", "--", "Alarm Snoozed (7m)",
+                              "Call Bob"]
         # Nothing rings now: SNOOZE still answers OK and changes nothing.
         assert t.request("SNOOZE") == b"OK SNOOZED\n"
         assert t.status()["snoozed_count"] == "1"
