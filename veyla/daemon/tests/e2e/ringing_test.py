@@ -63,6 +63,11 @@ def first_pid(t, name):
         return None
 
 
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
 def state_lines(t):
     with open(os.path.join(t.run, "fired_state.tsv")) as f:
         return f.read().splitlines()
@@ -226,6 +231,54 @@ def test_popup_answers():
             assert t.stop(p) == 0
 
 
+def test_late_exit_of_the_popup_tool_keeps_its_answer():
+    """The tool prints its answer and closes its output, then exits a
+    while later: the answer counts once the exit is known, and the daemon
+    keeps serving in between."""
+    with tree() as t:
+        p = t.start()
+        snoozed = opened = 0
+        for delay_ms in (0, 30, 300, 2000):
+            for action in ("dismiss", "snooze", "open"):
+                case = (delay_ms, action)
+                popups = len(t.popups())
+                t.request("TEST_ALARM")
+                wait_for(lambda: len(t.popups()) > popups, what=f"the popup of {case}")
+                t.answer_popup(action, 0, delay_ms)
+                if delay_ms >= 2000:
+                    time.sleep(0.5)
+                    t0 = time.monotonic()
+                    assert t.ping(), case
+                    assert time.monotonic() - t0 < 0.5, f"the loop waited for the tool: {case}"
+                wait_for(lambda: t.status()["ringing"] == "0", 10, what=f"the answer of {case}")
+                snoozed += action == "snooze"
+                opened += action == "open"
+                assert t.status()["snoozed_count"] == str(snoozed), case
+                wait_for(lambda: len(t.runs("veyla")) == opened, what=f"the organizer runs after {case}")
+        assert t.stop(p) == 0
+
+
+def test_popup_tool_that_prints_without_end():
+    with tree() as t:
+        t.set_mode("dunstify", "endless")
+        p = t.start()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        time.sleep(0.5)
+        before = rss_kib(p.pid)
+        t0 = time.monotonic()
+        while time.monotonic() - t0 < 2.0:
+            assert t.ping(), "the daemon keeps serving"
+            time.sleep(0.1)
+        grown = rss_kib(p.pid) - before
+        print(f"FIGURE popup printing without end for 2 s: daemon grew {grown} KiB")
+        assert grown < 4096, grown
+        assert t.status()["ringing"] == "1"
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        assert t.status()["ringing"] == "0"
+        assert t.stop(p) == 0
+
+
 def test_id_that_is_not_a_number_closes_nothing():
     with tree() as t:
         with open(os.path.join(t.fake, "dunstify.id"), "w") as f:
@@ -369,18 +422,21 @@ def test_popup_tool_that_closes_its_output_and_hangs():
         assert time.monotonic() - t0 < 5, "the daemon stays responsive"
         st = t.status()
         assert st["ringing"] == "1", st
-        wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
-        pids = [int(x) for x in open(os.path.join(t.fake, "dunstify.pids")).read().split()]
-        wait_for(lambda: all(not os.path.exists(f"/proc/{pid}") or
-                             open(f"/proc/{pid}/stat").read().split()[2] == "Z" for pid in pids),
-                 what="the hanging tool ended")
+        popup_pid = wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+        ended = lambda: not os.path.exists(f"/proc/{popup_pid}") or \
+            open(f"/proc/{popup_pid}/stat").read().split()[2] == "Z"
+        time.sleep(0.5)
+        assert not ended(), "the tool may still answer while the alarm rings"
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        assert ended(), "the end of the ring ends the tool"
         assert t.stop(p) == 0
 
 
 if __name__ == "__main__":
     run_cases([test_alarm_rings_with_exact_popup_and_player, test_looping_player_and_volume_settings,
                test_test_alarm_and_silent_sounds, test_snooze_over_the_socket, test_snooze_lengths,
-               test_snooze_from_the_popup, test_popup_answers, test_id_that_is_not_a_number_closes_nothing,
+               test_snooze_from_the_popup, test_popup_answers, test_late_exit_of_the_popup_tool_keeps_its_answer,
+               test_popup_tool_that_prints_without_end, test_id_that_is_not_a_number_closes_nothing,
                test_ring_time_out, test_second_alarm_replaces_the_ringing_one,
                test_two_alarms_due_together_ring_only_the_later, test_catch_up_at_start,
                test_snoozes_survive_a_restart_and_ring, test_calendar_change_arms_a_new_alarm,
