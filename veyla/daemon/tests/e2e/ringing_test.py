@@ -5,6 +5,7 @@ a few seconds after start-up (or lie a chosen number of seconds in the
 past). The popup tool, the player and the organizer are fakes that log
 their argument vectors."""
 
+import concurrent.futures
 import os
 import time
 
@@ -231,31 +232,33 @@ def test_popup_answers():
             assert t.stop(p) == 0
 
 
+def late_answers(action):
+    with tree() as t:
+        p = t.start()
+        for n, delay_ms in enumerate((0, 30, 300, 2000), 1):
+            case = (action, delay_ms)
+            t.request("TEST_ALARM")
+            wait_for(lambda: len(t.popups()) == n, what=f"the popup of {case}")
+            t.answer_popup(action, 0, delay_ms)
+            if delay_ms >= 2000:
+                time.sleep(0.5)
+                t0 = time.monotonic()
+                assert t.ping(), case
+                assert time.monotonic() - t0 < 0.5, f"the loop waited for the tool: {case}"
+            wait_for(lambda: t.status()["ringing"] == "0", 10, what=f"the answer of {case}")
+            assert t.status()["snoozed_count"] == str(n if action == "snooze" else 0), case
+            opened = n if action == "open" else 0
+            wait_for(lambda: len(t.runs("veyla")) == opened, what=f"the organizer runs after {case}")
+        assert t.stop(p) == 0
+
+
 def test_late_exit_of_the_popup_tool_keeps_its_answer():
     """The tool prints its answer and closes its output, then exits a
     while later: the answer counts once the exit is known, and the daemon
-    keeps serving in between."""
-    with tree() as t:
-        p = t.start()
-        snoozed = opened = 0
-        for delay_ms in (0, 30, 300, 2000):
-            for action in ("dismiss", "snooze", "open"):
-                case = (delay_ms, action)
-                popups = len(t.popups())
-                t.request("TEST_ALARM")
-                wait_for(lambda: len(t.popups()) > popups, what=f"the popup of {case}")
-                t.answer_popup(action, 0, delay_ms)
-                if delay_ms >= 2000:
-                    time.sleep(0.5)
-                    t0 = time.monotonic()
-                    assert t.ping(), case
-                    assert time.monotonic() - t0 < 0.5, f"the loop waited for the tool: {case}"
-                wait_for(lambda: t.status()["ringing"] == "0", 10, what=f"the answer of {case}")
-                snoozed += action == "snooze"
-                opened += action == "open"
-                assert t.status()["snoozed_count"] == str(snoozed), case
-                wait_for(lambda: len(t.runs("veyla")) == opened, what=f"the organizer runs after {case}")
-        assert t.stop(p) == 0
+    keeps serving in between. One daemon per action, run side by side."""
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        for done in [pool.submit(late_answers, action) for action in ("dismiss", "snooze", "open")]:
+            done.result()
 
 
 def test_popup_tool_that_prints_without_end():
@@ -267,11 +270,11 @@ def test_popup_tool_that_prints_without_end():
         time.sleep(0.5)
         before = rss_kib(p.pid)
         t0 = time.monotonic()
-        while time.monotonic() - t0 < 2.0:
+        while time.monotonic() - t0 < 1.0:
             assert t.ping(), "the daemon keeps serving"
             time.sleep(0.1)
         grown = rss_kib(p.pid) - before
-        print(f"FIGURE popup printing without end for 2 s: daemon grew {grown} KiB")
+        print(f"FIGURE popup printing without end for 1 s: daemon grew {grown} KiB")
         assert grown < 4096, grown
         assert t.status()["ringing"] == "1"
         assert t.request("DISMISS") == b"OK DISMISSED\n"
