@@ -17,8 +17,8 @@ import time
 
 from harness import run_cases, tree, wait_for
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "tovui" / "testing"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
+from suite_support import XSession  # noqa: E402
 
 TOOLS = ("dunst", "dunstify", "dunstctl", "dbus-run-session", "dbus-send")
 INNER = "VEYLA_TEST_PRIVATE_BUS"
@@ -48,7 +48,7 @@ class Dunst:
     what it shows; a veylad tree whose dunstify is the real one."""
 
     def __init__(self):
-        self.xs = xsession.XSession(1024, 768).__enter__()
+        self.xs = XSession(1024, 768).__enter__()
         self.t = tree()
         self.dunst = None
         try:
