@@ -57,6 +57,15 @@ def wait_popup(t, what):
                              f"files {sorted(os.listdir(t.run))} {sorted(os.listdir(t.data))}")
 
 
+def ring_with_popup_tool(t, mode):
+    """A daemon ringing a test alarm, its popup tool in the given mode."""
+    t.set_mode("dunstify", mode)
+    p = t.start()
+    t.request("TEST_ALARM")
+    wait_popup(t, "the popup")
+    return p
+
+
 def first_pid(t, name):
     try:
         return int(open(os.path.join(t.fake, name + ".pids")).read().split()[0])
@@ -263,10 +272,7 @@ def test_late_exit_of_the_popup_tool_keeps_its_answer():
 
 def test_popup_tool_that_prints_without_end():
     with tree() as t:
-        t.set_mode("dunstify", "endless")
-        p = t.start()
-        t.request("TEST_ALARM")
-        wait_popup(t, "the popup")
+        p = ring_with_popup_tool(t, "endless")
         time.sleep(0.5)
         before = rss_kib(p.pid)
         t0 = time.monotonic()
@@ -415,10 +421,7 @@ def test_summaries_that_look_like_options_stay_texts():
 
 def test_popup_tool_that_closes_its_output_and_hangs():
     with tree() as t:
-        t.set_mode("dunstify", "hang-closed")
-        p = t.start()
-        t.request("TEST_ALARM")
-        wait_popup(t, "the popup")
+        p = ring_with_popup_tool(t, "hang-closed")
         t0 = time.monotonic()
         for _ in range(5):
             assert t.ping()
