@@ -105,8 +105,10 @@ void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* ut
     double x0 = ink.x, y0 = ink.y, x1 = ink.x + ink.w, y1 = ink.y + ink.h;
     double vx0 = std::max(x0, cx0), vy0 = std::max(y0, cy0), vx1 = std::min(x1, cx1), vy1 = std::min(y1, cy1);
     if (vx1 <= vx0 || vy1 <= vy0) return;  // not shown at all
-    bool clipped = vx0 > x0 || vy0 > y0 || vx1 < x1 || vy1 < y1 || x0 < box.x || y0 < box.y ||
-                   x1 > box.x + box.w || y1 > box.y + box.h;
+    // A pixel of antialiasing lost at an edge is no cut.
+    double bx0 = std::max<double>(vx0, box.x), by0 = std::max<double>(vy0, box.y);
+    double bx1 = std::min<double>(vx1, box.x + box.w), by1 = std::min<double>(vy1, box.y + box.h);
+    bool clipped = std::max({bx0 - x0, by0 - y0, x1 - bx1, y1 - by1}) > 1.0;
     cairo_user_to_device(cr, &vx0, &vy0);
     cairo_user_to_device(cr, &vx1, &vy1);
     tovui_color bg;
