@@ -176,6 +176,7 @@ void tobra_submit_form(tobra_state* st) {
         tobra_toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
+        tobra_show_form_status(st);
     }
     tobra_redraw(st);
 }

@@ -2,10 +2,12 @@
 // selection.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "orven/plat/locale.h"
+#include "orven/tobra/app/form_layout.h"
 #include "orven/tobra/app/state.h"
 
 namespace {
@@ -420,18 +422,30 @@ void tobra_step_selection(tobra_state* st, int delta) {
     tobra_redraw(st);
 }
 
-void tobra_ensure_form_focus_visible(tobra_state* st) {
-    if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
-    tovui_window* w = st->window;
-    int s6 = tovui_scale_px(w, 6), s12 = tovui_scale_px(w, 12), s18 = tovui_scale_px(w, 18);
-    int t32 = tovui_touch_row_px(w, 32), t34 = tovui_touch_row_px(w, 34);
-    int k = st->form_focus;
-    int top = k <= 3 ? s12 + t34 + s6 + k * (s6 + s18 + t32) : s12 + 4 * t32 + 7 * s18 + 4 * t34 + 8 * s6;
-    int bottom = top + s12 + t32 + s18;
+namespace {
+
+// Scrolls the form the least that shows top..bottom of its content.
+void scroll_form_to(tobra_state* st, int top, int bottom) {
+    tobra_form_layout l = tobra_layout_form(st->window);
+    int max = std::max(0, l.content_h - st->form_rect.h);
     if (top < st->form_scroll) st->form_scroll = top;
     if (bottom > st->form_scroll + st->form_rect.h) st->form_scroll = bottom - st->form_rect.h;
-    if (st->form_scroll > st->form_scroll_max) st->form_scroll = st->form_scroll_max;
-    if (st->form_scroll < 0) st->form_scroll = 0;
+    st->form_scroll = std::clamp(st->form_scroll, 0, max);
+}
+
+}  // namespace
+
+void tobra_ensure_form_focus_visible(tobra_state* st) {
+    if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
+    tobra_form_layout l = tobra_layout_form(st->window);
+    int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
+    scroll_form_to(st, l.element_top[k], l.element_bottom(k));
+}
+
+void tobra_show_form_status(tobra_state* st) {
+    if (st->form_rect.h < 1 || !st->form_status[0]) return;
+    tobra_form_layout l = tobra_layout_form(st->window);
+    scroll_form_to(st, l.status_top, l.status_top + l.status_h);
 }
 
 void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, void* ctx) {

@@ -155,6 +155,9 @@ void on_timer(tovui_window* win, void* ctx);
 void tobra_rebuild_filter(tobra_state* st);
 void tobra_step_selection(tobra_state* st, int delta);
 void tobra_ensure_form_focus_visible(tobra_state* st);
+// Scrolls the form so that its message line shows (the form is taller than
+// the window's default height, and the line is last).
+void tobra_show_form_status(tobra_state* st);
 bool tobra_strcasestr(const char* text, const char* needle);
 void tobra_append_str(char* buf, size_t size, const char* text);
 // Whether the selection names an account of the vault.
