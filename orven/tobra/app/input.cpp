@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/plat/locale.h"
 #include "orven/tobra/app/form_layout.h"
 #include "orven/tobra/app/state.h"
@@ -374,16 +375,7 @@ void tobra_append_str(char* buf, size_t size, const char* text) {
 
 bool tobra_strcasestr(const char* text, const char* needle) {
     if (!needle || !*needle) return true;
-    if (!text || !*text) return false;
-    size_t n = strlen(needle);
-    for (const char* p = text; *p; ++p) {
-        size_t i = 0;
-        while (i < n && p[i] &&
-               tolower(static_cast<unsigned char>(p[i])) == tolower(static_cast<unsigned char>(needle[i])))
-            ++i;
-        if (i == n) return true;
-    }
-    return false;
+    return text && base::contains_icase(text, needle);
 }
 
 void tobra_rebuild_filter(tobra_state* st) {
