@@ -10,7 +10,7 @@
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
 #include "orven/tobra/core/util.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ void tobra_draw_wrapped(const tobra_frame& f, tovui_rect r, const char* text, in
 }
 
 int tobra_card_top(const tobra_frame& f, int card_h, int padding) {
-    int header = f.t(36);
+    int header = f.t(TOBRA_HEADER_ROW);
     int room = f.H - header - padding;
     if (card_h > room) return header + f.s(6);
     return header + (room - card_h) / 2;

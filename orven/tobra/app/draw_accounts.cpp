@@ -39,8 +39,8 @@ void draw_header(tobra_state* st, const tobra_frame& f) {
 // Returns the bottom of the toolbar.
 int draw_toolbar(const tobra_frame& f) {
     int m = f.s(10), g = f.s(8), bh = f.t(32);
-    int y = f.t(36) + m;
-    if (f.W > 479) {
+    int y = f.t(TOBRA_HEADER_ROW) + m;
+    if (f.W > TOBRA_NARROW_MAX_WIDTH) {
         int bw = (f.W - 2 * m - 3 * g) / 4;
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
@@ -202,7 +202,7 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
     tobra_text(f, tobra_rect(x, y, iw, f.s(18)), params, -2, false, 0, f.ink(TOVUI_COLOR25, TOVUI_PANEL));
     y += f.s(18) + f.s(10);
 
-    int room = bottom - f.t(36) - f.s(34) - y;
+    int room = bottom - f.t(TOBRA_HEADER_ROW) - f.s(34) - y;
     int box_h = room > f.s(78) ? std::min(room, f.s(110)) : f.s(78);
     box_h = std::max(box_h, f.s(54));
     char shown[TOBRA_CODE_DISPLAY_SIZE];
@@ -295,12 +295,11 @@ void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f) {
     int m = f.s(10), g = f.s(8);
     tovui_rect content = tobra_rect(m, bar_bottom + m, f.W - 2 * m, f.H - m - (bar_bottom + m));
     if (content.h < f.s(80)) return;
-    bool compact = f.W < 600 || f.H < 340 || f.W <= 479;
-    if (compact) {
+    if (!tobra_wide_layout(f.W, f.H)) {
         if (st->compact_detail && tobra_has_selection(st))
             draw_detail(st, f, content, true);
         else
-            draw_account_list(st, f, content, f.W > 299);
+            draw_account_list(st, f, content, f.W > TOBRA_CODELESS_MAX_WIDTH);
         return;
     }
     int list_w = std::clamp(f.W * 42 / 100, f.s(230), f.s(330));

@@ -12,13 +12,13 @@ const char* tobra_auth_description(bool setup) {
 
 tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup) {
     tobra_auth_layout l{};
-    bool small = f.H < 420;
+    bool small = tobra_low_window(f.H);
     l.pad = small ? f.s(8) : f.s(14);
     l.gap = small ? f.s(4) : f.s(8);
     l.row = small ? f.t(28) : f.t(34);
     l.label = small ? f.s(16) : f.s(20);
     l.message = small ? f.s(18) : f.s(24);
-    l.description = small ? f.s(28) : (f.W <= 419 ? f.s(42) : f.s(34));
+    l.description = small ? f.s(28) : (f.W <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.s(42) : f.s(34));
     int card_w = std::min(f.s(460), f.W - 2 * l.pad);
     if (card_w < f.s(200)) card_w = f.W - f.s(12);
     // The description is two lines in most languages and text sizes, more

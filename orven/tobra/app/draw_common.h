@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "orven/tobra/app/layout.h"
 #include "orven/tobra/app/state.h"
 
 struct tobra_frame {

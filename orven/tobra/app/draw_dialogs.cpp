@@ -7,7 +7,7 @@
 
 void tobra_draw_chkey_view(tobra_state* st, const tobra_frame& f) {
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Change Master Key"), tovui_tr("Re-encrypt Vault"));
-    bool small = f.H < 420;
+    bool small = tobra_low_window(f.H);
     int pad = small ? f.s(8) : f.s(14), gap = small ? f.s(4) : f.s(8);
     int input = small ? f.t(26) : f.t(32), row = small ? f.t(28) : f.t(34);
     int label = small ? f.s(15) : f.s(18), message = small ? f.s(18) : f.s(22);
@@ -52,7 +52,7 @@ void tobra_draw_delete_view(tobra_state* st, const tobra_frame& f) {
     int p = f.s(16);
     int card_w = std::min(f.s(420), f.W - 2 * p);
     int card_h = 2 * p + f.s(30) + f.s(10) + f.s(44) + f.s(10) + f.t(34);
-    int header = f.t(36);
+    int header = f.t(TOBRA_HEADER_ROW);
     int y = std::max(header + p, header + (f.H - header - card_h) / 2);
     int x = (f.W - card_w) / 2;
     tovui_rect card = tobra_rect(x, y, card_w, card_h);

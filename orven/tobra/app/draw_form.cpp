@@ -45,8 +45,8 @@ void tobra_draw_form_view(tobra_state* st, const tobra_frame& f) {
     tobra_form_layout l = tobra_layout_form(f.win);
     int m = l.margin, g = l.gap;
     int vw = std::min(f.s(560), f.W - 2 * m);
-    int vh = std::max(f.s(60), f.H - f.t(36) - 3 * m - l.bottom_row);
-    tovui_rect view = tobra_rect((f.W - vw) / 2, f.t(36) + m, vw, vh);
+    int vh = std::max(f.s(60), f.H - f.t(TOBRA_HEADER_ROW) - 3 * m - l.bottom_row);
+    tovui_rect view = tobra_rect((f.W - vw) / 2, f.t(TOBRA_HEADER_ROW) + m, vw, vh);
     st->form_rect = view;
     st->form_scroll_max = std::max(0, l.content_h - vh);
     st->form_scroll = std::clamp(st->form_scroll, 0, st->form_scroll_max);

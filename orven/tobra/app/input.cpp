@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "orven/plat/locale.h"
 #include "orven/tobra/app/form_layout.h"
+#include "orven/tobra/app/layout.h"
 #include "orven/tobra/app/state.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool key_is(uint32_t k, char c) { return k == static_cast<uint32_t>(c) || k == s
 int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 bool compact_window(const tobra_state* st) {
-    return tovui_width(st->window) <= 599 || tovui_height(st->window) <= 339;
+    return !tobra_wide_layout(tovui_width(st->window), tovui_height(st->window));
 }
 
 // Appends the clipboard's first line to the field (read into 256 bytes).
@@ -500,7 +501,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
 
 void on_resize(tovui_window*, int w, int h, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    if (w >= 600 && h >= 340) st->compact_detail = false;
+    if (tobra_wide_layout(w, h)) st->compact_detail = false;
     tobra_redraw(st);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orven/tobra/core/message.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 #include "testing/fixtures.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "base/files.h"
 #include "base/unique_fd.h"
 #include "orven/tobra/core/message.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 
 namespace {
 
