@@ -1,4 +1,4 @@
-// Colour rules of the window: mixing, contrast and readable text inks.
+// Colour rules of the window: mixing, and the ink of labels on filled areas.
 #ifndef ORVEN_QUAV_APP_COLORS_H
 #define ORVEN_QUAV_APP_COLORS_H
 
@@ -6,17 +6,9 @@
 
 namespace quav {
 
-// The contrast every text reaches against what it is drawn on.
-constexpr double kMinTextContrast = 4.5;
-
 tovui_color blend_color(tovui_color a, tovui_color b, double t);
-// Contrast ratio of two opaque colours, 1..21.
-double contrast_ratio(tovui_color a, tovui_color b);
-// `want` when it reaches kMinTextContrast on `fill`; otherwise `want` moved
-// the least way towards black or white that does.
-tovui_color readable_ink(tovui_color want, tovui_color fill);
 // A text colour for labels on `fill`: dark or light from the theme, made
-// readable where the palette falls short.
+// readable (4.5:1) where the palette falls short.
 tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
 
 }  // namespace quav

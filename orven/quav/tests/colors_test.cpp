@@ -1,4 +1,4 @@
-// Text inks of the window against both built-in palettes.
+// Label inks of the window against both built-in palettes.
 #include <gtest/gtest.h>
 
 #include "orven/quav/app/colors.h"
@@ -15,9 +15,7 @@ struct palette_case {
 
 const palette_case kPalettes[] = {{"dark", tovui::dark_theme}, {"light", tovui::light_theme}};
 
-// Colours the window draws text in, and every surface it draws text on.
-const int kTextSlots[] = {TOVUI_TEXT_LABEL, TOVUI_TEXT, TOVUI_TEXT_MUTED, TOVUI_ON_ACCENT, TOVUI_FOCUS,
-                          TOVUI_COLOR20, TOVUI_COLOR24, TOVUI_COLOR25, TOVUI_DANGER};
+// Every surface the window draws labels on.
 const int kFillSlots[] = {TOVUI_TOOLBAR, TOVUI_SURFACE, TOVUI_PANEL, TOVUI_PANE, TOVUI_ROW_ALT, TOVUI_DISPLAY,
                           TOVUI_BUTTON, TOVUI_ACCENT, TOVUI_FOCUS, TOVUI_COLOR20, TOVUI_DANGER};
 
@@ -41,27 +39,22 @@ std::vector<tovui_color> fills_of(const tovui_theme_data& t) {
     return fills;
 }
 
-TEST(QuavColors, EveryTextInkReadsOnEverySurfaceOfBothPalettes) {
+TEST(QuavColors, LabelInkReadsOnEverySurfaceOfBothPalettes) {
     for (const palette_case& p : kPalettes) {
         const tovui_theme_data t = p.make();
-        for (const tovui_color& fill : fills_of(t)) {
-            for (int slot : kTextSlots) {
-                const tovui_color ink = readable_ink(t.colors[slot], fill);
-                EXPECT_GE(contrast_ratio(ink, fill), kMinTextContrast)
-                    << p.name << " slot " << slot << " on " << std::hex << fill.argb;
-            }
-            EXPECT_GE(contrast_ratio(contrast_ink(&t, fill), fill), kMinTextContrast)
-                << p.name << std::hex << fill.argb;
-        }
+        for (const tovui_color& fill : fills_of(t))
+            EXPECT_GE(tovui_contrast_ratio(contrast_ink(&t, fill), fill), 4.5)
+                << p.name << " " << std::hex << fill.argb;
     }
 }
 
-TEST(QuavColors, ReadableInkKeepsAColourThatAlreadyReads) {
+TEST(QuavColors, LabelInkKeepsTheThemesChoiceWhereItReads) {
     const tovui_theme_data t = tovui::dark_theme();
-    const tovui_color ink = readable_ink(t.colors[TOVUI_TEXT], t.colors[TOVUI_PANE]);
-    EXPECT_EQ(ink.argb, t.colors[TOVUI_TEXT].argb);
+    EXPECT_EQ(contrast_ink(&t, t.colors[TOVUI_BUTTON]).argb, t.colors[TOVUI_ON_ACCENT].argb);
 }
 
+// The pairs the window drew too faint before its texts went through the
+// readable ink: the palette's own pair falls short, the ink drawn does not.
 TEST(QuavColors, PairsThatFellShortNowRead) {
     struct pair_case {
         const char* what;
@@ -77,15 +70,9 @@ TEST(QuavColors, PairsThatFellShortNowRead) {
     for (const pair_case& c : cases) {
         const tovui_theme_data t = kPalettes[c.palette].make();
         const tovui_color want = t.colors[c.text], fill = t.colors[c.fill];
-        EXPECT_LT(contrast_ratio(want, fill), kMinTextContrast) << c.what << " (the palette's own pair)";
-        EXPECT_GE(contrast_ratio(readable_ink(want, fill), fill), kMinTextContrast) << c.what;
+        EXPECT_LT(tovui_contrast_ratio(want, fill), 4.5) << c.what << " (the palette's own pair)";
+        EXPECT_GE(tovui_contrast_ratio(tovui_readable_ink(want, fill, 4.5), fill), 4.5) << c.what;
     }
-}
-
-TEST(QuavColors, ContrastRatioSpansOneToTwentyOne) {
-    const tovui_color black{0, 0, 0, 1, 0xff000000u}, white{1, 1, 1, 1, 0xffffffffu};
-    EXPECT_DOUBLE_EQ(contrast_ratio(black, white), 21.0);
-    EXPECT_DOUBLE_EQ(contrast_ratio(white, white), 1.0);
 }
 
 }  // namespace
