@@ -29,7 +29,7 @@ void save_quav_state(quav_app* app) {
     if (app->state_path[0]) orven_quav_save_state(&app->model, app->state_path);
 }
 
-void format_value(const quav_state&, int mode, int digits, char* buf, size_t size, double v) {
+void format_value(const quav_state&, quav_disp_mode mode, int digits, char* buf, size_t size, double v) {
     orven_quav_format_number(mode, digits, buf, size, v);
 }
 
@@ -490,7 +490,7 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
             if (index >= 0 && index < (app->prompt_kind == ARG_REG ? QUAV_REGS : 10)) complete_arg_prompt(app, index);
             break;
         case HIT_DISP_MODE:
-            m.disp_mode = clamp(index, 0, 3);
+            m.disp_mode = static_cast<quav_disp_mode>(clamp(index, 0, 3));
             save_quav_state(app);
             break;
         case HIT_DIGITS:

@@ -139,7 +139,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx);
 void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx);
 
 // Display text of a value: the formatter, or "Inf", "-Inf", "NaN".
-void format_value(const quav_state& m, int mode, int digits, char* buf, size_t size, double v);
+void format_value(const quav_state& m, quav_disp_mode mode, int digits, char* buf, size_t size, double v);
 
 }  // namespace quav
 

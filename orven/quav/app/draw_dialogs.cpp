@@ -104,7 +104,7 @@ void draw_disp_dialog(const tovui_frame& f, quav_app* app) {
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (mw + gap);
         draw_pill_btn(f, app, tovui_rect{x, my, i == 3 ? x0 + iw - x : mw, mh}, kModes[i], HIT_DISP_MODE, i,
-                      app->model.disp_mode == i, false, false);
+                      static_cast<int>(app->model.disp_mode) == i, false, false);
     }
     const int ly = my + mh + f.px(8);
     f.text(tovui_rect{x0, ly, iw, f.px(18)}, tovui_tr("Decimal Digits"), -2, false, 1,

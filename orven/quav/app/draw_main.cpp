@@ -51,7 +51,8 @@ void draw_toolbar(const tovui_frame& f, quav_app* app, int width, int height_log
     draw_pill_btn(f, app, place(small ? kDispButtonWidthSmall : kDispButtonWidth), disp, HIT_DISP_FORMAT, 0,
                   app->modal == MODAL_DISP, false, false);
     draw_pill_btn(f, app, place(small ? kAngleButtonWidthSmall : kAngleButtonWidth),
-                  kAngleLabels[std::clamp(m.angle_mode, 0, 2)], HIT_ANGLE_MODE, 0, false, false, false);
+                  kAngleLabels[std::clamp(static_cast<int>(m.angle_mode), 0, 2)], HIT_ANGLE_MODE, 0, false, false,
+                  false);
     int leftmost = right + f.px(kToolbarInset);
     if (width >= kClipButtonsFromWidth) {
         draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);

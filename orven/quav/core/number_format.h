@@ -4,11 +4,13 @@
 
 #include <cstddef>
 
+#include "orven/quav/core/state.h"
+
 namespace quav {
 
 // Writes like snprintf (truncating). Non-finite values read "Inf", "-Inf",
 // "NaN".
-void orven_quav_format_number(int mode, int digits, char* buf, size_t size, double x);
+void orven_quav_format_number(quav_disp_mode mode, int digits, char* buf, size_t size, double x);
 
 }  // namespace quav
 

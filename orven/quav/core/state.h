@@ -6,8 +6,10 @@
 
 namespace quav {
 
-enum quav_angle_mode { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
-enum quav_disp_mode { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
+enum class quav_angle_mode : int { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
+enum class quav_disp_mode : int { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
+using enum quav_angle_mode;
+using enum quav_disp_mode;
 
 enum quav_exec_result { QUAV_OK = 0, QUAV_HALT = 1, QUAV_PAUSE = 2, QUAV_ERROR = 3 };
 
@@ -30,8 +32,8 @@ struct quav_state {
     bool lift;
     bool entry_active;
     char entry[48];
-    int angle_mode;
-    int disp_mode;
+    quav_angle_mode angle_mode;
+    quav_disp_mode disp_mode;
     int digits;
     double regs[QUAV_REGS];
     int stat_n;

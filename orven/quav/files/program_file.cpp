@@ -1,5 +1,6 @@
 #include "orven/quav/files/program_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,9 @@ void title_from_path(const char* path, char* out, size_t size) {
 }
 
 struct program_draft {
-    int angle_mode, disp_mode, digits;
+    quav_angle_mode angle_mode;
+    quav_disp_mode disp_mode;
+    int digits;
     char title[64] = "";
     char description[160] = "";
     quav_step steps[QUAV_MAX_STEPS];
@@ -59,7 +62,7 @@ void apply_disp_line(program_draft& d, const char* upper) {
     int n = std::sscanf(upper + 5, "%15s %d", word, &digits);
     if (n < 1) return;
     for (int m = 0; m < 4; ++m)
-        if (std::strcmp(word, kDispNames[m]) == 0) d.disp_mode = m;
+        if (std::strcmp(word, kDispNames[m]) == 0) d.disp_mode = static_cast<quav_disp_mode>(m);
     if (n == 2) d.digits = digits < 0 ? 0 : digits > 9 ? 9 : digits;
 }
 
@@ -144,12 +147,12 @@ std::string orven_quav_program_text(const quav_state& s) {
     std::string out = "# QUAV Program\n";
     if (s.title[0]) out += std::string("# Title: ") + s.title + "\n";
     if (s.description[0]) out += std::string("# Description: ") + s.description + "\n";
-    int angle = s.angle_mode >= 0 && s.angle_mode <= 2 ? s.angle_mode : 0;
+    const int angle = std::clamp(static_cast<int>(s.angle_mode), 0, 2);
     out += std::string("MODE ") + kAngleNames[angle] + "\n";
     int digits = s.digits < 0 ? 0 : s.digits > 9 ? 9 : s.digits;
     char line[96];
     if (s.disp_mode >= QUAV_FIX && s.disp_mode <= QUAV_ENG)
-        std::snprintf(line, sizeof line, "DISP %s %d\n", kDispNames[s.disp_mode], digits);
+        std::snprintf(line, sizeof line, "DISP %s %d\n", kDispNames[static_cast<int>(s.disp_mode)], digits);
     else
         std::snprintf(line, sizeof line, "DISP NORM\n");
     out += line;

@@ -39,7 +39,8 @@ std::string orven_quav_state_text(const quav_state& s) {
     for (double v : {s.x, s.y, s.z, s.t, s.last_x}) append_f(out, "\t%.17g", v);
     out += s.lift ? "\t1\n" : "\t0\n";
     char buf[128];
-    std::snprintf(buf, sizeof buf, "MODE\t%d\t%d\t%d\t%d\t", s.angle_mode, s.disp_mode, s.digits, s.pc);
+    std::snprintf(buf, sizeof buf, "MODE\t%d\t%d\t%d\t%d\t", static_cast<int>(s.angle_mode),
+                  static_cast<int>(s.disp_mode), s.digits, s.pc);
     out += buf;
     out += field_text(s.title, 63) + "\t" + field_text(s.program_path, 575) + "\n";
     if (s.description[0]) out += "DESC\t" + field_text(s.description, 159) + "\n";
@@ -99,8 +100,8 @@ void orven_quav_load_state(quav_state* s, const char* path) {
             s->last_x = quav_nz(num(f[5]));
             s->lift = std::atoi(f[6]) != 0;
         } else if (std::strcmp(key, "MODE") == 0 && n >= 6) {
-            s->angle_mode = clamp(std::atoi(f[1]), 0, 2);
-            s->disp_mode = clamp(std::atoi(f[2]), 0, 3);
+            s->angle_mode = static_cast<quav_angle_mode>(clamp(std::atoi(f[1]), 0, 2));
+            s->disp_mode = static_cast<quav_disp_mode>(clamp(std::atoi(f[2]), 0, 3));
             s->digits = clamp(std::atoi(f[3]), 0, 9);
             int pc = std::atoi(f[4]);
             s->pc = pc < 0 ? 0 : pc;

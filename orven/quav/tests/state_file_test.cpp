@@ -113,7 +113,7 @@ TEST(StateFile, ClampsAndDrops) {
     EXPECT_FALSE(quav_is_negative_zero(s.x));
     EXPECT_EQ(s.y, 1);
     EXPECT_FALSE(s.lift);
-    EXPECT_EQ(s.angle_mode, 2);
+    EXPECT_EQ(s.angle_mode, QUAV_GRAD);
     EXPECT_EQ(s.disp_mode, QUAV_ENG);
     EXPECT_EQ(s.digits, 9);
     EXPECT_STREQ(s.title, "Untitled");
