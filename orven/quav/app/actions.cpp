@@ -161,7 +161,7 @@ void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
     const quav_op_info* info = orven_quav_op_by_code(opcode);
     if (info && info->arg_kind != ARG_NONE) {
         app->prompt_op = opcode;
-        app->prompt_kind = static_cast<quav_arg_kind>(info->arg_kind);
+        app->prompt_kind = info->arg_kind;
         app->prompt_insert = insert;
         app->prompt_typed[0] = '\0';
         app->prompt_sel = info->arg_kind == ARG_DIGIT ? clamp(app->model.digits, 0, 9) : 0;

@@ -33,7 +33,7 @@ int quav_filter_ops(int category, const char* search, int* out) {
     for (int i = 0; i < QUAV_OP_COUNT; ++i) {
         const quav_op_info& row = ORVEN_QUAV_OP_TABLE[i];
         if (!row.in_browser) continue;
-        if (category >= 0 && static_cast<uint32_t>(category) != row.category) continue;
+        if (category >= 0 && static_cast<quav_op_category>(category) != row.category) continue;
         if (search && *search && !contains_ci(row.name, search) && !contains_ci(row.label, search) &&
             !contains_ci(row.desc, search) && !contains_ci(tovui_tr(row.desc), search))
             continue;

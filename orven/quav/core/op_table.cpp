@@ -5,7 +5,7 @@
 namespace quav {
 
 namespace {
-constexpr uint32_t N = ARG_NONE, R = ARG_REG, L = ARG_LABEL, D = ARG_DIGIT;
+constexpr quav_arg_kind N = ARG_NONE, R = ARG_REG, L = ARG_LABEL, D = ARG_DIGIT;
 }
 
 const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT] = {

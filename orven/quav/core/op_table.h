@@ -32,17 +32,19 @@ enum quav_opcode {
     OP_LAST = OP_STOP
 };
 
-enum quav_arg_kind { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
+enum class quav_arg_kind : uint32_t { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
+using enum quav_arg_kind;
 
-enum quav_op_category { CAT_TRIG = 0, CAT_MATH = 1, CAT_STAT = 2, CAT_STK = 3, CAT_FLOW = 4, CAT_MODE = 5 };
+enum class quav_op_category : uint32_t { CAT_TRIG = 0, CAT_MATH = 1, CAT_STAT = 2, CAT_STK = 3, CAT_FLOW = 4, CAT_MODE = 5 };
+using enum quav_op_category;
 
 struct quav_op_info {
     uint32_t op;
     const char* name;   // in program files, state files, the parser and search
     const char* label;  // glyph text for keys, listings and the browser
     const char* desc;   // one line for the function browser
-    uint32_t arg_kind;
-    uint32_t category;
+    quav_arg_kind arg_kind;
+    quav_op_category category;
     uint32_t in_browser;
 };
 

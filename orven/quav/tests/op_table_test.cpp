@@ -32,16 +32,16 @@ TEST(OpTable, BrowserOrderAndRows) {
     EXPECT_STREQ(ORVEN_QUAV_OP_TABLE[109].name, "NUM");
     const quav_op_info* abs = orven_quav_op_by_name("ABS");
     EXPECT_STREQ(abs->label, "|x|");
-    EXPECT_EQ(abs->category, static_cast<uint32_t>(CAT_MATH));
+    EXPECT_EQ(abs->category, CAT_MATH);
     EXPECT_STREQ(orven_quav_op_by_name("ATANH")->desc, "Inverse hyperbolic tan (|X| < 1)");
-    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, static_cast<uint32_t>(ARG_REG));
-    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, static_cast<uint32_t>(ARG_REG));
-    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, static_cast<uint32_t>(ARG_LABEL));
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, static_cast<uint32_t>(ARG_DIGIT));
-    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, static_cast<uint32_t>(CAT_MATH));
-    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, static_cast<uint32_t>(CAT_STK));
-    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, static_cast<uint32_t>(CAT_FLOW));
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, static_cast<uint32_t>(CAT_MODE));
+    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, ARG_LABEL);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, ARG_DIGIT);
+    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, CAT_MATH);
+    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, CAT_STK);
+    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, CAT_FLOW);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, CAT_MODE);
 }
 
 }  // namespace
