@@ -332,7 +332,8 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
     auto op_label = [&](int item, char* buf, size_t size) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
-        std::snprintf(buf, size, "%s%s", op.label, kArgTags[static_cast<uint32_t>(op.arg_kind) <= 3 ? static_cast<uint32_t>(op.arg_kind) : 0]);
+        std::snprintf(buf, size, "%s%s", op.label,
+                      kArgTags[static_cast<uint32_t>(op.arg_kind) <= 3 ? static_cast<uint32_t>(op.arg_kind) : 0]);
     };
     // One label column for the rows on screen, wide enough for the widest.
     int label_w = f.px(kFuncLabelColumn);

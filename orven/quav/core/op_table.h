@@ -35,7 +35,14 @@ enum quav_opcode {
 enum class quav_arg_kind : uint32_t { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
 using enum quav_arg_kind;
 
-enum class quav_op_category : uint32_t { CAT_TRIG = 0, CAT_MATH = 1, CAT_STAT = 2, CAT_STK = 3, CAT_FLOW = 4, CAT_MODE = 5 };
+enum class quav_op_category : uint32_t {
+    CAT_TRIG = 0,
+    CAT_MATH = 1,
+    CAT_STAT = 2,
+    CAT_STK = 3,
+    CAT_FLOW = 4,
+    CAT_MODE = 5
+};
 using enum quav_op_category;
 
 struct quav_op_info {
