@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "orven/quav/app/app.h"
@@ -141,7 +142,7 @@ void rebuild_func_filter(quav_app* app) {
 
 // ------------------------------------------------------------ operations
 
-void dispatch_calc_step(quav_app* app, int opcode, int arg) {
+void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg) {
     quav_step step{};
     step.op = opcode;
     step.arg = arg;
@@ -157,7 +158,7 @@ void dispatch_calc_step(quav_app* app, int opcode, int arg) {
     }
 }
 
-void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
+void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert) {
     const quav_op_info* info = orven_quav_op_by_code(opcode);
     if (info && info->arg_kind != ARG_NONE) {
         app->prompt_op = opcode;
@@ -209,7 +210,7 @@ void open_browser(quav_app* app, bool insert) {
     app->shift = quav_shift::none;
 }
 
-void trigger_key_slot(quav_app* app, quav_key_kind kind, int opcode, int digit) {
+void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int digit) {
     quav_state& m = app->model;
     switch (kind) {
         case KEY_OP: begin_op_or_prompt(app, opcode, false); return;
@@ -236,7 +237,7 @@ void trigger_key(quav_app* app, int index) {
     const quav_key_slot* slot = &KEYPAD[index][0];
     if (app->shift == quav_shift::f && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
     else if (app->shift == quav_shift::g && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
-    trigger_key_slot(app, slot->kind, static_cast<int>(slot->op), static_cast<int>(slot->digit));
+    trigger_key_slot(app, slot->kind, slot->op, static_cast<int>(slot->digit));
 }
 
 void select_tab(quav_app* app, int tab) {
@@ -280,9 +281,10 @@ void close_browser_dialog(quav_app* app) {
     close_modal(app);
 }
 
-int func_op_at(quav_app* app, int row) {
-    if (row < 0 || row >= app->func_count) return -1;
-    return static_cast<int>(ORVEN_QUAV_OP_TABLE[app->func_list[row]].op);
+// The operation of a row of the function list, if the row exists.
+std::optional<quav_opcode> func_op_at(quav_app* app, int row) {
+    if (row < 0 || row >= app->func_count) return std::nullopt;
+    return ORVEN_QUAV_OP_TABLE[app->func_list[row]].op;
 }
 
 void add_number_step(quav_app* app) {
@@ -460,8 +462,8 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
             rebuild_func_filter(app);
             break;
         case HIT_FUNC_ROW: {
-            int op = func_op_at(app, index);
-            if (op < 0) break;
+            const std::optional<quav_opcode> op = func_op_at(app, index);
+            if (!op) break;
             if (index != app->func_cursor) {
                 app->func_cursor = index;
             } else {
@@ -469,16 +471,16 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
                 // Funcs pane always executes.
                 const bool insert = app->modal == MODAL_FUNCS && app->prompt_insert;
                 close_browser_dialog(app);
-                begin_op_or_prompt(app, op, insert);
+                begin_op_or_prompt(app, *op, insert);
             }
             break;
         }
         case HIT_FUNC_EXEC:
         case HIT_FUNC_ADD: {
-            int op = func_op_at(app, app->func_cursor);
-            if (op < 0) break;
+            const std::optional<quav_opcode> op = func_op_at(app, app->func_cursor);
+            if (!op) break;
             close_browser_dialog(app);
-            begin_op_or_prompt(app, op, kind == HIT_FUNC_ADD);
+            begin_op_or_prompt(app, *op, kind == HIT_FUNC_ADD);
             break;
         }
         case HIT_FUNC_CLOSE:

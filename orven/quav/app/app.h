@@ -47,7 +47,7 @@ enum class quav_key_kind : uint32_t {
 
 struct quav_key_slot {
     quav_key_kind kind;
-    uint32_t op;
+    quav_opcode op;
     uint64_t digit;
     const char* label;
 };
@@ -74,7 +74,7 @@ struct quav_app {
     int func_count, func_cursor, func_scroll, func_rows;
     quav_focus focus;
     quav_modal_kind modal;
-    int prompt_op;
+    quav_opcode prompt_op;
     quav_arg_kind prompt_kind;
     bool prompt_insert;
     char prompt_typed[4];
@@ -94,13 +94,13 @@ struct quav_app {
 
 // ------------------------------------------------------------ actions
 void save_quav_state(quav_app* app);
-void dispatch_calc_step(quav_app* app, int opcode, int arg);
-void begin_op_or_prompt(quav_app* app, int opcode, bool insert);
+void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg);
+void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert);
 void complete_arg_prompt(quav_app* app, int value);
 // Closes whatever dialog is open; leaving the insert browser or its prompt
 // ends insert mode.
 void close_modal(quav_app* app);
-void trigger_key_slot(quav_app* app, quav_key_kind kind, int opcode, int digit);
+void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int digit);
 void trigger_key(quav_app* app, int index);
 void execute_hit(tovui_window* win, quav_app* app, quav_hit_kind kind, int index);
 void select_tab(quav_app* app, int tab);

@@ -14,11 +14,13 @@ using enum quav_key_kind;
 namespace {
 
 constexpr quav_key_slot op(quav_opcode code, const char* label) {
-    return {KEY_OP, static_cast<uint32_t>(code), 0, label};
+    return {KEY_OP, code, 0, label};
 }
-constexpr quav_key_slot digit(int d, const char* label) { return {KEY_DIGIT, 0, static_cast<uint64_t>(d), label}; }
-constexpr quav_key_slot special(quav_key_kind kind, const char* label) { return {kind, 0, 0, label}; }
-constexpr quav_key_slot none() { return {KEY_NONE, 0, 0, ""}; }
+constexpr quav_key_slot digit(int d, const char* label) {
+    return {KEY_DIGIT, OP_NOP, static_cast<uint64_t>(d), label};
+}
+constexpr quav_key_slot special(quav_key_kind kind, const char* label) { return {kind, OP_NOP, 0, label}; }
+constexpr quav_key_slot none() { return {KEY_NONE, OP_NOP, 0, ""}; }
 
 }  // namespace
 

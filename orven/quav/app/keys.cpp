@@ -258,9 +258,9 @@ void main_key(quav_app* app, uint32_t ks, uint32_t state, const char* text) {
     if (c == '?' || ks == fkey(1)) {
         open_browser(app, false);
     } else if (ks == fkey(2) || c == 'F' || c == 'f') {
-        trigger_key_slot(app, KEY_F, 0, 0);
+        trigger_key_slot(app, KEY_F, OP_NOP, 0);
     } else if (ks == fkey(3) || c == 'G' || c == 'g') {
-        trigger_key_slot(app, KEY_G, 0, 0);
+        trigger_key_slot(app, KEY_G, OP_NOP, 0);
     } else if (ks == fkey(4)) {
         execute_hit(app->win, app, HIT_ANGLE_MODE, 0);
     } else if (ks == fkey(5)) {

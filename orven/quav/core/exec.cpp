@@ -88,7 +88,7 @@ int orven_quav_set_unary(quav_state* s, const char* message, double r) {
 
 int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program) {
     if (!s || !step) return QUAV_OK;
-    const int op = step->op;
+    const quav_opcode op = step->op;
     if (op <= OP_NOP || op > OP_LAST) return QUAV_OK;
     s->error[0] = '\0';
     if (!from_program && s->entry_active && op != OP_NUM && op != OP_CHS && op != OP_CLX) {

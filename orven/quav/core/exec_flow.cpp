@@ -79,7 +79,7 @@ int loop_counter(quav_state& s, const quav_step& step, bool from_program) {
     return QUAV_OK;
 }
 
-bool test_holds(const quav_state& s, int op) {
+bool test_holds(const quav_state& s, quav_opcode op) {
     const double x = s.x, y = s.y;
     switch (op) {
         case OP_X_EQ_0: return x == 0;

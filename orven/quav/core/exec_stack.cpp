@@ -28,7 +28,7 @@ int enter(quav_state& s) {
     return QUAV_OK;
 }
 
-int store_arith(quav_state& s, double& reg, int op) {
+int store_arith(quav_state& s, double& reg, quav_opcode op) {
     double x = s.x, r = 0.0;
     switch (op) {
         case OP_STO_ADD: r = reg + x; break;
@@ -45,7 +45,7 @@ int store_arith(quav_state& s, double& reg, int op) {
     return QUAV_OK;
 }
 
-int recall_arith(quav_state& s, double reg, int op) {
+int recall_arith(quav_state& s, double reg, quav_opcode op) {
     double x = s.x;
     switch (op) {
         case OP_RCL_ADD: return unary(s, x + reg);

@@ -121,9 +121,9 @@ const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT] = {
     {OP_NUM, "NUM", "NUM", "Literal number", N, CAT_STK, 0},
 };
 
-const quav_op_info* orven_quav_op_by_code(int op) {
+const quav_op_info* orven_quav_op_by_code(quav_opcode op) {
     for (const quav_op_info& row : ORVEN_QUAV_OP_TABLE)
-        if (static_cast<int>(row.op) == op) return &row;
+        if (row.op == op) return &row;
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 
 namespace quav {
 
-enum quav_opcode {
+enum class quav_opcode : int {
     OP_NOP = 0, OP_NUM = 1,
     OP_ADD = 2, OP_SUB = 3, OP_MUL = 4, OP_DIV = 5, OP_CHS = 6,
     OP_ABS = 7, OP_INT = 8, OP_FRAC = 9, OP_FLOOR = 10, OP_CEIL = 11, OP_ROUND = 12, OP_MOD = 13,
@@ -31,6 +31,7 @@ enum quav_opcode {
     OP_PAUSE = 108, OP_STOP = 109,
     OP_LAST = OP_STOP
 };
+using enum quav_opcode;
 
 enum class quav_arg_kind : uint32_t { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
 using enum quav_arg_kind;
@@ -46,7 +47,7 @@ enum class quav_op_category : uint32_t {
 using enum quav_op_category;
 
 struct quav_op_info {
-    uint32_t op;
+    quav_opcode op;
     const char* name;   // in program files, state files, the parser and search
     const char* label;  // glyph text for keys, listings and the browser
     const char* desc;   // one line for the function browser
@@ -61,7 +62,7 @@ constexpr int QUAV_OP_COUNT = 110;
 extern const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT];
 
 // Row of an opcode, or nullptr.
-const quav_op_info* orven_quav_op_by_code(int op);
+const quav_op_info* orven_quav_op_by_code(quav_opcode op);
 // Row whose name equals `name` exactly, or nullptr.
 const quav_op_info* orven_quav_op_by_name(const char* name);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "orven/quav/core/op_table.h"
+
 namespace quav {
 
 enum class quav_angle_mode : int { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
@@ -20,7 +22,7 @@ constexpr int QUAV_RET_DEPTH = 16;
 // One program step; also the form in which an interactive operation reaches
 // the engine.
 struct quav_step {
-    int op;          // opcode (quav_opcode)
+    quav_opcode op;
     double value;    // number of a NUM step
     char text[32];   // NUM literal as typed or read (for the file writers)
     int arg;         // register, label or digit; 0 when the op takes none

@@ -15,7 +15,7 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err);
 
 // `word` is prefix followed directly by digits whose value is at most
 // `maximum` (STO05, LBL3).
-bool orven_quav_try_glued_prefix(const char* word, const char* prefix, int opcode, int maximum,
+bool orven_quav_try_glued_prefix(const char* word, const char* prefix, quav_opcode opcode, int maximum,
                                  quav_step* out);
 
 // The step as a program-file line ("STO 05", "LBL 3", "0.1", "SIN"). A

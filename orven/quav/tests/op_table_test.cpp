@@ -12,16 +12,16 @@ TEST(OpTable, EveryOpcodeOnceAndNamesUnique) {
     std::set<uint32_t> codes;
     std::set<std::string> names;
     for (const quav_op_info& row : ORVEN_QUAV_OP_TABLE) {
-        codes.insert(row.op);
+        codes.insert(static_cast<uint32_t>(row.op));
         names.insert(row.name);
-        EXPECT_EQ(orven_quav_op_by_code(static_cast<int>(row.op)), &row);
+        EXPECT_EQ(orven_quav_op_by_code(row.op), &row);
         EXPECT_EQ(orven_quav_op_by_name(row.name), &row);
         EXPECT_EQ(row.in_browser, row.op == OP_NOP || row.op == OP_NUM ? 0u : 1u) << row.name;
     }
     EXPECT_EQ(codes.size(), 110u);
     EXPECT_EQ(*codes.rbegin(), 109u);
     EXPECT_EQ(names.size(), 110u);
-    EXPECT_EQ(orven_quav_op_by_code(110), nullptr);
+    EXPECT_EQ(orven_quav_op_by_code(static_cast<quav_opcode>(110)), nullptr);
     EXPECT_EQ(orven_quav_op_by_name("sin"), nullptr);
 }
 
