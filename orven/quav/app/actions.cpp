@@ -17,13 +17,6 @@
 
 namespace quav {
 
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
-
 void quav_toast(quav_app* app, const char* text, int ms) { tovui_show_toast(app->win, tovui_tr(text), ms); }
 
 void save_quav_state(quav_app* app) {

@@ -45,6 +45,14 @@ enum class quav_key_kind : uint32_t {
     KEY_SST
 };
 
+// The enumerators are the window code's own names; the types stay distinct.
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 struct quav_key_slot {
     quav_key_kind kind;
     quav_opcode op;

@@ -13,13 +13,6 @@
 
 namespace quav {
 
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
-
 namespace {
 
 // A writer that has not taken the text by then counts as failed, so a hung

@@ -12,13 +12,6 @@
 
 namespace quav {
 
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
-
 namespace {
 
 std::string ensure_user_dir() {

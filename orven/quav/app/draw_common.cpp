@@ -10,13 +10,6 @@
 
 namespace quav {
 
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
-
 int layout::logical(tovui_window* win, int device_px) {
     return static_cast<int>(std::llround(device_px / tovui_scale(win)));
 }

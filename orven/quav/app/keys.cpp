@@ -10,13 +10,6 @@
 
 namespace quav {
 
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
-
 namespace {
 
 enum : uint32_t {
