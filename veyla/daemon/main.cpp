@@ -81,8 +81,13 @@ int run_daemonized() {
 
 int print_status() {
     StatusInfo info;
-    if (!query_status(info, "")) {
+    if (!query_status(info, "") && daemon_gone("")) {
         std::puts(tr("veylad: stopped"));
+        return 1;
+    }
+    // A daemon that is there but sends no status cannot be called running.
+    if (info.pid <= 0) {
+        std::puts(tr("veylad: not responding"));
         return 1;
     }
     std::printf(tr("veylad: running (pid %d)\n"), info.pid);
@@ -103,9 +108,9 @@ int print_status() {
     return 0;
 }
 
-int send_request(const std::string& request) {
+int send_control_request(Command command, const std::string& argument = "") {
     std::string reply;
-    if (!send_command(request, &reply, 800, "")) {
+    if (!send_request(command, argument, &reply, "")) {
         std::fprintf(stderr, "%s\n", tr("veylad is not running"));
         return 1;
     }
@@ -114,7 +119,7 @@ int send_request(const std::string& request) {
 }
 
 int stop() {
-    if (!daemon_running(nullptr, "")) {
+    if (!daemon_running(nullptr, "") && daemon_gone("")) {
         std::puts(tr("veylad is not running"));
         return 0;
     }
@@ -177,13 +182,13 @@ int main(int argc, char** argv) {
     case Mode::Status:
         return print_status();
     case Mode::Reload:
-        return send_request("RELOAD");
+        return send_control_request(Command::Reload);
     case Mode::Snooze:
-        return send_request(argument.empty() ? "SNOOZE" : "SNOOZE " + argument);
+        return send_control_request(Command::Snooze, argument);
     case Mode::Dismiss:
-        return send_request("DISMISS");
+        return send_control_request(Command::Dismiss);
     case Mode::Test:
-        return send_request("TEST_ALARM");
+        return send_control_request(Command::TestAlarm);
     case Mode::Stop:
         return stop();
     case Mode::WriteSound: {

@@ -4,12 +4,13 @@ signals, reloads through file watches, and clean-up."""
 
 import os
 import resource
+import shutil
 import signal
 import socket
 import stat
 import time
 
-from harness import run_cases, tree, vevent, wait_for
+from harness import run_cases, tree, vcalendar, vevent, wait_for
 
 STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
                "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
@@ -127,16 +128,45 @@ def test_sighup_reloads_and_watches_follow_renames_only_of_our_files():
 
 def test_sighup_reload_without_watches():
     with tree() as t:
+        # The calendar is a link to a file the watches do not see: only
+        # SIGHUP picks up a change there.
+        elsewhere = t.path("elsewhere")
+        os.makedirs(elsewhere)
+        t.write(os.path.join(elsewhere, "cal.ics"), "")
+        os.symlink(os.path.join(elsewhere, "cal.ics"), os.path.join(t.data, "calendar.ics"))
         p = t.start()
-        # A calendar written where the watches cannot see it is picked up by SIGHUP.
-        os.rename(t.data, t.data + ".old")
-        os.makedirs(t.data)
-        t.calendar(future_event("a", "First"))
+        t.write(os.path.join(elsewhere, "cal.ics"), vcalendar(future_event("a", "First")))
         time.sleep(0.3)
         assert t.status()["armed_count"] == "0"
         os.kill(p.pid, signal.SIGHUP)
         wait_for(lambda: t.status()["armed_count"] == "1", what="SIGHUP reload")
         assert t.stop(p) == 0
+
+
+def test_replaced_directories_are_watched_again():
+    """Moving a watched directory away, or deleting it, and putting a new
+    one in its place keeps the reloads coming, whether the new directory
+    appears at once or a while later."""
+    for which, how in (("data", "move"), ("data", "move late"), ("cfg", "move"), ("data", "delete")):
+        with tree() as t:
+            p = t.start()
+            d = t.data if which == "data" else t.cfg
+            if how == "delete":
+                shutil.rmtree(d)
+            else:
+                os.rename(d, d + ".old")
+            if how == "move late":
+                time.sleep(1.5)
+            os.makedirs(d)
+            if which == "data":
+                t.calendar(future_event("a", "First"))
+                wait_for(lambda: t.status()["armed_count"] == "1", 10, what=f"reload after {how} of {which}")
+                t.calendar(future_event("a", "First"), future_event("b", "Second", hours=3))
+                wait_for(lambda: t.status()["armed_count"] == "2", 10, what=f"second reload after {how}")
+            else:
+                t.config(default_reminder_min=33)
+                wait_for(lambda: t.status()["default_reminder_min"] == "33", 10, what="config reload")
+            assert t.stop(p) == 0
 
 
 def test_one_watch_when_data_is_config():
@@ -234,6 +264,7 @@ if __name__ == "__main__":
     run_cases([test_second_daemon_is_refused, test_daemonize_reports_readiness,
                test_ping_variants_and_unknown_requests, test_status_lines,
                test_sighup_reloads_and_watches_follow_renames_only_of_our_files, test_sighup_reload_without_watches,
+               test_replaced_directories_are_watched_again,
                test_one_watch_when_data_is_config, test_sigterm_and_quit_clean_up,
                test_stale_pid_and_socket_are_taken_over, test_failed_start_up_leaves_nothing_behind,
                test_unusable_runtime_directory, test_relative_directories_and_no_chdir])
