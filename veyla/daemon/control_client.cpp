@@ -17,7 +17,7 @@
 #include "veyla/lib/paths.h"
 #include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
-#include "veyla/lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace veyla {
 namespace {
@@ -25,14 +25,14 @@ namespace {
 // A socket connected to the daemon with both time-outs set, or an invalid
 // one with errno telling why. A path of 108 bytes or more fails with
 // ENAMETOOLONG.
-UniqueFd connect_to_daemon(const std::string& path, int timeout_ms) {
+base::UniqueFd connect_to_daemon(const std::string& path, int timeout_ms) {
     const std::string target = path.empty() ? socket_path() : path;
     struct sockaddr_un addr;
     if (target.size() > sizeof addr.sun_path - 1) {
         errno = ENAMETOOLONG;
-        return UniqueFd();
+        return base::UniqueFd();
     }
-    UniqueFd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!sock.valid()) return sock;
     struct timeval tv;
     tv.tv_sec = timeout_ms / 1000;
@@ -60,7 +60,7 @@ bool peer_is_own_user(int fd) {
 
 bool send_command(const std::string& request, std::string* reply, int timeout_ms, const std::string& path) {
     if (reply) reply->clear();
-    const UniqueFd sock = connect_to_daemon(path, timeout_ms);
+    const base::UniqueFd sock = connect_to_daemon(path, timeout_ms);
     if (!sock.valid()) return false;
 
     if (!peer_is_own_user(sock.get())) return false;
@@ -101,7 +101,7 @@ bool query_status(StatusInfo& info, const std::string& path) {
 }
 
 bool daemon_gone(const std::string& path) {
-    const UniqueFd sock = connect_to_daemon(path, 100);
+    const base::UniqueFd sock = connect_to_daemon(path, 100);
     if (!sock.valid()) return errno != EAGAIN && errno != ETIMEDOUT && errno != EINTR;
     return !peer_is_own_user(sock.get());
 }

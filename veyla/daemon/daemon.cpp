@@ -280,7 +280,7 @@ bool AlarmDaemon::watch_missing() const {
 }
 
 void AlarmDaemon::accept_client() {
-    UniqueFd fd;
+    base::UniqueFd fd;
     do {
         fd.reset(accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
     } while (!fd.valid() && errno == EINTR);

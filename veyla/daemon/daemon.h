@@ -13,7 +13,7 @@
 #include "veyla/daemon/protocol.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/event.h"
-#include "veyla/lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace veyla {
 
@@ -65,10 +65,10 @@ private:
     void end_popup_process();
     void stop_ring_quietly();
 
-    UniqueFd lock_fd;
-    UniqueFd listen_fd;
-    UniqueFd timer_fd;
-    UniqueFd inotify_fd;
+    base::UniqueFd lock_fd;
+    base::UniqueFd listen_fd;
+    base::UniqueFd timer_fd;
+    base::UniqueFd inotify_fd;
     int config_watch = -1;
     int data_watch = -1;
     std::string sock_path;

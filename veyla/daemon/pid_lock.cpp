@@ -22,10 +22,10 @@ bool still_at_path(int fd, const std::string& path) {
 
 }  // namespace
 
-int claim_pid_file(const std::string& path, UniqueFd& locked, const std::function<void()>& before_lock) {
+int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::function<void()>& before_lock) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // Non-blocking, so a FIFO in its place cannot hang the start.
-        UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+        base::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
         if (!fd.valid()) return 1;
         struct stat st {};
         if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "veyla/lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace veyla {
 
@@ -14,7 +14,7 @@ namespace veyla {
 // locked descriptor in `locked`; 1 when it cannot be opened or is not a
 // regular file; 2 when another daemon holds it. `before_lock` runs between
 // the open and the lock, where a stopping daemon may remove the file.
-int claim_pid_file(const std::string& path, UniqueFd& locked, const std::function<void()>& before_lock = {});
+int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::function<void()>& before_lock = {});
 
 }  // namespace veyla
 

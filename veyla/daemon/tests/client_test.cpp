@@ -202,9 +202,9 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
                           Case{"nobody took it", false, 0}}) {
         test::TempDir dir;
         const std::string path = dir / "veylad.pid";
-        UniqueFd first;
+        base::UniqueFd first;
         ASSERT_EQ(claim_pid_file(path, first), 0);
-        UniqueFd third;
+        base::UniqueFd third;
         bool stopped = false;
         const auto first_stops_between_open_and_lock = [&] {
             if (stopped) return;
@@ -215,7 +215,7 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
                 ASSERT_EQ(claim_pid_file(path, third), 0);
             }
         };
-        UniqueFd second;
+        base::UniqueFd second;
         EXPECT_EQ(claim_pid_file(path, second, first_stops_between_open_and_lock), c.want) << c.name;
         if (c.want == 0) {
             struct stat held {};
@@ -232,7 +232,7 @@ TEST(PidFile, AFifoInItsPlaceFailsTheStart) {
     test::TempDir dir;
     const std::string path = dir / "veylad.pid";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    UniqueFd fd;
+    base::UniqueFd fd;
     EXPECT_EQ(claim_pid_file(path, fd), 1);
     EXPECT_FALSE(fd.valid());
 }

@@ -169,6 +169,46 @@ def test_replaced_directories_are_watched_again():
             assert t.stop(p) == 0
 
 
+def test_files_that_are_not_regular_files():
+    """A FIFO, a link to /dev/zero or a directory where the daemon reads a
+    file is a file it cannot open: defaults, an empty calendar, an empty
+    alarm memory; nothing hangs and nothing grows."""
+    def plant(path, kind):
+        if os.path.lexists(path):
+            os.unlink(path)
+        if kind == "fifo":
+            os.mkfifo(path)
+        elif kind == "zero":
+            os.symlink("/dev/zero", path)
+        else:
+            os.mkdir(path)
+
+    for name in ("config.ini", "calendar.ics", "fired_state.tsv"):
+        for kind in ("fifo", "zero", "dir"):
+            with tree() as t:
+                where = {"config.ini": t.cfg, "calendar.ics": t.data, "fired_state.tsv": t.run}[name]
+                plant(os.path.join(where, name), kind)
+                r = t.cli("--help", timeout=2)
+                assert r.returncode == 0, (name, kind, r)
+                p = t.start()
+                st = t.status()
+                assert st["default_reminder_min"] == "10" and st["armed_count"] == "0", (name, kind, st)
+                assert t.request("RELOAD", timeout=2) == b"OK RELOADED\n", (name, kind)
+                if name == "calendar.ics":  # planted while the daemon runs, through a rename
+                    if kind == "dir":
+                        os.rmdir(os.path.join(t.data, name))
+                    t.calendar(future_event("a", "First"))
+                    wait_for(lambda: t.status()["armed_count"] == "1")
+                    plant(os.path.join(t.data, "calendar.tmp"), kind)
+                    if kind == "dir":
+                        os.unlink(os.path.join(t.data, name))
+                    os.rename(os.path.join(t.data, "calendar.tmp"), os.path.join(t.data, name))
+                    wait_for(lambda: t.status()["armed_count"] == "0", 2, what=f"reload of a {kind}")
+                t0 = time.monotonic()
+                assert t.stop(p, timeout=2) == 0, (name, kind)
+                assert time.monotonic() - t0 < 2, (name, kind)
+
+
 def test_one_watch_when_data_is_config():
     for same in (True, False):
         with tree() as t:
@@ -264,7 +304,7 @@ if __name__ == "__main__":
     run_cases([test_second_daemon_is_refused, test_daemonize_reports_readiness,
                test_ping_variants_and_unknown_requests, test_status_lines,
                test_sighup_reloads_and_watches_follow_renames_only_of_our_files, test_sighup_reload_without_watches,
-               test_replaced_directories_are_watched_again,
+               test_replaced_directories_are_watched_again, test_files_that_are_not_regular_files,
                test_one_watch_when_data_is_config, test_sigterm_and_quit_clean_up,
                test_stale_pid_and_socket_are_taken_over, test_failed_start_up_leaves_nothing_behind,
                test_unusable_runtime_directory, test_relative_directories_and_no_chdir])
