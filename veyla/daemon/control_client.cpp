@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/paths.h"
 #include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
-#include "base/unique_fd.h"
 
 namespace veyla {
 namespace {
@@ -151,19 +151,10 @@ bool ensure_daemon_running(std::string* error, const std::string& path) {
         if (error) *error = tr("Cannot locate veylad binary");
         return false;
     }
-    pid_t child = fork();
-    if (child < 0) {
+    if (!spawn_detached({bin, "--foreground"})) {
         if (error) *error = tr("fork() failed starting veylad");
         return false;
     }
-    if (child == 0) {
-        setsid();
-        if (fork() != 0) _exit(0);
-        redirect_std_to_dev_null();
-        execl(bin.c_str(), bin.c_str(), "--foreground", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    wait_child_blocking(child);
     for (int i = 0; i < 40; ++i) {
         std::string reply;
         if (send_request(Command::Ping, {}, &reply, path) && reply.find("PONG") != std::string::npos) return true;

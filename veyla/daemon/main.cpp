@@ -1,6 +1,5 @@
 // veylad: the Veyla alarm daemon and the command-line client of a running
 // daemon.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/i18n.h"
+#include "veyla/lib/process.h"
 
 namespace {
 
@@ -50,15 +50,13 @@ int run_foreground() {
 int run_daemonized() {
     int fds[2];
     if (pipe(fds) != 0) return 1;
-    pid_t child = fork();
-    if (child < 0) {
+    switch (fork_detached()) {
+    case ForkSide::failed:
         close(fds[0]);
         close(fds[1]);
         return 1;
-    }
-    if (child > 0) {
+    case ForkSide::caller: {
         close(fds[1]);
-        wait_child_blocking(child);
         char byte = 0;
         ssize_t n;
         do {
@@ -67,10 +65,10 @@ int run_daemonized() {
         close(fds[0]);
         return n == 1 && byte == '1' ? 0 : 1;
     }
+    case ForkSide::detached:
+        break;
+    }
     close(fds[0]);
-    setsid();
-    if (fork() != 0) _exit(0);
-    redirect_std_to_dev_null();
     int result;
     {
         AlarmDaemon daemon;
