@@ -87,10 +87,7 @@ int AlarmDaemon::run(int ready_fd) {
     }
     running = true;
     loop();
-    player.stop();
-    stop_notification(true);
-    ringing = false;
-    ring_deadline = -1;
+    stop_ring_quietly();
     save_fired_state(state, "");
     shutdown();
     return 0;
@@ -178,7 +175,8 @@ void AlarmDaemon::loop() {
         const nfds_t listen_slot = add(listen_fd.get());
         const nfds_t timer_slot = add(timer_fd.get());
         const nfds_t watch_slot = inotify_fd.valid() ? add(inotify_fd.get()) : count + 10;
-        const nfds_t notify_slot = notify_fd != -1 ? add(notify_fd) : count + 10;
+        const int notify_watch = notify_watch_fd();
+        const nfds_t notify_slot = notify_watch != -1 ? add(notify_watch) : count + 10;
         int timeout = (player.is_playing() || ringing) ? 500 : -1;
         if (watch_missing() && (timeout < 0 || timeout > kRewatchMs)) timeout = kRewatchMs;
         int ready = poll(fds, count, timeout);
@@ -208,7 +206,7 @@ void AlarmDaemon::loop() {
         }
         if (is_set(watch_slot, POLLIN)) drain_watches();
         if (watch_missing() && add_watches()) refresh();
-        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR)) on_notify_output();
+        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR) || notify_exit_unwatched()) on_notify_output();
         if (ringing) {
             on_timer();
             rearm_timer();
@@ -314,10 +312,7 @@ std::string AlarmDaemon::handle_request(const Request& request) {
         snooze(request.minutes >= 1 ? request.minutes : config.snooze_min);
         break;
     case Command::Dismiss:
-        player.stop();
-        stop_notification(true);
-        ring_deadline = -1;
-        ringing = false;
+        stop_ring_quietly();
         rearm_timer();
         break;
     case Command::TestAlarm:
