@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/io.h"
 #include "veyla/daemon/pid_lock.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/protocol.h"
@@ -52,16 +53,6 @@ void close_self_pipe() {
 }
 
 int64_t now_seconds() { return wall_clock_seconds(); }
-
-void send_all(int fd, const std::string& reply) {
-    size_t sent = 0;
-    while (sent < reply.size()) {
-        ssize_t n = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -295,7 +286,8 @@ void AlarmDaemon::serve_client(int fd) {
     char buf[511];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     std::string received = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    send_all(fd, handle_request(parse_request(received)));
+    // SIGPIPE is ignored: a client gone before the reply only fails the write.
+    base::write_all(fd, handle_request(parse_request(received)));
 }
 
 std::string AlarmDaemon::handle_request(const Request& request) {

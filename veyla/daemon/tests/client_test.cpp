@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -225,6 +226,31 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
             EXPECT_EQ(held.st_ino, named.st_ino) << c.name;
             EXPECT_EQ(claim_pid_file(path, third), 2) << c.name;
         }
+    }
+}
+
+// A daemon killed while a child of its was between fork and exec leaves its
+// lock with that child for a moment; a live daemon's lock refuses at once.
+TEST(PidFile, ALockLeftWithTheChildOfADeadDaemonIsWaitedFor) {
+    for (const bool owner_alive : {false, true}) {
+        test::TempDir dir;
+        const std::string path = dir / "veylad.pid";
+        // No process has a pid above the kernel's limit.
+        test::write_text(path, owner_alive ? std::to_string(getpid()) + "\n" : "2147483647\n");
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            usleep(300000);
+            _exit(0);
+        }
+        close(fd);  // the child alone holds the lock now
+        base::UniqueFd locked;
+        EXPECT_EQ(claim_pid_file(path, locked), owner_alive ? 2 : 0) << owner_alive;
+        int status = 0;
+        waitpid(child, &status, 0);
     }
 }
 
