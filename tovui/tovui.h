@@ -146,6 +146,8 @@ void tovui_set_source(cairo_t* cr, tovui_color color);
 // size_step -5..3; align 0 left, 1 centre, 2 right.
 void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovui_rect rect, const char* utf8,
                      int size_step, bool bold, int align, tovui_color color);
+// Width in pixels tovui_draw_text needs to show the text uncut; 0 for none.
+int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step, bool bold);
 // `reserved` is always NULL.
 void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* reserved, const char* title,
                        const char* subtitle);

@@ -40,6 +40,8 @@ struct kbd_app {
     // The selection the last frame showed: a new selection is scrolled into
     // view, an unchanged one lets the wheel scroll away from it.
     int32_t catalog_sel_drawn = -2;
+    // Catalogue rows the last frame had room for; 0 before the first frame.
+    int32_t catalog_rows_shown = 0;
     std::string search;
 
     // Asked of the running system by every refresh.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "orven/kbd/backend_state.h"
 #include "orven/kbd/catalogue.h"
+#include "orven/kbd/layout.h"
 #include "orven/kbd/window_input.h"
 #include "orven/plat/locale.h"
 
@@ -20,6 +22,9 @@ struct frame {
     int px(int nominal) const { return tovui_scale_px(win, nominal); }
     int row(int nominal) const { return tovui_touch_row_px(win, nominal); }
     tovui_color color(int slot) const { return theme->colors[slot]; }
+    int code_w(const std::vector<std::string>& codes) const {
+        return code_column_px(cr, theme, px(code_column_min), codes);
+    }
     void text(tovui_rect rect, const std::string& utf8, int step, bool bold, int align, int slot) const {
         tovui_draw_text(cr, theme, rect, utf8.c_str(), step, bold, align, color(slot));
     }
@@ -80,15 +85,22 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
     const int row_h = f.row(36);
     const int visible = visible_rows(f, box, row_h);
     app.active_scroll = std::clamp(app.active_scroll, 0, std::max(0, count - visible));
-    for (int i = app.active_scroll; i < count && i < app.active_scroll + visible; ++i) {
+    const int end = std::min(count, app.active_scroll + visible);
+    std::vector<std::string> codes;
+    for (int i = app.active_scroll; i < end; ++i) {
+        codes.push_back(upper_code(code_of_layout(app, app.config.layouts[static_cast<size_t>(i)])));
+    }
+    const int code_w = f.code_w(codes);
+    for (int i = app.active_scroll; i < end; ++i) {
         const std::string& layout = app.config.layouts[static_cast<size_t>(i)];
         const tovui_rect rect = row_rect(f, box, i - app.active_scroll, row_h);
         const bool selected = i == app.active_sel;
         const bool active = i == app.active_index;
         fill_row(f, rect, selected, i);
 
-        const tovui_rect code_rect{rect.x + f.px(6), rect.y, f.px(46), rect.h};
-        f.text(code_rect, upper_code(code_of_layout(app, layout)), -1, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_FOCUS);
+        const tovui_rect code_rect{rect.x + f.px(6), rect.y, code_w, rect.h};
+        f.text(code_rect, codes[static_cast<size_t>(i - app.active_scroll)], code_size_step, code_bold, 0,
+               selected ? TOVUI_ON_ACCENT : TOVUI_FOCUS);
 
         const int marker_w = active ? f.px(86) + f.px(6) : 0;
         const int label_x = code_rect.x + code_rect.w + f.px(8);
@@ -112,6 +124,10 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
         const int w = i == 2 ? column.x + column.w - x : width;
         tovui_draw_button(f.win, f.cr, {x, buttons_top, w, f.row(36)}, labels[i], kinds[i], 0, false, false, false);
     }
+}
+
+const kbd_catalog_item& filtered_item(const kbd_app& app, int row) {
+    return app.catalog[static_cast<size_t>(app.filtered[static_cast<size_t>(row)])];
 }
 
 std::string catalogue_label(const kbd_catalog_item& item) {
@@ -138,19 +154,24 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
         const int row_h = f.row(36);
         const int visible = visible_rows(f, box, row_h);
         if (app.catalog_sel >= 0 && app.catalog_sel != app.catalog_sel_drawn) {
-            if (app.catalog_sel < app.catalog_scroll) app.catalog_scroll = app.catalog_sel;
-            if (app.catalog_sel >= app.catalog_scroll + visible) app.catalog_scroll = app.catalog_sel - visible + 1;
+            scroll_into_view(app.catalog_scroll, app.catalog_sel, visible);
         }
         app.catalog_sel_drawn = app.catalog_sel;
+        app.catalog_rows_shown = visible;
         app.catalog_scroll = std::clamp(app.catalog_scroll, 0, std::max(0, count - visible));
-        for (int row = app.catalog_scroll; row < count && row < app.catalog_scroll + visible; ++row) {
-            const kbd_catalog_item& item = app.catalog[static_cast<size_t>(app.filtered[static_cast<size_t>(row)])];
+        const int end = std::min(count, app.catalog_scroll + visible);
+        std::vector<std::string> codes;
+        for (int row = app.catalog_scroll; row < end; ++row) codes.push_back(upper_code(filtered_item(app, row).code));
+        const int code_w = f.code_w(codes);
+        for (int row = app.catalog_scroll; row < end; ++row) {
+            const kbd_catalog_item& item = filtered_item(app, row);
             const int position = row - app.catalog_scroll;
             const tovui_rect rect = row_rect(f, box, position, row_h);
             const bool selected = row == app.catalog_sel;
             fill_row(f, rect, selected, position);
-            const tovui_rect code_rect{rect.x + f.px(6), rect.y, f.px(46), rect.h};
-            f.text(code_rect, upper_code(item.code), -1, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_COLOR20);
+            const tovui_rect code_rect{rect.x + f.px(6), rect.y, code_w, rect.h};
+            f.text(code_rect, codes[static_cast<size_t>(position)], code_size_step, code_bold, 0,
+                   selected ? TOVUI_ON_ACCENT : TOVUI_COLOR20);
             const int label_x = code_rect.x + code_rect.w + f.px(8);
             f.text({label_x, rect.y, rect.x + rect.w - f.px(6) - label_x, rect.h}, catalogue_label(item), 0, false, 0,
                    selected ? TOVUI_ON_ACCENT : TOVUI_TEXT);

@@ -6,6 +6,7 @@
 #include "orven/kbd/apply.h"
 #include "orven/kbd/backend_state.h"
 #include "orven/kbd/catalogue.h"
+#include "orven/kbd/layout.h"
 
 namespace kbd {
 namespace {
@@ -75,6 +76,19 @@ void remove_selected(kbd_app& app) {
     redraw(app);
 }
 
+// "+ Add" and Return act only on a selection the user sees: one the wheel
+// scrolled out of view is brought back first, and the next press adds it.
+void add_shown_selection(kbd_app& app) {
+    const int sel = app.catalog_sel;
+    const int rows = app.catalog_rows_shown;
+    if (sel >= 0 && rows > 0 && (sel < app.catalog_scroll || sel >= app.catalog_scroll + rows)) {
+        scroll_into_view(app.catalog_scroll, sel, rows);
+        redraw(app);
+        return;
+    }
+    add_selected_from_catalog(app);
+}
+
 void press_hit(kbd_app& app, const tovui_hit& hit) {
     switch (hit.kind) {
         case hit_backend:
@@ -104,7 +118,7 @@ void press_hit(kbd_app& app, const tovui_hit& hit) {
                 redraw(app);
             }
             break;
-        case hit_add: add_selected_from_catalog(app); break;
+        case hit_add: add_shown_selection(app); break;
         case hit_apply:
             if (apply_keyboard_config(app, true)) {
                 show_toast(app, "Keyboard layouts applied & saved", 2000);
@@ -155,7 +169,7 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t state, const char* text, vo
             }
             return;
         case key_return:
-        case key_kp_enter: add_selected_from_catalog(app); return;
+        case key_kp_enter: add_shown_selection(app); return;
         case key_backspace:
         case key_delete: {
             std::vector<char> buffer(app.search.begin(), app.search.end());

@@ -154,3 +154,11 @@ extern "C" void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovu
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
 }
+
+extern "C" int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step,
+                                bool bold) {
+    if (!cr || !utf8 || !*utf8) return 0;
+    int w = 0;
+    tovui::text_size(cr, theme, utf8, size_step, bold, &w, nullptr);
+    return w;
+}

@@ -112,6 +112,27 @@ class Window(kbd_env.KbdTestCase):
         self.assertTrue(self.w.read(self.w.conf_path()).endswith(b"\nLAYOUTS=us,us(colemak)\n"))
         self.quit()
 
+    def test_add_brings_a_selection_scrolled_out_of_view_back_first(self):
+        self.w.remove_fake("fcitx5")
+        self.w.write_conf("LAYOUTS=us\n")
+        self.open_window()
+        row = (470, CATALOGUE_ROW[0][1])
+        selected = xsession.read_png(self.xs.screenshot(self.app)).pixel(*row)
+        self.xs.move(670, 300, wid=self.wid)
+
+        def wheel_down_three_times():
+            for _ in range(3):
+                self.xs.click(button=5)
+        self.until_catalogue_repainted(wheel_down_three_times)
+        # The selection (English (US), listed already) is above the rows shown:
+        # "+ Add" scrolls back to it instead of answering for a row not seen.
+        self.until_catalogue_repainted(lambda: self.click(ADD))
+        self.assertEqual(self.toasts(), [])
+        self.assertEqual(xsession.read_png(self.xs.screenshot(self.app)).pixel(*row), selected)
+        self.click(ADD)
+        self.wait_toast("Layout is already in active list")
+        self.quit()
+
     def test_escape_leaves_the_file_unchanged(self):
         before = "# mine\nLAYOUTS=us,de\n"
         self.w.write_conf(before)
