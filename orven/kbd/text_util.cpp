@@ -1,22 +1,11 @@
 #include "orven/kbd/text_util.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/files.h"
 
 namespace kbd {
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Closes the descriptor on every path out of read_file.
-struct fd_guard {
-    int fd;
-    ~fd_guard() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -55,19 +44,9 @@ std::vector<std::string_view> lines_with_ends(std::string_view text) {
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-    fd_guard guard{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (guard.fd < 0) return std::nullopt;
     std::string data;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(guard.fd, chunk, sizeof chunk);
-        if (n == 0) return data;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        data.append(chunk, static_cast<size_t>(n));
-    }
+    if (!base::read_regular_file(path, data)) return std::nullopt;
+    return data;
 }
 
 std::string cut_utf8(std::string_view text, size_t max) {

@@ -20,7 +20,9 @@ std::vector<std::string_view> split(std::string_view text, char sep);
 // Lines are whole, however long: a long line is never judged in pieces.
 std::vector<std::string_view> lines_with_ends(std::string_view text);
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it cannot be opened or read. Anything but
+// a regular file (a FIFO, a device, a directory) counts as one that cannot
+// be opened: it would block the reader or feed it forever.
 std::optional<std::string> read_file(const std::string& path);
 
 // At most `max` bytes of text, never cutting a UTF-8 character in two.
