@@ -147,6 +147,7 @@ NOT_REGULAR_ROWS = [
     (("sysroot", "usr", "share", "X11", "xkb", "rules", "evdev.lst"), "--status", "layouts=us,de"),
     (("config", "fcitx5", "config"), "--apply", "layouts=us,de"),
     (("config", "fcitx5", "conf", "xcb.conf"), "--apply", "layouts=us,de"),
+    (("config", "orven", "locale.conf"), "--status", "layouts=us,de"),
 ]
 NOT_REGULAR_KINDS = ("fifo", "symlink to /dev/zero", "directory")
 
