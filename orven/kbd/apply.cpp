@@ -51,7 +51,7 @@ bool env_is(const char* name, const char* value) {
 
 // Writes one file of the apply; a failure leaves the old file and is silent.
 bool write_file(const std::string& path, std::string_view text) {
-    return make_parent_dirs(path, false) && replace_file(path, text);
+    return make_parent_dirs(path, false) && base::replace_file(path, text, file_options);
 }
 
 // Rewrites a file from its current text (nothing when it does not exist). A
@@ -138,7 +138,7 @@ void configure_fcitx5(kbd_app& app, bool fcitx5) {
         if (!make_parent_dirs(profile_path, false)) {
             allow_override = false;
         } else {
-            replace_file(profile_path, profile.text);
+            base::replace_file(profile_path, profile.text, file_options);
         }
 
         rewrite_file(dir + "/conf/xcb.conf", [allow_override](const std::optional<std::string>& old) {

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "base/text.h"
 
 #include "orven/kbd/kbd_paths.h"
 #include "orven/kbd/layout_name.h"
@@ -123,16 +124,16 @@ im_file parse_im_file(std::string_view text) {
             if (im.im_name.empty()) {
                 im.im_name = value.substr(0, 63);
             } else if (im.display.empty()) {
-                im.display = cut_utf8(value, 63);
+                im.display = base::utf8_cut(value, 63);
             }
         } else if (key == "Name[en]") {
-            im.display = cut_utf8(value, 63);
+            im.display = base::utf8_cut(value, 63);
         } else if (key == "Addon") {
             im.addon = value.substr(0, 63);
         } else if (key == "LangCode") {
-            im.lang_code = cut_utf8(value, 31);
+            im.lang_code = base::utf8_cut(value, 31);
         } else if (key == "Label") {
-            im.label = cut_utf8(value, 31);
+            im.label = base::utf8_cut(value, 31);
         }
     }
     return im;
@@ -151,9 +152,10 @@ void add_im(const std::string& file_name, const im_file& parsed, std::vector<kbd
     item.fcitx5 = true;
     item.code = code_from_source(im.lang_code.empty() ? im.im_name : im.lang_code);
     if (!im.display.empty() && !im.lang_code.empty()) {
-        item.name = cut_utf8(im.display, 38) + " (" + cut_utf8(im.lang_code, 12) + ", Fcitx5)";
+        item.name = std::string(base::utf8_cut(im.display, 38)) + " (" + std::string(base::utf8_cut(im.lang_code, 12)) +
+                    ", Fcitx5)";
     } else {
-        item.name = cut_utf8(im.display.empty() ? im.im_name : im.display, 52) + " (Fcitx5)";
+        item.name = std::string(base::utf8_cut(im.display.empty() ? im.im_name : im.display, 52)) + " (Fcitx5)";
     }
     item.native = im.label.empty() ? im.im_name : im.label;
     catalog.push_back(std::move(item));
@@ -176,17 +178,7 @@ void add_rules_lists(std::vector<kbd_catalog_item>& catalog) {
 
 }  // namespace
 
-bool contains_ci(std::string_view text, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (text.size() < needle.size()) return false;
-    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
-        size_t i = 0;
-        while (i < needle.size() && lower(text[at + i]) == lower(needle[i])) ++i;
-        if (i == needle.size()) return true;
-    }
-    return false;
-}
+bool contains_ci(std::string_view text, std::string_view needle) { return base::contains_icase(text, needle); }
 
 void orven_kbd_scan_fcitx5_dir(const std::string& dir, std::vector<kbd_catalog_item>& catalog) {
     const std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.c_str()), ::closedir);
@@ -224,7 +216,7 @@ void add_rules_list_layouts(std::string_view text, std::vector<kbd_catalog_item>
         item.layout = name;
         item.base = name.substr(0, 47);
         item.code = code_from_source(name);
-        item.name = cut_utf8(description, 63);
+        item.name = base::utf8_cut(description, 63);
         item.native = item.name;
         catalog.push_back(std::move(item));
     }

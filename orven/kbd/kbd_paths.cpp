@@ -1,33 +1,21 @@
 #include "orven/kbd/kbd_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "base/env.h"
 
 namespace kbd {
 namespace {
 
-const char* env_nonempty(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
+using base::env_nonempty;
 
 // "$XDG_x/<sub>" or "<home>/<fallback>/<sub>".
 std::string xdg_path(const char* var, const char* fallback, const std::string& sub) {
     if (const char* base = env_nonempty(var)) return std::string(base) + "/" + sub;
-    return home_dir() + "/" + fallback + "/" + sub;
+    return base::home_dir() + "/" + fallback + "/" + sub;
 }
 
 std::string limited(std::string path, size_t max) { return path.size() > max ? std::string() : path; }
 
 }  // namespace
-
-std::string home_dir() {
-    if (const char* home = env_nonempty("HOME")) return home;
-    if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
 
 std::string suite_config_file(const char* name) {
     return limited(xdg_path("XDG_CONFIG_HOME", ".config", std::string("orven/") + name), 575);

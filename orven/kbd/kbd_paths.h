@@ -6,9 +6,6 @@
 
 namespace kbd {
 
-// $HOME when non-empty, else the passwd home of the real user, else "/tmp".
-std::string home_dir();
-
 // A file of the suite configuration directory ("keyboard.conf",
 // "kbd.env"); empty when the path would be longer than 575 characters.
 std::string suite_config_file(const char* name);

@@ -104,7 +104,7 @@ bool save_keyboard_config(const kbd_config& config) {
     const std::string path = keyboard_conf_path();
     if (path.empty() || config.layouts.empty()) return false;
     if (!make_parent_dirs(path, true)) return false;
-    return replace_file(path, format_keyboard_conf(config));
+    return static_cast<bool>(base::replace_file(path, format_keyboard_conf(config), file_options));
 }
 
 }  // namespace kbd

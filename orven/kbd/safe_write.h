@@ -3,7 +3,8 @@
 #define ORVEN_KBD_SAFE_WRITE_H
 
 #include <string>
-#include <string_view>
+
+#include "base/files.h"
 
 namespace kbd {
 
@@ -14,11 +15,9 @@ namespace kbd {
 // 575 characters fail.
 bool make_parent_dirs(const std::string& path, bool need_dir);
 
-// Writes `data` to a temporary file next to `path` with a name no one else
-// holds (created exclusively, never through a symlink), then renames it over
-// `path`. On any failure the temporary file is removed, `path` keeps its old
-// content and the result is false.
-bool replace_file(const std::string& path, std::string_view data);
+// How every file of the keyboard manager is replaced: readable by all as the
+// umask allows, through a temporary name no one else holds.
+inline constexpr base::ReplaceOptions file_options{.mode = 0666};
 
 }  // namespace kbd
 

@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace kbd {
 
-// Removes leading and trailing spaces, tabs, CR and LF.
-std::string_view trim_view(std::string_view text);
+// The blanks the keyboard manager trims: spaces, tabs, CR and LF.
+inline constexpr std::string_view line_blanks = " \t\r\n";
+inline std::string_view trim_view(std::string_view text) { return base::trim(text, line_blanks); }
 void orven_kbd_trim(std::string& text);
 
 // Splits at a separator; empty pieces are kept.
@@ -24,9 +27,6 @@ std::vector<std::string_view> lines_with_ends(std::string_view text);
 // a regular file (a FIFO, a device, a directory) counts as one that cannot
 // be opened: it would block the reader or feed it forever.
 std::optional<std::string> read_file(const std::string& path);
-
-// At most `max` bytes of text, never cutting a UTF-8 character in two.
-std::string cut_utf8(std::string_view text, size_t max);
 
 // "key=value" line helpers: true when `line` is `key` followed by '=', a
 // space or a tab.

@@ -130,7 +130,8 @@ TEST(KeyboardConf, SaveOfEmptyListFails) {
 
 TEST(KeyboardConf, PathFollowsXdgThenHome) {
     temp_home home;
-    EXPECT_EQ(keyboard_conf_path(), home.config() + "/orven/keyboard.conf");
+    ::setenv("XDG_CONFIG_HOME", (home.root() + "/xdg").c_str(), 1);
+    EXPECT_EQ(keyboard_conf_path(), home.root() + "/xdg/orven/keyboard.conf");
     ::setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(keyboard_conf_path(), home.root() + "/.config/orven/keyboard.conf");
     ::setenv("XDG_CONFIG_HOME", std::string(600, 'x').c_str(), 1);
