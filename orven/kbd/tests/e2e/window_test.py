@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kbd_env  # noqa: E402
-from kbd_env import xsession  # noqa: E402
+from kbd_env import ss  # noqa: E402
 
 
 # Centres of the controls in the 900x480 window at scale 1.
@@ -41,7 +41,7 @@ class Window(kbd_env.KbdTestCase):
 
     def catalogue_pixels(self):
         """The catalogue list as last painted."""
-        shot = xsession.read_png(self.xs.screenshot(self.app))
+        shot = ss.read_png(self.xs.screenshot(self.app))
         return [bytes(row[CATALOGUE_BOX[0] * 4:CATALOGUE_BOX[2] * 4]) for row in
                 shot.rows[CATALOGUE_BOX[1]:CATALOGUE_BOX[3]]]
 
@@ -117,7 +117,7 @@ class Window(kbd_env.KbdTestCase):
         self.w.write_conf("LAYOUTS=us\n")
         self.open_window()
         row = (470, CATALOGUE_ROW[0][1])
-        selected = xsession.read_png(self.xs.screenshot(self.app)).pixel(*row)
+        selected = ss.read_png(self.xs.screenshot(self.app)).pixel(*row)
         self.xs.move(670, 300, wid=self.wid)
 
         def wheel_down_three_times():
@@ -128,7 +128,7 @@ class Window(kbd_env.KbdTestCase):
         # "+ Add" scrolls back to it instead of answering for a row not seen.
         self.until_catalogue_repainted(lambda: self.click(ADD))
         self.assertEqual(self.toasts(), [])
-        self.assertEqual(xsession.read_png(self.xs.screenshot(self.app)).pixel(*row), selected)
+        self.assertEqual(ss.read_png(self.xs.screenshot(self.app)).pixel(*row), selected)
         self.click(ADD)
         self.wait_toast("Layout is already in active list")
         self.quit()
@@ -175,7 +175,7 @@ class Window(kbd_env.KbdTestCase):
                 png = self.w.path(self.w.root, theme + ".png")
                 self.open_window(theme, png)
                 self.xs.type("ger")
-                shot = xsession.read_png(self.xs.screenshot(self.app))
+                shot = ss.read_png(self.xs.screenshot(self.app))
                 self.assertEqual((shot.width, shot.height), (900, 480))
                 # The selected catalogue row is painted in the accent colour,
                 # the row under it (alternate stripe) is not.
@@ -185,4 +185,4 @@ class Window(kbd_env.KbdTestCase):
 
 
 if __name__ == "__main__":
-    kbd_env.main()
+    kbd_env.main("xprobe")
