@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/apply.h"
-#include "orven/kbd/backend_state.h"
-#include "orven/kbd/catalogue.h"
-#include "orven/kbd/status_line.h"
+#include "orven/kbd/app/input.h"
+#include "orven/kbd/app/status_line.h"
+#include "orven/kbd/core/apply.h"
+#include "orven/kbd/core/backend_state.h"
+#include "orven/kbd/core/catalogue.h"
 #include "orven/kbd/tests/temp_home.h"
-#include "orven/kbd/window_input.h"
 
 namespace kbd {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/catalogue.h"
+#include "orven/kbd/core/catalogue.h"
 #include "orven/kbd/tests/temp_home.h"
 
 namespace kbd {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/keyboard_config.h"
-#include "orven/kbd/text_util.h"
+#include "orven/kbd/core/keyboard_config.h"
+#include "orven/kbd/core/text_util.h"
+#include "orven/kbd/files/keyboard_conf.h"
 #include "orven/kbd/tests/temp_home.h"
 
 namespace kbd {

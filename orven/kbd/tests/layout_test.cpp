@@ -2,7 +2,7 @@
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
-#include "orven/kbd/layout.h"
+#include "orven/kbd/app/layout.h"
 
 namespace kbd {
 namespace {

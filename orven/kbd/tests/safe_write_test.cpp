@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/safe_write.h"
+#include "orven/kbd/core/text_util.h"
+#include "orven/kbd/files/safe_write.h"
 #include "orven/kbd/tests/temp_home.h"
-#include "orven/kbd/text_util.h"
 #include "testing/fixtures.h"
 
 namespace kbd {
