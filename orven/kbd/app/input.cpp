@@ -41,10 +41,11 @@ void on_control_key(kbd_app& app, uint32_t keysym) {
     }
 }
 
-void choose_backend(kbd_app& app, int backend) {
-    if (backend < backend_auto || backend > backend_fcitx5) return;
+void choose_backend(kbd_app& app, int index) {
+    if (index < 0 || index > 2) return;
+    const auto backend = static_cast<backend_choice>(index);
     app.config.backend = backend;
-    if (backend == backend_fcitx5 && !app.fcitx5_installed) {
+    if (backend == backend_choice::fcitx5 && !app.fcitx5_installed) {
         show_toast(app, "Fcitx5 not installed — using XKB", 2000);
     }
 }
@@ -89,37 +90,37 @@ void add_shown_selection(kbd_app& app) {
     add_selected_from_catalog(app);
 }
 
-void press_hit(kbd_app& app, const tovui_hit& hit) {
-    switch (hit.kind) {
-        case hit_backend:
-            choose_backend(app, hit.index);
+void press_hit(kbd_app& app, const tovui_hit& pressed) {
+    switch (static_cast<hit>(pressed.kind)) {
+        case hit::backend:
+            choose_backend(app, pressed.index);
             redraw(app);
             break;
-        case hit_switch:
+        case hit::switch_layout:
             press_switch(app);
             redraw(app);
             break;
-        case hit_active_row:
-            if (hit.index == app.active_sel) {
-                activate_layout_at(app, hit.index);
+        case hit::active_row:
+            if (pressed.index == app.active_sel) {
+                activate_layout_at(app, pressed.index);
             } else {
-                app.active_sel = hit.index;
+                app.active_sel = pressed.index;
             }
             redraw(app);
             break;
-        case hit_up: move_selected(app, -1); break;
-        case hit_down: move_selected(app, 1); break;
-        case hit_remove: remove_selected(app); break;
-        case hit_catalog_row:
-            if (hit.index == app.catalog_sel) {
+        case hit::up: move_selected(app, -1); break;
+        case hit::down: move_selected(app, 1); break;
+        case hit::remove: remove_selected(app); break;
+        case hit::catalog_row:
+            if (pressed.index == app.catalog_sel) {
                 add_selected_from_catalog(app);
             } else {
-                app.catalog_sel = hit.index;
+                app.catalog_sel = pressed.index;
                 redraw(app);
             }
             break;
-        case hit_add: add_shown_selection(app); break;
-        case hit_apply:
+        case hit::add: add_shown_selection(app); break;
+        case hit::apply:
             if (apply_keyboard_config(app, true)) {
                 show_toast(app, "Keyboard layouts applied & saved", 2000);
             } else {
@@ -127,7 +128,7 @@ void press_hit(kbd_app& app, const tovui_hit& hit) {
             }
             redraw(app);
             break;
-        default: break;  // the search field takes typing without a click
+        case hit::search: break;  // it takes typing without a click
     }
 }
 

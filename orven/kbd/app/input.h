@@ -9,18 +9,20 @@
 namespace kbd {
 
 // Hit kinds the window registers.
-enum hit_kind {
-    hit_backend = 1,
-    hit_switch = 2,
-    hit_active_row = 3,
-    hit_up = 4,
-    hit_down = 5,
-    hit_remove = 6,
-    hit_search = 7,
-    hit_catalog_row = 8,
-    hit_add = 9,
-    hit_apply = 10,
+enum class hit : int32_t {
+    backend = 1,
+    switch_layout = 2,
+    active_row = 3,
+    up = 4,
+    down = 5,
+    remove = 6,
+    search = 7,
+    catalog_row = 8,
+    add = 9,
+    apply = 10,
 };
+// The number the toolkit keeps for a hit kind.
+constexpr int32_t kind_of(hit h) { return static_cast<int32_t>(h); }
 
 void on_key(tovui_window* win, uint32_t keysym, uint32_t state, const char* text, void* ctx);
 void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx);

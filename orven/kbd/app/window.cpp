@@ -38,7 +38,7 @@ std::string upper_code(const std::string& code) {
     return upper;
 }
 
-bool shows_fcitx5(const kbd_app& app) { return app.config.backend != backend_xkb && app.fcitx5_installed; }
+bool shows_fcitx5(const kbd_app& app) { return app.config.backend != backend_choice::xkb && app.fcitx5_installed; }
 
 void draw_header(const kbd_app& app, const frame& f) {
     const int index = app.active_index;
@@ -112,11 +112,11 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
             const tovui_rect marker{rect.x + rect.w - f.px(6) - f.px(86), rect.y, f.px(86), rect.h};
             f.text(marker, tovui_trc("kbd", "Active"), -1, true, 2, selected ? TOVUI_ON_ACCENT : TOVUI_COLOR24);
         }
-        tovui_hit_add(f.win, rect, hit_active_row, i);
+        tovui_hit_add(f.win, rect, kind_of(hit::active_row), i);
     }
 
     const char* labels[] = {tovui_tr("Up"), tovui_tr("Down"), tovui_tr("Remove")};
-    const int kinds[] = {hit_up, hit_down, hit_remove};
+    const int kinds[] = {kind_of(hit::up), kind_of(hit::down), kind_of(hit::remove)};
     const int gap = f.px(6);
     const int width = (column.w - 2 * gap) / 3;
     for (int i = 0; i < 3; ++i) {
@@ -141,7 +141,7 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
 
     const int field_top = column.y + f.px(20) + f.px(4);
     tovui_draw_input(f.win, f.cr, {column.x, field_top, column.w, f.row(32)},
-                     tovui_tr("Search language, code, or IME..."), app.search.c_str(), false, true, hit_search, 0);
+                     tovui_tr("Search language, code, or IME..."), app.search.c_str(), false, true, kind_of(hit::search), 0);
 
     const int box_top = field_top + f.row(32) + f.px(6);
     const tovui_rect box{column.x, box_top, column.w, buttons_top - f.px(6) - box_top};
@@ -175,16 +175,16 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
             const int label_x = code_rect.x + code_rect.w + f.px(8);
             f.text({label_x, rect.y, rect.x + rect.w - f.px(6) - label_x, rect.h}, catalogue_label(item), 0, false, 0,
                    selected ? TOVUI_ON_ACCENT : TOVUI_TEXT);
-            tovui_hit_add(f.win, rect, hit_catalog_row, row);
+            tovui_hit_add(f.win, rect, kind_of(hit::catalog_row), row);
         }
     }
 
     const int gap = f.px(6);
     const int add_w = (column.w - gap) / 2 - f.px(20);
-    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, f.row(36)}, tovui_tr("+ Add"), hit_add, 0, false,
+    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, f.row(36)}, tovui_tr("+ Add"), kind_of(hit::add), 0, false,
                       false, false);
     tovui_draw_button(f.win, f.cr, {column.x + add_w + gap, buttons_top, column.w - add_w - gap, f.row(36)},
-                      tovui_tr("Apply & Save"), hit_apply, 0, true, false, false);
+                      tovui_tr("Apply & Save"), kind_of(hit::apply), 0, true, false, false);
 }
 
 void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
@@ -202,11 +202,11 @@ void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     const int choice_w = (inner - switch_w - gap - 2 * gap) / 3;
     const char* choices[] = {tovui_tr("Auto"), "XKB", "Fcitx5"};
     for (int i = 0; i < 3; ++i) {
-        tovui_draw_button(win, cr, {margin + i * (choice_w + gap), top, choice_w, backend_h}, choices[i], hit_backend,
-                          i, false, app.config.backend == i, false);
+        tovui_draw_button(win, cr, {margin + i * (choice_w + gap), top, choice_w, backend_h}, choices[i], kind_of(hit::backend),
+                          i, false, static_cast<int>(app.config.backend) == i, false);
     }
     tovui_draw_button(win, cr, {margin + inner - switch_w, top, switch_w, backend_h}, tovui_tr("Switch (Ctrl+Space)"),
-                      hit_switch, 0, true, false, false);
+                      kind_of(hit::switch_layout), 0, true, false, false);
 
     const tovui_rect status{margin, top + backend_h + f.px(4), inner, f.px(20)};
     if (!app.fcitx5_installed) {

@@ -190,7 +190,7 @@ words setxkbmap_words(const kbd_config& config, bool fcitx5, const std::string& 
 bool apply_keyboard_config(kbd_app& app, bool save) {
     if (save && !save_keyboard_config(app.config)) return false;
     app.fcitx5_installed = orven_kbd_detect_fcitx5_installed();
-    const bool fcitx5 = app.fcitx5_installed && app.config.backend != backend_xkb;
+    const bool fcitx5 = app.fcitx5_installed && app.config.backend != backend_choice::xkb;
     write_kbd_env(fcitx5);
     push_session_environment(fcitx5);
     set_own_environment(fcitx5);

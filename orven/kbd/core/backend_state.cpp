@@ -29,7 +29,7 @@ bool executable_file(const std::string& path) {
 
 // fcitx5 mode for switching: not configured for XKB, installed, running.
 bool fcitx5_mode(const kbd_app& app) {
-    return app.config.backend != backend_xkb && app.fcitx5_installed && app.fcitx5_running;
+    return app.config.backend != backend_choice::xkb && app.fcitx5_installed && app.fcitx5_running;
 }
 
 bool remote_run(const char* option, const std::string* argument) {

@@ -16,14 +16,14 @@ bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout) {
 }
 
 void orven_kbd_cfg_init_default(kbd_config& config) {
-    config.backend = backend_auto;
+    config.backend = backend_choice::automatic;
     config.layouts.assign(1, "us");
 }
 
-const char* backend_name(int32_t backend) {
+const char* backend_name(backend_choice backend) {
     switch (backend) {
-        case backend_xkb: return "xkb";
-        case backend_fcitx5: return "fcitx5";
+        case backend_choice::xkb: return "xkb";
+        case backend_choice::fcitx5: return "fcitx5";
         default: return "auto";
     }
 }

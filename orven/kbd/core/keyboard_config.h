@@ -10,19 +10,21 @@
 
 namespace kbd {
 
-enum : int32_t { backend_auto = 0, backend_xkb = 1, backend_fcitx5 = 2 };
+// The backend the user prefers; automatic means fcitx5 whenever it is
+// installed.
+enum class backend_choice : int32_t { automatic = 0, xkb = 1, fcitx5 = 2 };
 inline constexpr size_t max_layouts = 8;
 
 // Every layout listed is valid, none twice, at most max_layouts.
 struct kbd_config {
-    int32_t backend = backend_auto;
+    backend_choice backend = backend_choice::automatic;
     std::vector<std::string> layouts;
     int count() const { return static_cast<int>(layouts.size()); }
 };
 
 bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout);
 void orven_kbd_cfg_init_default(kbd_config& config);
-const char* backend_name(int32_t backend);
+const char* backend_name(backend_choice backend);
 
 // The list an X server's rules names describe: layout and variant lists
 // walked in step. False (config unchanged) when no valid layout came of them.

@@ -34,7 +34,7 @@ void parse_keyboard_conf(std::string_view text, kbd_config& config) {
         const std::string_view key = trim_view(line.substr(0, eq));
         const std::string_view value = unquote(trim_view(line.substr(eq + 1)));
         if (key == "BACKEND") {
-            config.backend = value == "xkb" ? backend_xkb : value == "fcitx5" ? backend_fcitx5 : backend_auto;
+            config.backend = value == "xkb" ? backend_choice::xkb : value == "fcitx5" ? backend_choice::fcitx5 : backend_choice::automatic;
         } else if (key == "LAYOUTS") {
             parse_layouts(value, config);
         }
