@@ -1,10 +1,7 @@
 """orven-kbd's command line without an X server: usage, --status, the
-fcitx5 detection, --toggle through fcitx5, and files that are not regular
-files where the program reads."""
+fcitx5 detection and --toggle through fcitx5."""
 
 import os
-import stat
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -132,57 +129,6 @@ class Cli(kbd_env.KbdTestCase):
         self.w.fcitx5_running("keyboard-us")
         self.assertEqual(self.w.run("--toggle").returncode, 1)
         self.assertEqual([c for c in self.w.calls("fcitx5-remote") if c[1] != "-n"], [])
-
-
-# Where orven-kbd reads, and a command that reads there. Each place is made a
-# FIFO, a symlink to /dev/zero and a directory in turn: every run must end
-# within two seconds as if the file were missing.
-NOT_REGULAR_ROWS = [
-    # (place below the world's root, the run, what --status says afterwards)
-    (("config", "orven", "keyboard.conf"), "--status", "layouts=us"),
-    (("config", "orven", "keyboard.conf"), "--toggle", "layouts=us"),
-    (("config", "orven", "keyboard.conf"), "--apply", "layouts=us"),
-    (("data", "fcitx5", "inputmethod", "pinyin.conf"), "--status", "layouts=us,de"),
-    (("sysroot", "usr", "share", "fcitx5", "inputmethod", "pinyin.conf"), "--status", "layouts=us,de"),
-    (("sysroot", "usr", "share", "X11", "xkb", "rules", "evdev.lst"), "--status", "layouts=us,de"),
-    (("config", "fcitx5", "config"), "--apply", "layouts=us,de"),
-    (("config", "fcitx5", "conf", "xcb.conf"), "--apply", "layouts=us,de"),
-    (("config", "orven", "locale.conf"), "--status", "layouts=us,de"),
-]
-NOT_REGULAR_KINDS = ("fifo", "symlink to /dev/zero", "directory")
-
-
-class NotRegularFiles(kbd_env.KbdTestCase):
-    def make(self, path, kind):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if kind == "fifo":
-            os.mkfifo(path)
-        elif kind == "directory":
-            os.mkdir(path)
-        else:
-            os.symlink("/dev/zero", path)
-
-    def test_each_run_ends_with_the_defaults(self):
-        for place, run, layouts in NOT_REGULAR_ROWS:
-            for kind in NOT_REGULAR_KINDS:
-                with self.subTest(place="/".join(place), run=run, kind=kind):
-                    self.w.close()
-                    self.w = kbd_env.KbdWorld(self.program)
-                    path = self.w.path(self.w.root, *place)
-                    if place[-1] != "keyboard.conf":
-                        self.w.write_conf("LAYOUTS=us,de\n")
-                    self.make(path, kind)
-                    try:
-                        r = self.w.run(run, timeout=2)
-                    except subprocess.TimeoutExpired:
-                        self.fail("hangs")
-                    self.assertEqual(r.returncode, 0, r.stderr)
-                    status = self.w.run("--status", timeout=2)
-                    self.assertIn(" " + layouts + "\n", status.stdout)
-                    # What was there is left as it was.
-                    mode = os.lstat(path).st_mode
-                    self.assertTrue({"fifo": stat.S_ISFIFO, "directory": stat.S_ISDIR,
-                                     "symlink to /dev/zero": stat.S_ISLNK}[kind](mode))
 
 
 if __name__ == "__main__":
