@@ -88,10 +88,7 @@ int AlarmDaemon::run(int ready_fd) {
     }
     running = true;
     loop();
-    player.stop();
-    stop_notification(true);
-    ringing = false;
-    ring_deadline = -1;
+    stop_ring_quietly();
     save_fired_state(state, "");
     shutdown();
     return 0;
@@ -188,7 +185,8 @@ void AlarmDaemon::loop() {
         const nfds_t listen_slot = add(listen_fd);
         const nfds_t timer_slot = add(timer_fd);
         const nfds_t watch_slot = inotify_fd != -1 ? add(inotify_fd) : count + 10;
-        const nfds_t notify_slot = notify_fd != -1 ? add(notify_fd) : count + 10;
+        const int notify_watch = notify_watch_fd();
+        const nfds_t notify_slot = notify_watch != -1 ? add(notify_watch) : count + 10;
         const int timeout = (player.is_playing() || ringing) ? 500 : -1;
         int ready = poll(fds, count, timeout);
         if (ready < 0) {
@@ -220,7 +218,7 @@ void AlarmDaemon::loop() {
             rearm_timer();
         }
         if (is_set(watch_slot, POLLIN)) drain_watches();
-        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR)) on_notify_output();
+        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR) || notify_exit_unwatched()) on_notify_output();
         if (ringing) {
             on_timer();
             rearm_timer();
@@ -308,10 +306,7 @@ std::string AlarmDaemon::handle_request(const std::string& request) {
         return "OK SNOOZED\n";
     }
     if (request == "DISMISS") {
-        player.stop();
-        stop_notification(true);
-        ring_deadline = -1;
-        ringing = false;
+        stop_ring_quietly();
         rearm_timer();
         return "OK DISMISSED\n";
     }

@@ -51,6 +51,15 @@ private:
     void drain_watches();
     // Ends the popup process: SIGTERM, a short bounded wait, then SIGKILL.
     void end_popup_process();
+    // Reads what the popup printed, keeping only the start; true once its
+    // output has ended.
+    bool read_notify_output();
+    // What the loop watches for the popup: its output while that is open,
+    // then its exit; -1 when there is nothing to watch.
+    int notify_watch_fd() const;
+    // The popup's exit is awaited with no descriptor to tell of it: the
+    // loop checks on every turn.
+    bool notify_exit_unwatched() const;
     void stop_ring_quietly();
 
     int lock_fd = -1;
@@ -75,6 +84,8 @@ private:
     Occurrence ringing_occurrence;
     int notify_pid = -1;
     int notify_fd = -1;
+    // Readable once the popup process has exited; -1 when there is none.
+    int notify_exit_fd = -1;
     std::string notify_id;
     std::string notify_output;
 };

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "base/files.h"
+#include "base/unique_fd.h"
 #include "orven/tobra/core/message.h"
-#include "orven/tobra/core/util.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 
 namespace {
 
@@ -30,25 +32,6 @@ struct cipher_ctx_free {
 };
 using cipher_ctx = std::unique_ptr<EVP_CIPHER_CTX, cipher_ctx_free>;
 
-// Closes a descriptor on scope exit.
-class fd_guard {
-public:
-    explicit fd_guard(int fd) : fd_(fd) {}
-    fd_guard(const fd_guard&) = delete;
-    fd_guard& operator=(const fd_guard&) = delete;
-    ~fd_guard() { close_now(); }
-    int get() const { return fd_; }
-    int close_now() {
-        int r = 0;
-        if (fd_ >= 0) r = close(fd_);
-        fd_ = -1;
-        return r;
-    }
-
-private:
-    int fd_;
-};
-
 // 32 key bytes; wiped when it goes out of scope.
 struct derived_key {
     unsigned char bytes[kKeySize] = {};
@@ -61,30 +44,6 @@ bool derive_key(const char* master, const unsigned char* salt, uint32_t rounds, 
 
 uint32_t read_be32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-// Creates every missing directory of the path's directory part with 0700.
-bool make_parent_dirs(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    std::string dir = path.substr(0, slash);
-    for (size_t i = 1; i <= dir.size(); ++i) {
-        if (i != dir.size() && dir[i] != '/') continue;
-        std::string prefix = dir.substr(0, i);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a failure here cannot undo the rename,
-// so it is not reported.
-void sync_parent_dir(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 bool encrypt(const derived_key& key, const unsigned char* header, const unsigned char* plain, size_t len,
@@ -129,31 +88,13 @@ bool tobra_derive_vault_key(const char* master, const unsigned char salt[16], ui
 bool tobra_write_atomic_0600(const char* path, const void* data, size_t len) {
     if (!path || !*path) return false;
     std::string target(path, strnlen(path, 4095));
-    if (!make_parent_dirs(target)) return false;
-    std::string tmp;
-    int fd = -1;
-    for (unsigned i = 0; i < 32 && fd < 0; ++i) {
-        char name[4096];
-        int w = snprintf(name, sizeof name, "%s.tmp.%ld.%u", target.c_str(), static_cast<long>(getpid()), i);
-        if (w < 0 || static_cast<size_t>(w) >= sizeof name) return false;
-        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        tmp = name;
-    }
-    if (fd < 0) return false;
-    fd_guard guard(fd);
-    bool ok = fchmod(fd, 0600) == 0 && tobra_write_all(fd, data, len) && fsync(fd) == 0;
-    ok = guard.close_now() == 0 && ok;
-    ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    sync_parent_dir(target);
-    return true;
+    if (!base::mkdir_parents(target, 0700)) return false;
+    base::ReplaceOptions options;
+    options.mode = 0600;
+    options.exact_mode = true;
+    options.sync_data = true;
+    options.sync_dir = true;
+    return static_cast<bool>(base::replace_file(target, std::string_view(static_cast<const char*>(data), len), options));
 }
 
 void tobra_set_save_rounds_for_testing(uint32_t rounds) {
@@ -255,7 +196,7 @@ tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vaul
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to open vault file");
         return tobra_load_result::failed;
     }
-    fd_guard guard(fd);
+    base::UniqueFd guard(fd);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(TOBRA_MIN_FILE) ||
         st.st_size > static_cast<off_t>(TOBRA_MAX_FILE)) {
@@ -278,7 +219,7 @@ tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vaul
         }
         got += static_cast<size_t>(r);
     }
-    guard.close_now();
+    guard.reset();
     struct entries_holder {
         tobra_entry slots[TOBRA_MAX_ENTRIES];
         ~entries_holder() { OPENSSL_cleanse(slots, sizeof slots); }
