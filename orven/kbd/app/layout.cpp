@@ -12,7 +12,7 @@ void scroll_into_view(int32_t& scroll, int sel, int visible) {
 int code_column_px(cairo_t* cr, const tovui_theme_data* theme, int min_px, const std::vector<std::string>& codes) {
     int width = min_px;
     for (const std::string& code : codes) {
-        width = std::max(width, tovui_text_width(cr, theme, code.c_str(), code_size_step, code_bold));
+        width = std::max(width, tovui_text_width(cr, theme, code.c_str(), layout::code_step, layout::code_bold));
     }
     return width;
 }

@@ -19,7 +19,7 @@ protected:
         cairo_destroy(cr_);
         cairo_surface_destroy(surface_);
     }
-    int drawn_width(const char* code) { return tovui_text_width(cr_, &theme_, code, code_size_step, code_bold); }
+    int drawn_width(const char* code) { return tovui_text_width(cr_, &theme_, code, layout::code_step, layout::code_bold); }
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
@@ -28,15 +28,15 @@ protected:
 
 TEST_P(CodeColumn, FitsTheWidestCodeShown) {
     const std::vector<std::string> codes = {"US", "HANGU", "LATAM", "MOZC", "PATH", "WWWWW"};
-    const int width = code_column_px(cr_, &theme_, code_column_min, codes);
+    const int width = code_column_px(cr_, &theme_, layout::code_min_w, codes);
     for (const std::string& code : codes) {
         EXPECT_GE(width, drawn_width(code.c_str())) << code << " would be cut";
     }
 }
 
 TEST_P(CodeColumn, NarrowCodesKeepTheNominalWidth) {
-    EXPECT_EQ(code_column_px(cr_, &theme_, code_column_min, {"US", "DE"}), code_column_min);
-    EXPECT_EQ(code_column_px(cr_, &theme_, code_column_min, {}), code_column_min);
+    EXPECT_EQ(code_column_px(cr_, &theme_, layout::code_min_w, {"US", "DE"}), layout::code_min_w);
+    EXPECT_EQ(code_column_px(cr_, &theme_, layout::code_min_w, {}), layout::code_min_w);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextScales, CodeColumn, ::testing::Values(1.0, 1.5));
