@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/env.h"
 #include "orven/kbd/core/backend_state.h"
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/rules_names.h"
@@ -109,8 +110,7 @@ void set_own_environment(bool fcitx5) {
 }
 
 void program_x_keyboard(const kbd_app& app, bool fcitx5) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !have_command("setxkbmap")) return;
+    if (!base::env_nonempty("DISPLAY") || !have_command("setxkbmap")) return;
     std::string kept;
     {
         const x_connection connection(app.window);

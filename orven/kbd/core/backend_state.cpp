@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/env.h"
 #include "orven/kbd/core/command.h"
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/text_util.h"
@@ -46,7 +47,7 @@ void notify_and_refresh(kbd_app& app) {
 }  // namespace
 
 bool orven_kbd_detect_fcitx5_installed() {
-    if (const char* path = std::getenv("PATH"); path && *path) {
+    if (const char* path = base::env_nonempty("PATH")) {
         const std::string list = std::string(path).substr(0, 4095);
         for (std::string_view dir : split(list, ':')) {
             if (dir.empty()) continue;
