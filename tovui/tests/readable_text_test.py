@@ -25,8 +25,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 KNOWN = [
     ("tobra", "contrast"),  # selected row (white on accent), code colours, error red on the panel
     ("tobra", "cut"),       # text scale 1.5: list codes, "Next +1", the empty-list hint
-    ("kbd", "contrast"),    # selected rows, light palette codes and "Active"
-    ("kbd", "cut"),         # the fixed code column ("HANGU"; "LATAM", "MOZC" at 1.5)
 ]
 
 PALETTES = ("dark", "light")
