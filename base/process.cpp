@@ -1,0 +1,158 @@
+#include "base/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+
+namespace base {
+namespace {
+
+// The child starts from a clean signal state: a daemon that blocks
+// SIGTERM for its signalfd must not hand that to the programs it starts.
+void reset_signals_in_child() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
+}
+
+void streams_to_dev_null(bool keep_stdin) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) return;
+    for (int target = keep_stdin ? 1 : 0; target <= 2; ++target)
+        if (null_fd != target) ::dup2(null_fd, target);
+    if (null_fd > 2) ::close(null_fd);
+}
+
+[[noreturn]] void exec_program(const char* const* argv) {
+    char* const* args = const_cast<char* const*>(argv);
+    if (std::strchr(argv[0], '/'))
+        ::execv(argv[0], args);
+    else
+        ::execvp(argv[0], args);
+    _exit(127);
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+long long monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes without blocking past the deadline: a child that never reads its
+// input must not hold the caller beyond it.
+bool feed_until(int fd, std::string_view data, long long deadline) {
+    // A child that exits without reading must not kill the caller.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool ok = true;
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n > 0) {
+            data.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            const long long left = deadline - monotonic_ms();
+            pollfd p{fd, POLLOUT, 0};
+            if (left > 0 && ::poll(&p, 1, static_cast<int>(left)) >= 0) continue;
+        }
+        ok = false;
+        break;
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+    return ok;
+}
+
+}  // namespace
+
+bool spawn_detached(const char* const* argv) {
+    if (!argv || !argv[0]) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) _exit(0);
+        reset_signals_in_child();
+        streams_to_dev_null(false);
+        exec_program(argv);
+    }
+    wait_for(child);
+    return true;
+}
+
+bool spawn_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<const char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    return spawn_detached(args.data());
+}
+
+ChildResult run_with_input(const char* const* argv, std::string_view input, int timeout_ms) {
+    ChildResult r;
+    if (!argv || !argv[0]) return r;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (::dup2(fds[0], 0) < 0) _exit(127);
+        reset_signals_in_child();
+        streams_to_dev_null(true);
+        exec_program(argv);
+    }
+    r.started = true;
+    ::close(fds[0]);
+    const long long deadline = monotonic_ms() + timeout_ms;
+    r.wrote_all = feed_until(fds[1], input, deadline);
+    ::close(fds[1]);
+
+    int status = 0;
+    for (;;) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) break;
+        if (w < 0 && errno != EINTR) return r;
+        if (monotonic_ms() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            wait_for(pid);
+            r.timed_out = true;
+            return r;
+        }
+        ::poll(nullptr, 0, 5);
+    }
+    if (WIFEXITED(status)) {
+        r.exited = true;
+        r.status = WEXITSTATUS(status);
+    }
+    return r;
+}
+
+}  // namespace base

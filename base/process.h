@@ -1,0 +1,38 @@
+// Starting other programs: fire-and-forget, or fed a text and waited for
+// with a deadline.
+#ifndef BASE_PROCESS_H
+#define BASE_PROCESS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+// Runs argv[0] (looked up on PATH unless it holds a slash) in a new session
+// with its standard streams on /dev/null, re-parented to init through an
+// intermediate process, so it is never the caller's zombie and outlives it.
+// Signals the caller blocks or ignores are restored for it. False when the
+// intermediate process could not be started; a program that cannot be run
+// is not reported (the caller no longer knows it).
+bool spawn_detached(const char* const* argv);
+bool spawn_detached(const std::vector<std::string>& argv);
+
+struct ChildResult {
+    bool started = false;    // fork succeeded
+    bool wrote_all = false;  // the whole input reached the child's pipe
+    bool timed_out = false;  // killed at the deadline
+    bool exited = false;     // ended by exit(): `status` holds its code
+    int status = -1;
+    bool succeeded() const { return exited && status == 0; }
+};
+
+// Runs argv with `input` on its standard input (closed after it) and its
+// output discarded, in a process group of its own; the group is killed when
+// it has not exited `timeout_ms` after the start.
+ChildResult run_with_input(const char* const* argv, std::string_view input, int timeout_ms);
+
+}  // namespace base
+
+#endif

@@ -1,0 +1,159 @@
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "base/io.h"
+#include "testing/fixtures.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// Whatever stands at a reader's path, it never blocks and never reads
+// without end: only a regular file is read.
+TEST(ReadRegularFile, RefusesEverythingButARegularFile) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string sub = dir.file("sub");
+    std::filesystem::create_directory(sub);
+    const std::string text = dir.write("text", "hello\n");
+
+    struct Case {
+        std::string path;
+        bool ok;
+        int error;
+    } cases[] = {
+        {fifo, false, EINVAL},   {zero, false, EINVAL}, {sub, false, EISDIR},
+        {dir.file("missing"), false, ENOENT}, {text, true, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        errno = 0;
+        EXPECT_EQ(base::read_regular_file(c.path, out), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(out, "hello\n");
+        } else {
+            EXPECT_EQ(errno, c.error) << c.path;
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+TEST(ReadRegularFile, RefusesAFileOverTheLimit) {
+    TempDir dir;
+    const std::string big = dir.write("big", std::string(100000, 'x'));
+    std::string out;
+    EXPECT_FALSE(base::read_regular_file(big, out, 99999));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(base::read_regular_file(big, out, 100000));
+    EXPECT_EQ(out.size(), 100000u);
+}
+
+TEST(ReplaceFile, ReplacesAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.write("data.txt", "old");
+    ASSERT_TRUE(base::replace_file(path, "new content", {.sync_data = true, .sync_dir = true}));
+    EXPECT_EQ(TempDir::read(path), "new content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A file left by a crashed process with this pid never blocks a save.
+TEST(ReplaceFile, ALeftoverTemporaryDoesNotBlock) {
+    TempDir dir;
+    const std::string path = dir.file("data.txt");
+    dir.write("data.txt.tmp." + std::to_string(getpid()), "leftover");
+    ASSERT_TRUE(base::replace_file(path, "saved"));
+    EXPECT_EQ(TempDir::read(path), "saved");
+}
+
+TEST(ReplaceFile, Modes) {
+    TempDir dir;
+    const mode_t old_umask = umask(022);
+    struct Case {
+        const char* name;
+        mode_t existing;  // 0: no file before
+        base::ReplaceOptions options;
+        mode_t expected;
+    } cases[] = {
+        {"default", 0, {}, 0644},
+        {"private", 0, {.mode = 0600, .exact_mode = true}, 0600},
+        {"executable past umask", 0, {.mode = 0775, .exact_mode = true}, 0775},
+        {"umask applies", 0, {.mode = 0666}, 0644},
+        {"kept", 0600, {.keep_mode = true}, 0600},
+        {"kept only when there", 0, {.mode = 0640, .keep_mode = true}, 0640},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        if (c.existing) {
+            dir.write(c.name, "x");
+            chmod(path.c_str(), c.existing);
+        }
+        ASSERT_TRUE(base::replace_file(path, "data", c.options)) << c.name;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.name;
+    }
+    umask(old_umask);
+}
+
+TEST(ReplaceFile, FailureNamesTheStepAndKeepsTheOldFile) {
+    TempDir dir;
+    const auto r = base::replace_file(dir.file("no/such/dir/file"), "x");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.failed, base::ReplaceStep::create);
+    EXPECT_EQ(r.error, ENOENT);
+
+    // A directory in the target's place: the rename fails, nothing is left.
+    std::filesystem::create_directories(dir.file("target/inner"));
+    const auto r2 = base::replace_file(dir.file("target"), "x");
+    EXPECT_EQ(r2.failed, base::ReplaceStep::rename);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, AbandonedWriteRemovesItsTemporary) {
+    TempDir dir;
+    const std::string path = dir.write("kept", "old");
+    {
+        base::AtomicFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write("half"));
+        EXPECT_TRUE(std::filesystem::exists(file.temp_path()));
+    }
+    EXPECT_EQ(TempDir::read(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(MkdirP, CreatesLevelsAndRefusesAFileInTheWay) {
+    TempDir dir;
+    EXPECT_TRUE(base::mkdir_p(dir.file("a//b/c/")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/b/c")));
+    EXPECT_TRUE(base::mkdir_p(dir.file("a/b")));
+    dir.write("f", "");
+    EXPECT_FALSE(base::mkdir_p(dir.file("f/g")));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_TRUE(base::mkdir_parents(dir.file("x/y/file.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("x/y")));
+    EXPECT_TRUE(base::mkdir_parents("bare-name"));
+}
+
+TEST(ReadAll, StopsAtTheLimit) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(base::write_all(fds[1], std::string(5000, 'z')));
+    close(fds[1]);
+    std::string out;
+    EXPECT_FALSE(base::read_all(fds[0], out, 4096));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_LE(out.size(), 4096u);
+    close(fds[0]);
+}
+
+}  // namespace
