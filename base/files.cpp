@@ -13,8 +13,9 @@
 
 namespace base {
 
-UniqueFd open_regular_for_reading(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+UniqueFd open_regular_for_reading(const std::string& path, bool follow_links) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+    UniqueFd fd(::open(path.c_str(), flags));
     if (!fd) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return UniqueFd();
@@ -22,8 +23,8 @@ UniqueFd open_regular_for_reading(const std::string& path) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return UniqueFd();
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return UniqueFd();
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return UniqueFd();
     return fd;
 }
 

@@ -17,8 +17,9 @@ namespace base {
 // where a regular file belongs would otherwise hang the reader in open() or
 // feed it forever. Anything but a regular file is refused with errno EISDIR
 // (a directory) or EINVAL (anything else); the descriptor returned is in
-// blocking mode.
-UniqueFd open_regular_for_reading(const std::string& path);
+// blocking mode. With `follow_links` false a symbolic link at `path` is
+// refused too (ELOOP), for files that must not be redirected elsewhere.
+UniqueFd open_regular_for_reading(const std::string& path, bool follow_links = true);
 
 // A generous bound for the small text files the programs keep.
 inline constexpr std::size_t default_read_limit = 64u << 20;

@@ -6,7 +6,8 @@ namespace base {
 
 std::string_view trim(std::string_view text, std::string_view chars) {
     const std::size_t begin = text.find_first_not_of(chars);
-    if (begin == std::string_view::npos) return {};
+    // An empty view that still points into `text`: callers may copy from it.
+    if (begin == std::string_view::npos) return text.substr(text.size());
     const std::size_t end = text.find_last_not_of(chars);
     return text.substr(begin, end - begin + 1);
 }

@@ -108,6 +108,16 @@ tovui_color tovui_color_rgba(double r, double g, double b, double a);
 // Colour from a packed 0xAARRGGBB value.
 tovui_color tovui_color_from_argb(uint32_t argb);
 
+// Contrast ratio (1..21) of two colours by their relative luminance; alpha
+// is ignored.
+double tovui_contrast_ratio(tovui_color a, tovui_color b);
+// The least ratio a text needs: 3 for large text (24 px, or 18.66 px bold,
+// and larger), else 4.5.
+double tovui_min_contrast(int px, bool bold);
+// `ink` when it reaches min_ratio on `fill`, else the colour nearest to it
+// on the way to black or white that does (black or white at worst).
+tovui_color tovui_readable_ink(tovui_color ink, tovui_color fill, double min_ratio);
+
 // -------------------------------------------------------- window and loop
 
 // NULL when no display can be opened. Sizes are nominal (scaled to device
@@ -148,6 +158,14 @@ void tovui_set_source(cairo_t* cr, tovui_color color);
 // size_step -5..3; align 0 left, 1 centre, 2 right.
 void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovui_rect rect, const char* utf8,
                      int size_step, bool bold, int align, tovui_color color);
+// Device pixel size of a text size step (-5..3) under the theme.
+int tovui_text_px(const tovui_theme_data* theme, int size_step);
+// For a text a program lays out and shows itself: tells the toolkit's text
+// log (the test hook TOVUI_TEXT_LOG) what goes where, before it is drawn.
+// `ink` is the text's pixel box; cut: the text does not show whole.
+void tovui_note_text(cairo_t* cr, tovui_rect ink, const char* utf8, int px, bool bold, tovui_color color, bool cut);
+// Width in pixels tovui_draw_text needs to show the text uncut; 0 for none.
+int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step, bool bold);
 // `reserved` is always NULL.
 void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* reserved, const char* title,
                        const char* subtitle);

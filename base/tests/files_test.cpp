@@ -47,6 +47,17 @@ TEST(ReadRegularFile, RefusesEverythingButARegularFile) {
     }
 }
 
+TEST(OpenRegularForReading, CanRefuseALink) {
+    TempDir dir;
+    const std::string text = dir.write("text", "x");
+    const std::string link = dir.file("link");
+    std::filesystem::create_symlink(text, link);
+    EXPECT_TRUE(base::open_regular_for_reading(link));
+    EXPECT_FALSE(base::open_regular_for_reading(link, false));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(base::open_regular_for_reading(text, false));
+}
+
 TEST(ReadRegularFile, RefusesAFileOverTheLimit) {
     TempDir dir;
     const std::string big = dir.write("big", std::string(100000, 'x'));

@@ -12,6 +12,8 @@ TEST(Text, Trim) {
     EXPECT_EQ(base::trim(" \t "), "");
     EXPECT_EQ(base::trim(""), "");
     EXPECT_EQ(base::trim("\tx\t", " "), "\tx\t");
+    const std::string blank = "   ";
+    EXPECT_EQ(base::trim(blank).data(), blank.data() + 3);  // never a null pointer
 }
 
 TEST(Text, CaseInsensitiveContains) {

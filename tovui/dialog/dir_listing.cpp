@@ -1,5 +1,7 @@
 #include "tovui/dialog/dir_listing.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -20,12 +22,6 @@ bool ends_with_nocase(std::string_view s, std::string_view suffix) {
     return true;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
@@ -40,11 +36,11 @@ std::string current_dir() {
 }  // namespace
 
 bool matches_filter(std::string_view name, std::string_view filter) {
-    filter = trim(filter);
+    filter = base::trim(filter, " ");
     if (filter.empty()) return true;
     while (!filter.empty()) {
         size_t comma = filter.find(',');
-        std::string_view ext = trim(filter.substr(0, comma));
+        std::string_view ext = base::trim(filter.substr(0, comma), " ");
         if (ends_with_nocase(name, ext)) return true;
         if (comma == std::string_view::npos) break;
         filter.remove_prefix(comma + 1);

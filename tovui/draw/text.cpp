@@ -1,5 +1,6 @@
 #include "tovui/draw/text.h"
 
+#include "tovui/draw/text_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,8 @@ extern "C" void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovu
     PangoLayout* layout = tovui::prepared_layout(cr, theme, utf8, size_step, bold);
     int tw = 0, th = 0;
     pango_layout_get_pixel_size(layout, &tw, &th);
-    if (tw > rect.w) {
+    bool ellipsized = tw > rect.w;
+    if (ellipsized) {
         pango_layout_set_width(layout, rect.w * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         pango_layout_get_pixel_size(layout, &tw, &th);
@@ -146,6 +148,13 @@ extern "C" void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovu
     if (align == 1) x = rect.x + (rect.w - tw) / 2.0;
     else if (align == 2) x = rect.x + rect.w - tw;
     double y = rect.y + (rect.h - th) / 2.0;
+    if (tovui::text_log_on()) {
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(layout, &ink, nullptr);
+        tovui_rect box{static_cast<int>(std::floor(x)) + ink.x, static_cast<int>(std::floor(y)) + ink.y, ink.width,
+                       ink.height};
+        tovui::text_log_record(cr, box, rect, utf8, tovui::text_px(theme, size_step), bold, color, ellipsized);
+    }
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
     cairo_clip(cr);
@@ -153,4 +162,13 @@ extern "C" void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovu
     cairo_move_to(cr, std::floor(x), std::floor(y));
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
+}
+
+extern "C" int tovui_text_px(const tovui_theme_data* theme, int size_step) { return tovui::text_px(theme, size_step); }
+extern "C" int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step,
+                                bool bold) {
+    if (!cr || !utf8 || !*utf8) return 0;
+    int w = 0;
+    tovui::text_size(cr, theme, utf8, size_step, bold, &w, nullptr);
+    return w;
 }

@@ -2,6 +2,7 @@
 #include "tovui/core/clock.h"
 #include "tovui/core/utf8.h"
 #include "tovui/draw/text.h"
+#include "tovui/draw/text_log.h"
 #include "tovui/x11/window.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@ namespace {
 const tovui_color& slot(tovui_window* win, int i) { return win->theme.colors[i]; }
 
 tovui_color with_alpha(tovui_color c, double a) { return tovui_color_rgba(c.r, c.g, c.b, a); }
+
+// The theme's ink for a text, made readable on the fill it is drawn on.
+tovui_color ink_on(tovui_window* win, tovui_color ink, tovui_color fill, int size_step, bool bold) {
+    return tovui_readable_ink(ink, fill, tovui_min_contrast(tovui::text_px(&win->theme, size_step), bold));
+}
 
 // The field's text as shown: bullets when masked.
 std::string shown_text(const char* text, bool masked) {
@@ -37,11 +43,11 @@ void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* /*reserved*/,
         tovui::text_size(cr, &win->theme, subtitle, -1, false, &sub_w, nullptr);
         sub_w = std::min(sub_w, (win->width - 2 * pad) / 2);
         tovui_draw_text(cr, &win->theme, {win->width - pad - sub_w, 0, sub_w, h}, subtitle, -1, false, 2,
-                        slot(win, TOVUI_TEXT_MUTED));
+                        ink_on(win, slot(win, TOVUI_TEXT_MUTED), slot(win, TOVUI_TOOLBAR), -1, false));
     }
     int gap = sub_w > 0 ? pad : 0;
     tovui_draw_text(cr, &win->theme, {pad, 0, win->width - 2 * pad - sub_w - gap, h}, title, 1, true, 0,
-                    slot(win, TOVUI_TEXT));
+                    ink_on(win, slot(win, TOVUI_TEXT), slot(win, TOVUI_TOOLBAR), 1, true));
     tovui_fill_rect(cr, {0, h - 1, win->width, 1}, slot(win, TOVUI_DIVIDER));
 }
 
@@ -54,7 +60,8 @@ void tovui_draw_button(tovui_window* win, cairo_t* cr, tovui_rect rect, const ch
     if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
     else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
     int pad = tovui_scale_px(win, 4);
-    tovui_color ink = primary || selected ? slot(win, TOVUI_ON_ACCENT) : slot(win, TOVUI_TEXT);
+    tovui_color ink = ink_on(win, primary || selected ? slot(win, TOVUI_ON_ACCENT) : slot(win, TOVUI_TEXT), fill, -1,
+                             primary);
     tovui_draw_text(cr, &win->theme, {rect.x + pad, rect.y, rect.w - 2 * pad, rect.h}, label, -1, primary, 1, ink);
     tovui_hit_add(win, rect, kind, index);
 }
@@ -71,13 +78,14 @@ void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const cha
     std::string shown = shown_text(text, masked);
     int caret_w = std::max(1, tovui_scale_px(win, 2));
     int caret_gap = tovui_scale_px(win, 1);
+    const tovui_color muted = ink_on(win, slot(win, TOVUI_TEXT_MUTED), slot(win, TOVUI_DISPLAY), -1, false);
     if (shown.empty()) {
         if (placeholder && *placeholder && !focused)
-            tovui_draw_text(cr, &win->theme, inner, placeholder, -1, false, 0, slot(win, TOVUI_TEXT_MUTED));
+            tovui_draw_text(cr, &win->theme, inner, placeholder, -1, false, 0, muted);
         else if (placeholder && *placeholder)
             tovui_draw_text(cr, &win->theme, {inner.x + caret_w + caret_gap * 2, inner.y,
                                               inner.w - caret_w - caret_gap * 2, inner.h},
-                            placeholder, -1, false, 0, slot(win, TOVUI_TEXT_MUTED));
+                            placeholder, -1, false, 0, muted);
     }
     int tw = 0, th = 0;
     tovui::text_size(cr, &win->theme, shown.empty() ? "Ag" : shown.c_str(), -1, false, &tw, &th);
@@ -90,7 +98,17 @@ void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const cha
         cairo_save(cr);
         cairo_rectangle(cr, inner.x, rect.y, inner.w, rect.h);
         cairo_clip(cr);
-        tovui_set_source(cr, slot(win, TOVUI_TEXT));
+        const tovui_color ink = ink_on(win, slot(win, TOVUI_TEXT), slot(win, TOVUI_DISPLAY), -1, false);
+        if (tovui::text_log_on() && !masked) {
+            // A field scrolls its text: only the part in view counts, and it is no cut.
+            PangoRectangle box;
+            pango_layout_get_pixel_extents(layout, &box, nullptr);
+            int x0 = std::max(inner.x, static_cast<int>(x) + box.x);
+            int x1 = std::min(inner.x + inner.w, static_cast<int>(x) + box.x + box.width);
+            tovui_rect seen{x0, rect.y + (rect.h - th) / 2 + box.y, x1 - x0, box.height};
+            tovui::text_log_record(cr, seen, seen, shown.c_str(), tovui::text_px(&win->theme, -1), false, ink, false);
+        }
+        tovui_set_source(cr, ink);
         cairo_move_to(cr, x, rect.y + (rect.h - th) / 2.0);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
@@ -133,9 +151,10 @@ void tovui_draw_toast(tovui_window* win, cairo_t* cr) {
     int w = std::min(max_w, tw + 2 * pad_x);
     int h = th + 2 * tovui_scale_px(win, 10);
     tovui_rect r{(win->width - w) / 2, win->height - tovui_scale_px(win, 24) - h, w, h};
-    tovui_fill_round(cr, r, h / 2.0, with_alpha(slot(win, TOVUI_TEXT), 0.92));
+    tovui_color pill = with_alpha(slot(win, TOVUI_TEXT), 0.92);
+    tovui_fill_round(cr, r, h / 2.0, pill);
     tovui_draw_text(cr, &win->theme, {r.x + pad_x, r.y, r.w - 2 * pad_x, r.h}, win->toast.text.c_str(), -1, false, 1,
-                    slot(win, TOVUI_BG));
+                    ink_on(win, slot(win, TOVUI_BG), slot(win, TOVUI_TEXT), -1, false));
 }
 
 }  // extern "C"

@@ -1,12 +1,18 @@
 // Drawing on an image surface: no display needed.
 #include "tovui/draw/text.h"
+#include "tovui/draw/text_log.h"
+#include "tovui/frame.h"
 #include "tovui/theme/theme.h"
 #include "tovui/tovui.h"
 
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -77,4 +83,90 @@ TEST(Draw, TextIsClippedAndNullSafe) {
         }
     EXPECT_GT(inside, 0);
     tovui::release_text_resources();
+}
+
+TEST(Contrast, RatiosOfKnownPairs) {
+    auto c = [](uint32_t rgb) { return tovui_color_from_argb(0xff000000u | rgb); };
+    struct Case {
+        uint32_t a, b;
+        double ratio;
+    } cases[] = {
+        {0x000000, 0xffffff, 21.0}, {0xffffff, 0x000000, 21.0}, {0x777777, 0x777777, 1.0},
+        {0x777777, 0xffffff, 4.48}, {0x767676, 0xffffff, 4.54}, {0xff0000, 0xffffff, 4.0},
+    };
+    for (const auto& k : cases) EXPECT_NEAR(tovui_contrast_ratio(c(k.a), c(k.b)), k.ratio, 0.01) << std::hex << k.a;
+    EXPECT_EQ(tovui_min_contrast(14, false), 4.5);
+    EXPECT_EQ(tovui_min_contrast(18, true), 4.5);
+    EXPECT_EQ(tovui_min_contrast(19, true), 3.0);
+    EXPECT_EQ(tovui_min_contrast(23, false), 4.5);
+    EXPECT_EQ(tovui_min_contrast(24, false), 3.0);
+}
+
+TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
+    auto c = [](uint32_t rgb) { return tovui_color_from_argb(0xff000000u | rgb); };
+    struct Case {
+        uint32_t ink, fill;
+        double min;
+    } cases[] = {
+        {0xf5a623, 0x2f6fd6, 4.5},  // amber on the blue cursor row
+        {0xf5a623, 0xf4f5f7, 4.5},  // amber on a light surface
+        {0x9aa0a6, 0xffffff, 4.5},  // muted grey on white
+        {0x777777, 0x777777, 4.5},  // ink equal to its fill
+        {0x7a7a7a, 0x767676, 3.0},  // mid grey: either way may do
+        {0xe8eaed, 0x1e1f24, 4.5},  // already readable: kept
+    };
+    for (const auto& k : cases) {
+        tovui_color ink = c(k.ink), fill = c(k.fill);
+        tovui_color got = tovui_readable_ink(ink, fill, k.min);
+        EXPECT_GE(tovui_contrast_ratio(got, fill), k.min) << std::hex << k.ink << " on " << k.fill;
+        if (tovui_contrast_ratio(ink, fill) >= k.min) {
+            EXPECT_EQ(got.argb, ink.argb);
+        }
+    }
+    // The mend keeps the hue's side: amber on blue gets lighter, grey on white darker.
+    tovui_color amber = tovui_readable_ink(c(0xf5a623), c(0x2f6fd6), 4.5);
+    EXPECT_GT(amber.r + amber.g + amber.b, c(0xf5a623).r + c(0xf5a623).g + c(0xf5a623).b);
+    EXPECT_GT(amber.r, amber.b);
+    tovui_color grey = tovui_readable_ink(c(0x9aa0a6), c(0xffffff), 4.5);
+    EXPECT_LT(grey.g, c(0x9aa0a6).g);
+    EXPECT_DOUBLE_EQ(tovui_readable_ink(tovui_color_rgba(1, 1, 1, 0.5), c(0xffffff), 4.5).a, 0.5);  // alpha kept
+}
+
+TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
+    char path[] = "/tmp/tovui-text-log-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    tovui::set_text_log_path(path);
+    Canvas c;
+    auto t = tovui::dark_theme();
+    tovui_fill_rect(c.cr.get(), {0, 0, 60, 40}, tovui_color_from_argb(0xff2f6fd6u));
+    tovui::text_log_begin_frame(60, 40);
+    tovui_draw_text(c.cr.get(), &t, {2, 2, 56, 18}, "Ok", -1, false, 0, tovui_color_from_argb(0xfff5a623u));
+    tovui_draw_text(c.cr.get(), &t, {2, 20, 20, 18}, "Far too long", -1, true, 0, tovui_color_from_argb(0xffffffffu));
+    tovui::text_log_end_frame();
+    tovui::set_text_log_path("");
+    std::string log;
+    if (FILE* f = std::fopen(path, "r")) {
+        char buf[1024];
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        log.assign(buf, n);
+        std::fclose(f);
+    }
+    unlink(path);
+    EXPECT_NE(log.find("frame\t60\t40\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("text\t2.37\t#f5a623\t#2f6fd6\t12\t0\t-\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t#ffffff\t#2f6fd6\t12\t1\tellipsized\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tOk\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("end\n"), std::string::npos) << log;
+}
+
+TEST(Contrast, FrameDrawsReadableInk) {
+    Canvas c;
+    auto t = tovui::light_theme();
+    tovui_frame f{nullptr, c.cr.get(), &t, 60, 40};
+    tovui_color fill = tovui_color_from_argb(0xfff4f5f7u);
+    tovui_color ink = f.ink_on(tovui_color_from_argb(0xfff5a623u), fill, -1, false);
+    EXPECT_GE(tovui_contrast_ratio(ink, fill), 4.5);
+    EXPECT_EQ(f.color(TOVUI_TEXT).argb, t.colors[TOVUI_TEXT].argb);
 }

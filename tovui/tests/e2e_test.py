@@ -1,20 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of the toolkit: the demo window under its own Xvfb, driven by xdotool.
 
-    e2e_test.py --demo PATH --case NAME [--keep DIR]
+    e2e_test.py --demo PATH [--keep DIR] [-k CASE]
 """
-import argparse
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "testing"))
-import xsession  # noqa: E402
-from xsession import wait_for  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
+import suite_support as ss  # noqa: E402
+from suite_support import near, wait_for  # noqa: E402
 
 DARK_BG = (0x1e, 0x1f, 0x24)
 LIGHT_BG = (0xf4, 0xf5, 0xf7)
@@ -22,16 +19,15 @@ DARK_TOOLBAR = (0x2b, 0x2c, 0x33)
 
 
 class Fixture:
-    def __init__(self, xs, tmp, demo):
-        self.xs, self.tmp, self.demo = xs, pathlib.Path(tmp), demo
+    """The demo in a private world; its own log of callbacks beside the toolkit's."""
+
+    def __init__(self, xs, world, demo):
+        self.xs, self.w, self.demo = xs, world, demo
+        self.tmp = world.root
         self.log = self.tmp / "demo.log"
-        self.tovui_log = self.tmp / "tovui.log"
+        self.tovui_log = world.toolkit_log.path
         self.png = self.tmp / "shot.png"
-        self.env = {"HOME": str(self.tmp / "home"), "XDG_CONFIG_HOME": str(self.tmp / "cfg"),
-                    "XDG_DATA_HOME": str(self.tmp / "data"), "XDG_RUNTIME_DIR": str(self.tmp / "run"),
-                    "TOVUI_LOG": str(self.tovui_log), "LANG": "C", "LANGUAGE": ""}
-        for d in ("home", "cfg", "data", "run"):
-            (self.tmp / d).mkdir(mode=0o700, exist_ok=True)
+        self.env = dict(world.env, LANG="C", LANGUAGE="")
 
     def launch(self, *args, env=None, wait=True):
         full = dict(self.env)
@@ -63,16 +59,12 @@ class Fixture:
         check(got == status, "exit status %r, want %r" % (got, status))
 
     def shot(self, app):
-        return xsession.read_png(self.xs.screenshot(app))
+        return self.xs.frame(app)
 
 
 def check(cond, message):
     if not cond:
         raise AssertionError(message)
-
-
-def near(rgb, want, tol=6):
-    return all(abs(a - b) <= tol for a, b in zip(rgb[:3], want))
 
 
 # ---------------------------------------------------------------- cases
@@ -302,7 +294,7 @@ def write_atomically(path, text):
 
 
 def case_theme(f):
-    cfg = f.tmp / "cfg" / "orven"   # does not exist yet: created while the loop runs
+    cfg = f.w.config / "orven"   # does not exist yet: created while the loop runs
     app = f.launch()
     check(near(f.shot(app).pixel(5, 300), DARK_BG), "dark palette by default")
     cfg.mkdir()
@@ -321,7 +313,7 @@ def case_theme(f):
     f.quit(app)
 
 
-def case_screenshots(f, keep):
+def case_screenshots(f):
     root = f.tmp / "files"
     (root / "programs").mkdir(parents=True)
     for name in ("alpha.rpn", "beta.rpn", "gamma.txt"):
@@ -335,39 +327,34 @@ def case_screenshots(f, keep):
             check((img.width, img.height) == (880 * s, 620 * s), "size %dx%d" % (img.width, img.height))
             check(near(img.pixel(3, img.height - 200 * s), bg), "%s bg: %r" % (palette, img.pixel(3, img.height - 200 * s)))
             check(toast_visible(img) if palette == "dark" else True, "toast")
-            if keep:
-                shutil.copy(f.png, os.path.join(keep, "demo-%s-x%s.png" % (palette, scale)))
+            ss.keep_screenshot(f.png, "demo-%s-x%s" % (palette, scale))
             f.xs.key("F3")
             f.wait_line(lambda l: l[:2] == ["dialog", "save"], "dialog", f.tovui_log)
             time.sleep(0.2)
             img = f.shot(app)
-            if keep:
-                shutil.copy(f.png, os.path.join(keep, "dialog-%s-x%s.png" % (palette, scale)))
+            ss.keep_screenshot(f.png, "dialog-%s-x%s" % (palette, scale))
             f.xs.key("Escape")
             f.quit(app)
             f.tovui_log.unlink()
             f.log.unlink()
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--demo", required=True)
-    ap.add_argument("--case", required=True)
-    ap.add_argument("--keep", help="copy screenshots here")
-    args = ap.parse_args()
-    with tempfile.TemporaryDirectory(prefix="tovui-e2e-") as tmp, xsession.XSession() as xs:
-        f = Fixture(xs, tmp, args.demo)
-        cases = {"lifecycle": case_lifecycle, "server_lost": case_server_lost, "timer": case_timer, "toast": case_toast, "keys": case_keys,
-                 "pointer": case_pointer, "clipboard": case_clipboard, "dialogs": case_dialogs,
-                 "theme": case_theme, "screenshots": lambda fx: case_screenshots(fx, args.keep)}
+class E2E(ss.SuiteCase):
+    def run_case(self, case):
+        f = Fixture(self.xsession(), self.world(), ss.ARGS.demo)
         try:
-            cases[args.case](f)
+            case(f)
         except Exception:
             for p in (f.log, f.tovui_log):
                 print("--- %s:\n%s" % (p.name, "\n".join(f.lines(p))), file=sys.stderr)
             raise
-    print("ok", args.case)
+
+
+# One test per case, so CTest runs them apart and in parallel.
+for _name, _case in list(globals().items()):
+    if _name.startswith("case_"):
+        setattr(E2E, "test_" + _name[5:], lambda self, c=_case: self.run_case(c))
 
 
 if __name__ == "__main__":
-    main()
+    ss.main("demo")

@@ -1,6 +1,11 @@
 #include "tovui/theme/theme.h"
 
+#include "testing/fixtures.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 double lum(const tovui_color& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
@@ -49,4 +54,19 @@ TEST(Theme, FileSettings) {
     std::string long_font(200, 'x');
     tovui::apply_theme_text(u, "font=" + long_font);
     EXPECT_EQ(std::string(u.font_family).size(), sizeof u.font_family - 1);
+}
+
+TEST(Theme, FileThatIsNoRegularFileGivesTheDefaultsAtOnce) {
+    testing_support::PrivateHome home({{"TOVUI_THEME", std::nullopt}, {"TOVUI_TEXT_SCALE", std::nullopt}});
+    std::filesystem::create_directories(home.file(".config/orven"));
+    const std::string path = home.file(".config/orven/tovui-theme.conf");
+    ASSERT_EQ(tovui::theme_file_path(), path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);  // a blocking open would wait here for a writer
+    EXPECT_EQ(tovui::load_theme().colors[TOVUI_BG].argb, tovui::dark_theme().colors[TOVUI_BG].argb);
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(tovui::load_theme().colors[TOVUI_BG].argb, tovui::dark_theme().colors[TOVUI_BG].argb);
+    // An empty HOME is no home: the files would land in the current directory.
+    testing_support::ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt), empty_home("HOME", "");
+    EXPECT_EQ(tovui::theme_file_path().rfind("/", 0), 0u) << tovui::theme_file_path();
 }

@@ -1,10 +1,13 @@
 #include "tovui/theme/theme.h"
 
+#include "base/env.h"
+#include "base/files.h"
+#include "base/text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace tovui {
@@ -35,19 +38,6 @@ tovui_theme_data make_theme(const uint32_t (&rgb)[TOVUI_COLOR_SLOTS]) {
     return t;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 int slot_of(std::string_view key) {
     if (key.substr(0, 4) == "slot" && key.size() > 4 && key.size() <= 6) {
         int n = 0;
@@ -70,22 +60,6 @@ bool parse_double(std::string_view v, double& out) {
     if (s.empty() || *end != '\0' || errno != 0) return false;
     out = d;
     return true;
-}
-
-std::string read_small_file(const std::string& path) {
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > 65536) break;  // a theme file is tiny; ignore the rest of anything larger
-    }
-    close(fd);
-    return out;
 }
 
 }  // namespace
@@ -114,7 +88,7 @@ bool parse_hex_color(std::string_view s, tovui_color& out) {
     if (s.size() != 6 && s.size() != 8) return false;
     uint32_t v = 0;
     for (char c : s) {
-        int d = hex_digit(c);
+        int d = base::hex_digit_value(c);
         if (d < 0) return false;
         v = v << 4 | static_cast<uint32_t>(d);
     }
@@ -126,13 +100,13 @@ bool parse_hex_color(std::string_view s, tovui_color& out) {
 void apply_theme_text(tovui_theme_data& theme, std::string_view text, bool palette_allowed) {
     while (!text.empty()) {
         size_t nl = text.find('\n');
-        std::string_view line = trim(text.substr(0, nl));
+        std::string_view line = base::trim(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         if (line.empty() || line.front() == '#') continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string_view key = trim(line.substr(0, eq));
-        std::string_view value = trim(line.substr(eq + 1));
+        std::string_view key = base::trim(line.substr(0, eq));
+        std::string_view value = base::trim(line.substr(eq + 1));
         if (key == "palette") {
             if (!palette_allowed) continue;
             if (value == "dark") theme = dark_theme();
@@ -155,15 +129,8 @@ void apply_theme_text(tovui_theme_data& theme, std::string_view text, bool palet
 }
 
 std::string config_dir() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/orven";
-    const char* home = std::getenv("HOME");
-    std::string h = home && *home ? home : "";
-    if (h.empty()) {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-        else h = "/tmp";
-    }
-    return h + "/.config/orven";
+    if (const char* xdg = base::env_nonempty("XDG_CONFIG_HOME")) return std::string(xdg) + "/orven";
+    return base::home_dir() + "/.config/orven";
 }
 
 std::string theme_file_path() { return config_dir() + "/tovui-theme.conf"; }
@@ -174,7 +141,10 @@ tovui_theme_data load_theme() {
     bool env_light = env && std::strcmp(env, "light") == 0;
     bool env_dark = env && std::strcmp(env, "dark") == 0;
     tovui_theme_data theme = env_light ? light_theme() : dark_theme();
-    apply_theme_text(theme, read_small_file(theme_file_path()), !(env_light || env_dark));
+    // A theme file is tiny: anything over 64 KiB, a FIFO or a device is none (and never blocks the start).
+    std::string text;
+    base::read_regular_file(theme_file_path(), text, 65536);
+    apply_theme_text(theme, text, !(env_light || env_dark));
     if (const char* ts = std::getenv("TOVUI_TEXT_SCALE"); ts && *ts) {
         double d = 0;
         if (parse_double(ts, d) && d > 0 && d <= 8) theme.text_scale = d;

@@ -2,6 +2,7 @@
 // deferred dialog completions and the coalesced repaint.
 #include "tovui/core/clock.h"
 #include "tovui/dialog/file_dialog.h"
+#include "tovui/draw/text_log.h"
 #include "tovui/x11/keys.h"
 #include "tovui/x11/window.h"
 
@@ -190,6 +191,7 @@ void paint_frame(tovui_window* win) {
     win->dirty = false;
     win->hits.clear();
     win->toast.painted = false;
+    text_log_begin_frame(win->width, win->height);
     cairo_save(cr);
     tovui_fill_rect(cr, {0, 0, win->back_w, win->back_h}, win->theme.colors[TOVUI_BG]);
     if (win->handlers.on_draw) win->handlers.on_draw(win, cr, win->width, win->height, win->ctx);
@@ -198,6 +200,7 @@ void paint_frame(tovui_window* win) {
     if (win->toast.pending && !win->toast.painted) tovui_draw_toast(win, cr);
     if (win->dialog) win->dialog->draw(win, cr);
     cairo_restore(cr);
+    text_log_end_frame();
     cairo_surface_flush(win->surface.get());
     win->painted_once = true;
     copy_to_window(win);

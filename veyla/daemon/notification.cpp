@@ -16,7 +16,10 @@
 namespace veyla {
 namespace {
 
-const char kStackTag[] = "--stack-tag=veyla-alarm";
+// Passed as a hint: every dunstify since 2018 knows it, while the
+// "--stack-tag" shorthand is refused by older ones (Debian 12's among them).
+const char kHintOption[] = "-h";
+const char kStackTagHint[] = "string:x-dunst-stack-tag:veyla-alarm";
 
 std::string alarm_title(const Event& e) {
     std::string when = e.all_day ? tr("All Day") : format_hhmm(e.start_hour, e.start_minute);
@@ -79,7 +82,8 @@ std::vector<std::string> alarm_popup_argv(const Occurrence& o, const Config& con
             find_app_icon(),
             "-t",
             std::to_string(timeout_ms),
-            kStackTag,
+            kHintOption,
+            kStackTagHint,
             "-p",
             "-A",
             std::string("dismiss,") + tr("Dismiss"),
@@ -94,8 +98,9 @@ std::vector<std::string> alarm_popup_argv(const Occurrence& o, const Config& con
 
 std::vector<std::string> snooze_notice_argv(const std::string& tool_path, const Event& event, int minutes) {
     const std::string title = format_message(95, tr("Alarm Snoozed (%dm)"), minutes);
-    return {tool_path, "-a",      "Veyla", "-u", "low", "-i", find_app_icon(), "-t", "4000", kStackTag, "--",
-            title,     event.summary.empty() ? std::string(tr("Reminder snoozed")) : event.summary};
+    const std::string body = event.summary.empty() ? std::string(tr("Reminder snoozed")) : event.summary;
+    return {tool_path, "-a", "Veyla", "-u", "low", "-i", find_app_icon(), "-t", "4000", kHintOption, kStackTagHint,
+            "--",      title, body};
 }
 
 }  // namespace veyla

@@ -2,9 +2,11 @@
 // answer, snoozing.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -19,6 +21,11 @@ namespace veyla {
 namespace {
 
 constexpr int32_t kDueWindow = 120;
+// The popup's output is its id line and its action line; more than this is
+// read and dropped, so a tool that prints without end costs no memory.
+constexpr size_t kNotifyOutputKeep = 4096;
+// Read per call at most this much, so such a tool cannot hold the loop.
+constexpr size_t kNotifyReadPerCall = 65536;
 
 bool digits_only_text(const std::string& s) {
     if (s.empty()) return false;
@@ -37,6 +44,17 @@ bool child_ended(int pid, int* status) {
         return true;
     }
     return r < 0 && errno != EINTR;
+}
+
+// A descriptor that becomes readable when the child exits, or -1 where the
+// system has none (the loop then checks the child on its turns).
+int open_exit_watch(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 }  // namespace
@@ -88,7 +106,15 @@ void AlarmDaemon::end_popup_process() {
         }
         notify_pid = -1;
     }
+    if (notify_exit_fd != -1) {
+        close(notify_exit_fd);
+        notify_exit_fd = -1;
+    }
 }
+
+int AlarmDaemon::notify_watch_fd() const { return notify_fd != -1 ? notify_fd : notify_exit_fd; }
+
+bool AlarmDaemon::notify_exit_unwatched() const { return notify_fd == -1 && notify_exit_fd == -1 && notify_pid > 0; }
 
 void AlarmDaemon::stop_notification(bool close_popup) {
     end_popup_process();
@@ -137,52 +163,31 @@ void AlarmDaemon::show_alarm_notification(const Occurrence& occurrence) {
     set_nonblock_cloexec(fds[0]);
     notify_fd = fds[0];
     notify_pid = child;
+    notify_exit_fd = open_exit_watch(child);
 }
 
 void AlarmDaemon::on_notify_output() {
-    if (notify_fd == -1) return;
-    bool finished = false;
-    char buf[256];
-    for (;;) {
-        ssize_t n = read(notify_fd, buf, sizeof buf);
-        if (n > 0) {
-            notify_output.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        finished = n == 0 || errno != EAGAIN;
-        break;
-    }
-    const size_t newline = notify_output.find('\n');
-    if (newline != std::string::npos && notify_id.empty()) {
-        std::string first = trim_spaces(std::string_view(notify_output).substr(0, newline));
-        if (digits_only_text(first)) notify_id = first;
-    }
-    if (!finished) return;
-
-    int status = 0;
-    if (notify_pid > 0) {
-        // A tool that closed its output may still be running; the loop must
-        // never block on it. Give it a moment to exit, then end it.
-        int raw = 0;
-        bool ended = false;
-        for (int i = 0; i < 8 && !ended; ++i) {
-            ended = child_ended(notify_pid, &raw);
-            if (!ended) sleep_ms(5);
-        }
-        if (ended) {
-            status = WIFSIGNALED(raw) ? 1 : WEXITSTATUS(raw);
-            notify_pid = -1;
-        } else {
-            end_popup_process();
-            status = 1;
-        }
-    }
     if (notify_fd != -1) {
+        if (!read_notify_output()) return;
         close(notify_fd);
         notify_fd = -1;
     }
+    int status = 0;
+    if (notify_pid > 0) {
+        // The tool may close its output well before it exits; its answer
+        // counts once its exit is known, which the loop learns without
+        // blocking (from the exit watch, or on its following turns).
+        int raw = 0;
+        if (!child_ended(notify_pid, &raw)) return;
+        status = WIFSIGNALED(raw) ? 1 : WEXITSTATUS(raw);
+        notify_pid = -1;
+    }
+    if (notify_exit_fd != -1) {
+        close(notify_exit_fd);
+        notify_exit_fd = -1;
+    }
     std::string action;
+    const size_t newline = notify_output.find('\n');
     if (newline != std::string::npos) action = trim_spaces(std::string_view(notify_output).substr(newline + 1));
     notify_output.clear();
     notify_id.clear();
@@ -192,16 +197,30 @@ void AlarmDaemon::on_notify_output() {
         snooze(config.snooze_min);
         return;
     }
-    player.stop();
-    end_popup_process();
-    notify_id.clear();
-    notify_output.clear();
-    ring_deadline = -1;
-    ringing = false;
+    stop_ring_quietly();
     if (action == "open") {
         const std::string organizer = find_organizer();
         if (!organizer.empty()) spawn_detached({organizer});
     }
+}
+
+bool AlarmDaemon::read_notify_output() {
+    char buf[256];
+    for (size_t taken = 0; taken < kNotifyReadPerCall;) {
+        ssize_t n = read(notify_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0 || errno != EAGAIN;
+        taken += static_cast<size_t>(n);
+        const size_t keep = std::min(kNotifyOutputKeep - notify_output.size(), static_cast<size_t>(n));
+        if (keep == 0) continue;
+        notify_output.append(buf, keep);
+        const size_t newline = notify_id.empty() ? notify_output.find('\n') : std::string::npos;
+        if (newline != std::string::npos) {
+            std::string first = trim_spaces(std::string_view(notify_output).substr(0, newline));
+            if (digits_only_text(first)) notify_id = first;
+        }
+    }
+    return false;
 }
 
 void AlarmDaemon::snooze(int minutes) {

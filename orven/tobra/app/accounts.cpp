@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "orven/plat/run.h"
-#include "orven/tobra/app/child_input.h"
+#include "base/process.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
 #include "orven/tobra/core/util.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 
 namespace {
 
@@ -176,6 +176,7 @@ void tobra_submit_form(tobra_state* st) {
         tobra_toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
+        tobra_show_form_status(st);
     }
     tobra_redraw(st);
 }
@@ -238,8 +239,8 @@ void tobra_copy_selected(tobra_state* st) {
     const char* const* writer = orven_have_cmd("xclip") ? kXclip : (orven_have_cmd("xsel") ? kXsel : nullptr);
     bool copied = false;
     if (writer) {
-        tobra_child_result r = tobra_run_with_input(writer, code, strlen(code), TOBRA_HELPER_TIMEOUT_MS);
-        copied = r.started && r.wrote_all && r.exited && r.status == 0;
+        base::ChildResult r = base::run_with_input(writer, code, TOBRA_HELPER_TIMEOUT_MS);
+        copied = r.wrote_all && r.succeeded();
     }
     tobra_wipe(code, sizeof code);
     if (!copied) {

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "base/env.h"
+#include "base/process.h"
 #include "orven/plat/run.h"
-#include "orven/tobra/app/child_input.h"
 #include "orven/tobra/app/state.h"
 
 namespace {
@@ -16,8 +18,7 @@ const char* const kFixedCheckers[] = {"/usr/bin/orven-checkpw", "/usr/local/bin/
                                       "/usr/libexec/orven-checkpw", "/usr/local/libexec/orven-checkpw"};
 
 bool find_checker(char* out, size_t size) {
-    const char* env = getenv("ORVEN_TOBRA_VERIFY_PW_CMD");
-    if (env && *env) {
+    if (const char* env = base::env_nonempty("ORVEN_TOBRA_VERIFY_PW_CMD")) {
         orven_tobra_copy_str(out, size, env);
         return true;
     }
@@ -65,7 +66,7 @@ bool orven_tobra_check_not_login_password(const char* key, char* msg) {
     char line[TOBRA_KEY_SIZE + 1];
     memcpy(line, key, len);
     line[len] = '\n';
-    tobra_child_result r = tobra_run_with_input(argv, line, len + 1, TOBRA_HELPER_TIMEOUT_MS);
+    base::ChildResult r = base::run_with_input(argv, std::string_view(line, len + 1), TOBRA_HELPER_TIMEOUT_MS);
     tobra_wipe(line, sizeof line);
     if (!r.started) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to start system password check");

@@ -8,6 +8,7 @@
 
 #include "orven/tobra/app/draw_common.h"
 #include "orven/tobra/core/otp.h"
+#include "tovui/draw/text.h"
 
 namespace {
 
@@ -32,22 +33,14 @@ int code_color_slot(const tobra_entry& e, int32_t remaining) {
 }
 
 void draw_header(tobra_state* st, const tobra_frame& f) {
-    int left = TOBRA_IDLE_LOCK_SECONDS;
-    if (st->last_activity > 0) {
-        int64_t idle = tobra_now() - st->last_activity;
-        left = idle <= TOBRA_IDLE_LOCK_SECONDS ? TOBRA_IDLE_LOCK_SECONDS - static_cast<int>(idle) : 0;
-        if (left < 0) left = 0;
-    }
-    char sub[128];
-    snprintf(sub, sizeof sub, "%d %s · %d:%02d", st->vault.count, tovui_tr("keys"), left / 60, left % 60);
-    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), sub);
+    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tobra_header_subtitle(st, tobra_now()).c_str());
 }
 
 // Returns the bottom of the toolbar.
 int draw_toolbar(const tobra_frame& f) {
     int m = f.s(10), g = f.s(8), bh = f.t(32);
-    int y = f.t(36) + m;
-    if (f.W > 479) {
+    int y = f.t(TOBRA_HEADER_ROW) + m;
+    if (f.W > TOBRA_NARROW_MAX_WIDTH) {
         int bw = (f.W - 2 * m - 3 * g) / 4;
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
@@ -84,7 +77,7 @@ void draw_account_list(tobra_state* st, const tobra_frame& f, tovui_rect r, bool
         st->list_scroll = st->list_scroll_max = 0;
         tobra_text(f, tobra_rect(r.x + in, search.y + sh + f.s(12), rw, f.s(48)),
                    tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one."),
-                   -1, false, 1, TOVUI_TEXT_MUTED);
+                   -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
         return;
     }
     int total = st->filter_count * pitch - f.s(6);
@@ -107,30 +100,51 @@ void draw_account_list(tobra_state* st, const tobra_frame& f, tovui_rect r, bool
             tovui_fill_round(f.cr, row, f.s(6), f.color(TOVUI_DISPLAY));
             tovui_stroke_round(f.cr, row, f.s(6), 1, f.color(TOVUI_BORDER));
         }
-        // The selected row's fill is an accent: its texts take the ink made
-        // for accents, which the palettes keep readable there.
         bool selected = idx == st->selection;
+        int fill = selected ? TOVUI_COLOR21 : TOVUI_DISPLAY;
         int tx = row.x + f.s(10);
-        int tw = row.w - f.s(10) - f.s(6) - (show_codes ? f.s(82) : 0);
-        tobra_text(f, tobra_rect(tx, y + f.s(6), tw, f.s(20)), title_of(e), 0, true, 0, selected ? TOVUI_ON_ACCENT : TOVUI_TEXT);
-        tobra_text(f, tobra_rect(tx, y + f.s(26), tw, f.s(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
-                   -2, false, 0, selected ? TOVUI_ON_ACCENT : TOVUI_TEXT_MUTED);
+        int code_w = 0;
+        char shown[TOBRA_CODE_DISPLAY_SIZE] = {};
+        int32_t left = 0;
         if (show_codes) {
-            char shown[TOBRA_CODE_DISPLAY_SIZE];
-            int32_t left = 0;
             display_code(e, shown, &left);
-            int slot = selected ? TOVUI_ON_ACCENT : (e.type != 1 && left <= 5 ? TOVUI_DANGER : TOVUI_FOCUS);
-            tobra_text(f, tobra_rect(row.x + row.w - f.s(6) - f.s(82), y + f.s(14), f.s(82), f.s(22)), shown, -1, true, 2, slot);
-            tobra_wipe(shown, sizeof shown);
+            // Larger text scales need more than the nominal code width.
+            int text_w = 0;
+            tovui::text_size(f.cr, f.theme, shown, -1, true, &text_w, nullptr);
+            code_w = std::min(std::max(f.s(82), text_w + f.s(10)), row.w / 2);
         }
+        int tw = row.w - f.s(10) - f.s(6) - code_w;
+        tobra_text(f, tobra_rect(tx, y + f.s(6), tw, f.s(20)), title_of(e), 0, true, 0, f.ink(TOVUI_TEXT, fill));
+        tobra_text(f, tobra_rect(tx, y + f.s(26), tw, f.s(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
+                   -2, false, 0, f.ink(TOVUI_TEXT_MUTED, fill));
+        if (show_codes) {
+            tobra_row_code_look look = tobra_row_code_look_for(f, e, left, selected);
+            tovui_rect box = tobra_rect(row.x + row.w - f.s(6) - code_w, y + f.s(14), code_w, f.s(22));
+            if (look.on_display_chip) tovui_fill_round(f.cr, box, f.s(4), f.color(TOVUI_DISPLAY));
+            tobra_text(f, tobra_rect(box.x, box.y, box.w - f.s(4), box.h), shown, -1, true, 2, look.ink);
+        }
+        tobra_wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
         tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), TOBRA_HIT_ROW, idx);
     }
     cairo_restore(f.cr);
 }
 
+const char* const kHotpButtons[] = {"Copy", "Next +1", "Edit", "Delete"};
+
+// Whether every label fits a button of width w (the toolkit insets labels
+// by s(4) each side and sets the primary one in bold).
+bool labels_fit(const tobra_frame& f, const char* const* labels, int n, int w) {
+    for (int i = 0; i < n; ++i) {
+        int text_w = 0;
+        tovui::text_size(f.cr, f.theme, tovui_tr(labels[i]), -1, true, &text_w, nullptr);
+        if (text_w > w - 2 * f.s(4)) return false;
+    }
+    return true;
+}
+
 // The large code, in pango, shrunk until it fits the box.
-void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, tovui_color color, int iw) {
+void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, int slot, int iw) {
     int base = f.theme->base_font_px;
     int size = base < 5 ? 36 : base + 26;
     int min_size = base < 5 ? 12 : base + 2;
@@ -147,7 +161,8 @@ void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, tovui
         pango_layout_get_pixel_size(layout, &tw, &th);
         if ((tw <= max_w && th <= max_h) || size - 2 < min_size) break;
     }
-    tovui_set_source(f.cr, color);
+    // Large text: 3:1 is enough once it is 24 px or more.
+    tovui_set_source(f.cr, f.ink(slot, TOVUI_DISPLAY, size >= 24));
     cairo_move_to(f.cr, box.x + (box.w - tw) / 2.0, box.y + (box.h - th) / 2.0);
     pango_cairo_show_layout(f.cr, layout);
     pango_font_description_free(font);
@@ -166,15 +181,15 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
     }
     if (!tobra_has_selection(st)) {
         tobra_text(f, tobra_rect(x, r.y + (r.h - f.s(40)) / 2, iw, f.s(40)), tovui_tr("Select an account or add a new one."),
-                   -1, false, 1, TOVUI_TEXT_MUTED);
+                   -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
         return;
     }
     const tobra_entry& e = st->vault.entries[st->selection];
     const char* title = title_of(e);
-    tobra_text(f, tobra_rect(x, y, iw, f.s(26)), title, 3, true, 0, TOVUI_TEXT);
+    tobra_text(f, tobra_rect(x, y, iw, f.s(26)), title, 3, true, 0, f.ink(TOVUI_TEXT, TOVUI_PANEL));
     y += f.s(26);
     if (e.account[0] && strcmp(e.account, title) != 0) {
-        tobra_text(f, tobra_rect(x, y, iw, f.s(20)), e.account, -1, false, 0, TOVUI_TEXT_MUTED);
+        tobra_text(f, tobra_rect(x, y, iw, f.s(20)), e.account, -1, false, 0, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
         y += f.s(20);
     }
     char params[160];
@@ -184,28 +199,29 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
     else
         snprintf(params, sizeof params, "%s · %s · %d · %ds", tovui_tr("TOTP"), tovui_tr(algorithm_name(e.algorithm)),
                  e.digits, e.period);
-    tobra_text(f, tobra_rect(x, y, iw, f.s(18)), params, -2, false, 0, TOVUI_COLOR25);
+    tobra_text(f, tobra_rect(x, y, iw, f.s(18)), params, -2, false, 0, f.ink(TOVUI_COLOR25, TOVUI_PANEL));
     y += f.s(18) + f.s(10);
 
-    int room = bottom - f.t(36) - f.s(34) - y;
+    int room = bottom - f.t(TOBRA_HEADER_ROW) - f.s(34) - y;
     int box_h = room > f.s(78) ? std::min(room, f.s(110)) : f.s(78);
     box_h = std::max(box_h, f.s(54));
     char shown[TOBRA_CODE_DISPLAY_SIZE];
     int32_t left = 0;
     display_code(e, shown, &left);
-    tovui_color code_color = f.color(code_color_slot(e, left));
+    int code_slot = code_color_slot(e, left);
+    tovui_color code_color = f.color(code_slot);
     tovui_rect box = tobra_rect(x, y, iw, box_h);
     tovui_fill_round(f.cr, box, f.s(8), f.color(TOVUI_DISPLAY));
     tovui_stroke_round(f.cr, box, f.s(8), 1.5, code_color);
     tovui_hit_add(f.win, box, TOBRA_HIT_COPY, st->selection);
-    draw_big_code(f, box, shown, code_color, iw);
+    draw_big_code(f, box, shown, code_slot, iw);
     tobra_wipe(shown, sizeof shown);
     y += box_h + f.s(8);
 
     char line[96];
     if (e.type == 1) {
         snprintf(line, sizeof line, tovui_tr("HOTP counter: %llu"), static_cast<unsigned long long>(e.counter));
-        tobra_text(f, tobra_rect(x, y, iw, f.s(22)), line, -1, false, 1, TOVUI_TEXT_MUTED);
+        tobra_text(f, tobra_rect(x, y, iw, f.s(22)), line, -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
         y += f.s(22);
     } else {
         int bar = f.s(6);
@@ -216,17 +232,16 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
         if (fill > 0) tovui_fill_round(f.cr, tobra_rect(x, y, fill, bar), bar / 2.0, code_color);
         y += bar + f.s(6);
         snprintf(line, sizeof line, tovui_tr("Expires in %ds"), left);
-        tobra_text(f, tobra_rect(x, y, iw, f.s(18)), line, -1, false, 1, TOVUI_TEXT_MUTED);
+        tobra_text(f, tobra_rect(x, y, iw, f.s(18)), line, -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
         y += f.s(18);
     }
 
     int bh = f.t(34), g = f.s(6);
     int by = std::max(bottom - bh, y + f.s(4));
-    if (e.type == 1 && iw >= f.s(320)) {
+    if (e.type == 1 && iw >= f.s(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
         int bw = (iw - 3 * g) / 4;
-        const char* labels[] = {"Copy", "Next +1", "Edit", "Delete"};
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), TOBRA_HIT_COPY + i,
+            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), TOBRA_HIT_COPY + i,
                               0, i == 0, false, false);
     } else if (e.type == 1) {
         int bw = (iw - g) / 2;
@@ -250,6 +265,28 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
 
 }  // namespace
 
+std::string tobra_header_subtitle(const tobra_state* st, int64_t now) {
+    int left = TOBRA_IDLE_LOCK_SECONDS;
+    if (st->last_activity > 0) {
+        int64_t idle = now - st->last_activity;
+        left = idle <= TOBRA_IDLE_LOCK_SECONDS ? TOBRA_IDLE_LOCK_SECONDS - static_cast<int>(idle) : 0;
+        if (left < 0) left = 0;
+    }
+    char sub[128];
+    snprintf(sub, sizeof sub, "%d %s · %d:%02d", st->vault.count, tovui_trn("key", "keys", st->vault.count), left / 60,
+             left % 60);
+    return sub;
+}
+
+tobra_row_code_look tobra_row_code_look_for(const tobra_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {
+    // The selected row's accent fill leaves no room for a red the eye
+    // reads as red, so its code sits on the display colour as in the
+    // other rows, and turns red with theirs.
+    int fill = TOVUI_DISPLAY;
+    int slot = e.type != 1 && remaining <= 5 ? TOVUI_DANGER : TOVUI_FOCUS;
+    return tobra_row_code_look{selected, f.ink(slot, fill)};
+}
+
 void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f) {
     st->last_drawn_second = tobra_now();
     st->list_rect = tovui_rect{0, 0, 0, 0};
@@ -258,12 +295,11 @@ void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f) {
     int m = f.s(10), g = f.s(8);
     tovui_rect content = tobra_rect(m, bar_bottom + m, f.W - 2 * m, f.H - m - (bar_bottom + m));
     if (content.h < f.s(80)) return;
-    bool compact = f.W < 600 || f.H < 340 || f.W <= 479;
-    if (compact) {
+    if (!tobra_wide_layout(f.W, f.H)) {
         if (st->compact_detail && tobra_has_selection(st))
             draw_detail(st, f, content, true);
         else
-            draw_account_list(st, f, content, f.W > 299);
+            draw_account_list(st, f, content, f.W > TOBRA_CODELESS_MAX_WIDTH);
         return;
     }
     int list_w = std::clamp(f.W * 42 / 100, f.s(230), f.s(330));

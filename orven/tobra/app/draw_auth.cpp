@@ -3,6 +3,36 @@
 #include <cstdio>
 
 #include "orven/tobra/app/draw_common.h"
+#include "tovui/draw/text.h"
+
+const char* tobra_auth_description(bool setup) {
+    return tovui_tr(setup ? "Create a Master Key (4-128 chars). Must differ from your OS login password."
+                          : "Enter your Master Key to decrypt stored 2FA accounts.");
+}
+
+tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup) {
+    tobra_auth_layout l{};
+    bool small = tobra_low_window(f.H);
+    l.pad = small ? f.s(8) : f.s(14);
+    l.gap = small ? f.s(4) : f.s(8);
+    l.row = small ? f.t(28) : f.t(34);
+    l.label = small ? f.s(16) : f.s(20);
+    l.message = small ? f.s(18) : f.s(24);
+    l.description = small ? f.s(28) : (f.W <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.s(42) : f.s(34));
+    int card_w = std::min(f.s(460), f.W - 2 * l.pad);
+    if (card_w < f.s(200)) card_w = f.W - f.s(12);
+    // The description is two lines in most languages and text sizes, more
+    // than the compact rows hold: grow the card rather than cut the warning.
+    l.description = std::max(l.description, tobra_wrapped_height(f, card_w - 2 * l.pad, tobra_auth_description(setup), -1));
+    // Labels as tall as their line at large text scales.
+    int label_h = 0;
+    tovui::text_size(f.cr, f.theme, tovui_tr("Master Key"), -1, true, nullptr, &label_h);
+    l.label = std::max(l.label, label_h);
+    int card_h = 3 * l.gap + 2 * l.pad + l.description + l.label + l.row + (setup ? l.label + l.row + l.gap : 0) + l.row +
+                 l.message + l.row;
+    l.card = tobra_rect((f.W - card_w) / 2, tobra_card_top(f, card_h, l.pad), card_w, card_h);
+    return l;
+}
 
 void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
     bool setup = st->view == TOBRA_VIEW_SETUP;
@@ -11,24 +41,14 @@ void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
     else
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tovui_tr("Locked"));
 
-    bool small = f.H < 420;
-    int pad = small ? f.s(8) : f.s(14), gap = small ? f.s(4) : f.s(8);
-    int row = small ? f.t(28) : f.t(34), label = small ? f.s(16) : f.s(20);
-    int message = small ? f.s(18) : f.s(24);
-    int desc = small ? f.s(28) : (f.W <= 419 ? f.s(42) : f.s(34));
-
-    int card_w = std::min(f.s(460), f.W - 2 * pad);
-    if (card_w < f.s(200)) card_w = f.W - f.s(12);
-    int card_h = 3 * gap + 2 * pad + desc + label + row + (setup ? label + row + gap : 0) + row + message + row;
-    int x = (f.W - card_w) / 2;
-    int y = tobra_card_top(f, card_h, pad);
-    tobra_draw_card(f, tobra_rect(x, y, card_w, card_h));
+    tobra_auth_layout l = tobra_layout_auth(f, setup);
+    int pad = l.pad, gap = l.gap, row = l.row, label = l.label, message = l.message, desc = l.description;
+    int card_w = l.card.w, x = l.card.x, y = l.card.y;
+    tobra_draw_card(f, l.card);
 
     int ix = x + pad, iw = card_w - 2 * pad, cy = y + pad;
-    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc),
-                       tovui_tr(setup ? "Create a Master Key (4-128 chars). Must differ from your OS login password."
-                                      : "Enter your Master Key to decrypt stored 2FA accounts."),
-                       -1, 0, TOVUI_TEXT_MUTED);
+    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc), tobra_auth_description(setup), -1, 0,
+                       f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
     cy += desc + gap;
     tobra_draw_label(f, tobra_rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
@@ -57,7 +77,7 @@ void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
         snprintf(line, sizeof line, "%s", st->status);
         st->shown_countdown = 0;
     }
-    tobra_text(f, tobra_rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER);
+    tobra_text(f, tobra_rect(ix, cy, iw, message), line, -1, true, 1, f.ink(TOVUI_DANGER, TOVUI_PANEL));
     cy += message;
     tovui_draw_button(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
                       setup ? TOBRA_HIT_CREATE : TOBRA_HIT_UNLOCK, 0, true, false, st->auth_focus == (setup ? 3 : 2));

@@ -83,6 +83,7 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
         else
             tobra_set_message(st->form_status, sizeof st->form_status, "Invalid otpauth:// URI");
+        tobra_show_form_status(st);
         tobra_redraw(st);
     }
     tobra_wipe(line, sizeof line);
@@ -97,6 +98,7 @@ void tobra_paste_uri_clipboard(tobra_state* st) {
         tobra_try_apply_uri_text(st, buf, true);
     } else {
         tobra_set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
+        tobra_show_form_status(st);
         tobra_redraw(st);
     }
     tobra_wipe(buf, sizeof buf);
@@ -137,9 +139,10 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
         tobra_toast(st, "Imported account — review and Save", 2000);
     } else {
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Import failed");
-        if (st->view == TOBRA_VIEW_FORM)
+        if (st->view == TOBRA_VIEW_FORM) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-        else if (st->window)
+            tobra_show_form_status(st);
+        } else if (st->window)
             tovui_show_toast(st->window, msg, 2600);
     }
     tobra_wipe(&entry, sizeof entry);

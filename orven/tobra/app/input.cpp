@@ -2,10 +2,14 @@
 // selection.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/plat/locale.h"
+#include "orven/tobra/app/form_layout.h"
+#include "orven/tobra/app/layout.h"
 #include "orven/tobra/app/state.h"
 
 namespace {
@@ -25,7 +29,7 @@ bool key_is(uint32_t k, char c) { return k == static_cast<uint32_t>(c) || k == s
 int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 bool compact_window(const tobra_state* st) {
-    return tovui_width(st->window) <= 599 || tovui_height(st->window) <= 339;
+    return !tobra_wide_layout(tovui_width(st->window), tovui_height(st->window));
 }
 
 // Appends the clipboard's first line to the field (read into 256 bytes).
@@ -372,16 +376,7 @@ void tobra_append_str(char* buf, size_t size, const char* text) {
 
 bool tobra_strcasestr(const char* text, const char* needle) {
     if (!needle || !*needle) return true;
-    if (!text || !*text) return false;
-    size_t n = strlen(needle);
-    for (const char* p = text; *p; ++p) {
-        size_t i = 0;
-        while (i < n && p[i] &&
-               tolower(static_cast<unsigned char>(p[i])) == tolower(static_cast<unsigned char>(needle[i])))
-            ++i;
-        if (i == n) return true;
-    }
-    return false;
+    return text && base::contains_icase(text, needle);
 }
 
 void tobra_rebuild_filter(tobra_state* st) {
@@ -420,18 +415,30 @@ void tobra_step_selection(tobra_state* st, int delta) {
     tobra_redraw(st);
 }
 
-void tobra_ensure_form_focus_visible(tobra_state* st) {
-    if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
-    tovui_window* w = st->window;
-    int s6 = tovui_scale_px(w, 6), s12 = tovui_scale_px(w, 12), s18 = tovui_scale_px(w, 18);
-    int t32 = tovui_touch_row_px(w, 32), t34 = tovui_touch_row_px(w, 34);
-    int k = st->form_focus;
-    int top = k <= 3 ? s12 + t34 + s6 + k * (s6 + s18 + t32) : s12 + 4 * t32 + 7 * s18 + 4 * t34 + 8 * s6;
-    int bottom = top + s12 + t32 + s18;
+namespace {
+
+// Scrolls the form the least that shows top..bottom of its content.
+void scroll_form_to(tobra_state* st, int top, int bottom) {
+    tobra_form_layout l = tobra_layout_form(st->window);
+    int max = std::max(0, l.content_h - st->form_rect.h);
     if (top < st->form_scroll) st->form_scroll = top;
     if (bottom > st->form_scroll + st->form_rect.h) st->form_scroll = bottom - st->form_rect.h;
-    if (st->form_scroll > st->form_scroll_max) st->form_scroll = st->form_scroll_max;
-    if (st->form_scroll < 0) st->form_scroll = 0;
+    st->form_scroll = std::clamp(st->form_scroll, 0, max);
+}
+
+}  // namespace
+
+void tobra_ensure_form_focus_visible(tobra_state* st) {
+    if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
+    tobra_form_layout l = tobra_layout_form(st->window);
+    int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
+    scroll_form_to(st, l.element_top[k], l.element_bottom(k));
+}
+
+void tobra_show_form_status(tobra_state* st) {
+    if (st->form_rect.h < 1 || !st->form_status[0]) return;
+    tobra_form_layout l = tobra_layout_form(st->window);
+    scroll_form_to(st, l.status_top, l.status_top + l.status_h);
 }
 
 void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, void* ctx) {
@@ -494,7 +501,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
 
 void on_resize(tovui_window*, int w, int h, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    if (w >= 600 && h >= 340) st->compact_detail = false;
+    if (tobra_wide_layout(w, h)) st->compact_detail = false;
     tobra_redraw(st);
 }
 

@@ -1,6 +1,5 @@
 // orven-tobra: the TOTP/HOTP authenticator window.
 #include <openssl/crypto.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,31 +8,24 @@
 #include <cstring>
 #include <memory>
 
+#include "base/env.h"
 #include "orven/plat/locale.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
 
 namespace {
 
-const char* home_dir() {
-    const char* home = getenv("HOME");
-    if (home && *home) return home;
-    const passwd* pw = getpwuid(getuid());
-    if (pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
-
 void resolve_vault_path(char* out, size_t size, const char* option) {
-    const char* env = getenv("ORVEN_TOBRA_VAULT_PATH");
-    const char* data = getenv("XDG_DATA_HOME");
+    const char* env = base::env_nonempty("ORVEN_TOBRA_VAULT_PATH");
+    const char* data = base::env_nonempty("XDG_DATA_HOME");
     if (option && *option)
         snprintf(out, size, "%s", option);
-    else if (env && *env)
+    else if (env)
         snprintf(out, size, "%s", env);
-    else if (data && *data)
+    else if (data)
         snprintf(out, size, "%s/orven/tobra/vault.enc", data);
     else
-        snprintf(out, size, "%s/.local/share/orven/tobra/vault.enc", home_dir());
+        snprintf(out, size, "%s/.local/share/orven/tobra/vault.enc", base::home_dir().c_str());
 }
 
 // The state wipes itself before it is freed, whatever path main leaves by.

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "orven/tobra/core/otp.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 #include "orven/tobra/app/state.h"
 
 tobra_state* g_tobra_cleanup = nullptr;

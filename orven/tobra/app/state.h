@@ -55,6 +55,10 @@ enum tobra_hit_kind : int32_t {
 
 constexpr int TOBRA_IDLE_LOCK_SECONDS = 180;
 constexpr size_t TOBRA_PATH_SIZE = 4096;
+// How long the password checker and the clipboard writers may take before
+// they are killed: a hung helper must not freeze the window with the master
+// key in memory.
+constexpr int TOBRA_HELPER_TIMEOUT_MS = 10000;
 
 struct tobra_state {
     tovui_window* window;
@@ -155,6 +159,10 @@ void on_timer(tovui_window* win, void* ctx);
 void tobra_rebuild_filter(tobra_state* st);
 void tobra_step_selection(tobra_state* st, int delta);
 void tobra_ensure_form_focus_visible(tobra_state* st);
+// Scrolls the form so that its message line shows (the form is taller than
+// the window's default height, and the line is last).
+void tobra_show_form_status(tobra_state* st);
+// Empty needle matches everything, an empty text nothing; ASCII case folded.
 bool tobra_strcasestr(const char* text, const char* needle);
 void tobra_append_str(char* buf, size_t size, const char* text);
 // Whether the selection names an account of the vault.

@@ -7,17 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
+#include "base/text.h"
 #include "tovui/tovui.h"
 
-void orven_tobra_copy_str(char* dst, size_t size, const char* src) {
-    if (!dst || size == 0) return;
-    if (!src) src = "";
-    size_t n = 0;
-    while (n + 1 < size && src[n]) ++n;
-    memmove(dst, src, n);
-    dst[n] = '\0';
-}
+void orven_tobra_copy_str(char* dst, size_t size, const char* src) { base::copy_bounded(dst, size, src ? src : ""); }
 
 void tobra_entry_reset(tobra_entry* entry) {
     OPENSSL_cleanse(entry, sizeof *entry);
@@ -60,12 +55,9 @@ void tobra_fresh_id(char out[32]) {
 
 void tobra_trim(char* text) {
     if (!text) return;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    size_t n = strlen(text);
-    while (n > 0 && blank(text[n - 1])) text[--n] = '\0';
-    size_t start = 0;
-    while (start < n && blank(text[start])) ++start;
-    if (start) memmove(text, text + start, n - start + 1);
+    std::string_view kept = base::trim(text);
+    if (!kept.empty()) memmove(text, kept.data(), kept.size());
+    text[kept.size()] = '\0';
 }
 
 void tobra_wipe(void* data, size_t size) { OPENSSL_cleanse(data, size); }

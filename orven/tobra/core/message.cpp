@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "base/text.h"
 #include "tovui/tovui.h"
 
 namespace {
@@ -10,11 +12,7 @@ namespace {
 size_t room(size_t cap) { return cap - 1 < TOBRA_MSG_MAX ? cap - 1 : TOBRA_MSG_MAX; }
 
 // Never leaves half a UTF-8 character at the cut.
-size_t cut_length(const char* text, size_t n, size_t max) {
-    if (n <= max) return n;
-    while (max > 0 && (static_cast<unsigned char>(text[max]) & 0xC0) == 0x80) --max;
-    return max;
-}
+size_t cut_length(const char* text, size_t n, size_t max) { return base::utf8_prefix_length(std::string_view(text, n), max); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "orven/tobra/core/otpauth.h"
 
 #include <openssl/crypto.h>
@@ -23,8 +24,8 @@ void percent_decode(const char* src, size_t len, char* out, size_t cap) {
     size_t n = 0;
     for (size_t i = 0; i < len && n + 1 < cap; ++i) {
         char c = src[i];
-        if (c == '%' && i + 2 < len && tobra_hex_digit(src[i + 1]) >= 0 && tobra_hex_digit(src[i + 2]) >= 0) {
-            int v = tobra_hex_digit(src[i + 1]) << 4 | tobra_hex_digit(src[i + 2]);
+        if (c == '%' && i + 2 < len && base::hex_digit_value(src[i + 1]) >= 0 && base::hex_digit_value(src[i + 2]) >= 0) {
+            int v = base::hex_digit_value(src[i + 1]) << 4 | base::hex_digit_value(src[i + 2]);
             out[n++] = v == 0 ? ' ' : static_cast<char>(v);
             i += 2;
         } else {

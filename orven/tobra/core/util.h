@@ -4,12 +4,6 @@
 
 #include <cstddef>
 
-// Writes every byte, retrying on EINTR; false on any other error.
-bool tobra_write_all(int fd, const void* data, size_t len);
-
-// 0..15 for a hex digit of either case, -1 otherwise.
-int tobra_hex_digit(char c);
-
 // A decimal that starts with a digit and is read whole by strtoull without
 // overflow (so no sign, blank or trailing text).
 bool tobra_read_decimal(const char* text, unsigned long long* value);

@@ -1,5 +1,5 @@
-// vault.enc: the encrypted file that holds every account, its plaintext
-// payload, and saving and loading it.
+// vault.enc: the encrypted file that holds every account and its plaintext
+// payload (saving and loading the file: files/vault_file.h).
 //
 //   "TOBRAV01" | PBKDF2 rounds (u32 BE) | salt[16] | nonce[12] | ciphertext | tag[16]
 //
@@ -34,14 +34,6 @@ bool tobra_derive_vault_key(const char* master, const unsigned char salt[16], ui
 // tests lower it to keep hundreds of saves fast; the program never calls it.
 void tobra_set_save_rounds_for_testing(uint32_t rounds);
 
-// Saves the whole unlocked vault under its stored key; false with a message.
-bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* msg);
-
-// Reads the file at path and opens it with key. On ok the vault's entries
-// and count are replaced (its key and flag are left to the caller);
-// otherwise the vault is untouched and msg tells why.
-tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vault* vault, char* msg);
-
 // The decrypting half of the load on file bytes already read: the checks
 // from the magic on. Fills entries (128 slots) and count on ok.
 tobra_load_result tobra_vault_open_bytes(const unsigned char* data, size_t size, const char* key,
@@ -51,9 +43,5 @@ tobra_load_result tobra_vault_open_bytes(const unsigned char* data, size_t size,
 // fresh buffer that wipes itself; out_len is the text length.
 bool tobra_serialize_payload(const tobra_vault* vault, tobra_secure_buffer* out, size_t* out_len);
 bool tobra_parse_payload(const char* data, size_t len, tobra_entry* entries, int32_t* count, char* msg);
-
-// Writes data to a fresh 0600 file next to path, syncs it and renames it over
-// path (creating missing directories with 0700).
-bool tobra_write_atomic_0600(const char* path, const void* data, size_t len);
 
 #endif

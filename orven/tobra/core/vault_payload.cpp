@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/tobra/core/message.h"
 #include "orven/tobra/core/otp.h"
 #include "orven/tobra/core/util.h"
@@ -26,7 +27,7 @@ bool hex_decode(const char* field, size_t max_digits, char* out) {
     size_t n = strlen(field);
     if (n > max_digits || n % 2) return false;
     for (size_t i = 0; i < n; i += 2) {
-        int hi = tobra_hex_digit(field[i]), lo = tobra_hex_digit(field[i + 1]);
+        int hi = base::hex_digit_value(field[i]), lo = base::hex_digit_value(field[i + 1]);
         if (hi < 0 || lo < 0) return false;
         out[i / 2] = static_cast<char>(hi << 4 | lo);
     }

@@ -15,13 +15,12 @@
 
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/vault.h"
+#include "testing/fixtures.h"
 
 class AppState : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tobra-app-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = home.path();
         tobra_set_save_rounds_for_testing(TOBRA_MIN_ROUNDS);
         st.reset(new tobra_state());
         st->selection = -1;
@@ -29,12 +28,6 @@ protected:
         st->delete_index = -1;
         orven_tobra_copy_str(st->vault_path, sizeof st->vault_path, (dir + "/vault/vault.enc").c_str());
         checker("exit 1");
-        old_path = getenv("PATH") ? getenv("PATH") : "";
-    }
-    void TearDown() override {
-        setenv("PATH", old_path.c_str(), 1);
-        unsetenv("ORVEN_TOBRA_VERIFY_PW_CMD");
-        std::filesystem::remove_all(dir);
     }
 
     // A checker script that ends with the given shell line.
@@ -72,8 +65,13 @@ protected:
         std::ofstream(dir + "/blocker") << "x";
     }
 
+    // A private home, and PATH and the checker variable restored after
+    // the tests that change them.
+    testing_support::PrivateHome home{{"ORVEN_TOBRA_VERIFY_PW_CMD", std::nullopt},
+                                      {"ORVEN_TOBRA_VAULT_PATH", std::nullopt},
+                                      {"PATH", std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
     std::unique_ptr<tobra_state> st;
-    std::string dir, old_path;
+    std::string dir;
 };
 
 #endif

@@ -19,7 +19,7 @@
 #include "orven/tobra/core/message.h"
 #include "orven/tobra/core/otp.h"
 #include "orven/tobra/core/otpauth.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
 
 namespace {
 

@@ -112,6 +112,8 @@ class Env:
         env = self.env()
         if theme:
             env["TOVUI_THEME"] = theme
+        if os.environ.get("TOBRA_TEXT_SCALE"):  # for looking at the screens by hand
+            env["TOVUI_TEXT_SCALE"] = os.environ["TOBRA_TEXT_SCALE"]
         out = open(self.tmp / "logs" / f"stdout.{self.runs}", "wb")
         err = open(self.tmp / "logs" / f"stderr.{self.runs}", "wb")
         self.png = str(self.tmp / "logs" / "shot.png") if png else None
@@ -543,6 +545,11 @@ def case_screenshots(env):
         shots = {}
         env.start(theme=theme)
         shots["setup"] = env.screenshot(f"{theme}-setup")
+        env.xs.xdotool("windowsize", env.wid, 680, 400)
+        env.settle()
+        shots["setup-low"] = env.screenshot(f"{theme}-setup-low")
+        env.xs.xdotool("windowsize", env.wid, 680, 520)
+        env.settle()
         env.setup_vault()
         env.wait_toast("Encrypted vault created")
         shots["empty"] = env.screenshot(f"{theme}-empty-list")
@@ -555,9 +562,10 @@ def case_screenshots(env):
         env.key("Return")
         env.key("Tab", "Tab", "Tab")
         env.key("ctrl+s")
-        for _ in range(12):
-            env.xs.click(340, 300, button=5, wid=env.wid)  # scroll the form to its end
         shots["form-error"] = env.screenshot(f"{theme}-form-error")
+        # The form is taller than the window: the message line is scrolled
+        # into its viewport (x 60..620, y 48..462 at 680x520), in red.
+        check(red_pixels(shots["form-error"], 60, 48, 620, 462) > 20, f"{theme}: form error visible")
         env.key("Escape")
         env.open_master_key()
         env.type("wrong")
@@ -582,8 +590,19 @@ def case_screenshots(env):
         env.quit()
         env.vault.unlink()
         for name, png in shots.items():
-            want = 460 if name.startswith("compact") else 680
-            check(png.width == want and png.height == 520, f"{theme} {name}: size {png.width}x{png.height}")
+            want = (460 if name.startswith("compact") else 680, 400 if name.endswith("-low") else 520)
+            check((png.width, png.height) == want, f"{theme} {name}: size {png.width}x{png.height}")
+
+
+def red_pixels(png, x0, y0, x1, y1):
+    """Pixels in the rectangle whose red stands clearly above green and blue."""
+    count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b, _ = png.pixel(x, y)
+            if r - g > 100 and r - b > 100:
+                count += 1
+    return count
 
 
 def no_secrets_in_tree(env):

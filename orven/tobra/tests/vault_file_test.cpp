@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "orven/tobra/core/message.h"
-#include "orven/tobra/core/vault.h"
+#include "orven/tobra/files/vault_file.h"
+#include "testing/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +22,13 @@ namespace {
 class VaultFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tobra-vault-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = temp.path();
         path = dir + "/sub/dir/vault.enc";
         tobra_set_save_rounds_for_testing(TOBRA_MIN_ROUNDS);
         vault = std::make_unique<tobra_vault>();
         vault->unlocked = true;
         orven_tobra_copy_str(vault->key, sizeof vault->key, "correct horse");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void add(const char* issuer, const char* secret, int type = 0, uint64_t counter = 0) {
         tobra_entry& e = vault->entries[vault->count++];
@@ -59,6 +57,7 @@ protected:
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
 
+    testing_support::TempDir temp{"tobra-vault-test"};
     std::string dir, path;
     std::unique_ptr<tobra_vault> vault, loaded;
 };
@@ -203,10 +202,9 @@ TEST_F(VaultFile, FileKindsAndSizesAreRefusedWithoutACountedAttempt) {
 TEST_F(VaultFile, StaleTemporaryNamesAreSkippedAndFailedWritesKeepTheOldFile) {
     char msg[TOBRA_MSG_SIZE] = {};
     ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
-    for (int i = 0; i < 2; ++i) {
-        std::string stale = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i);
-        std::ofstream(stale) << "stale";
-    }
+    // Leftovers of a crashed process with this process id never block a
+    // save, however many there are.
+    for (int i = 0; i < 40; ++i) std::ofstream(path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i)) << "stale";
     add("GitHub", "JBSWY3DPEHPK3PXP");
     ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
     ASSERT_EQ(load(path, "correct horse"), tobra_load_result::ok);
@@ -214,13 +212,27 @@ TEST_F(VaultFile, StaleTemporaryNamesAreSkippedAndFailedWritesKeepTheOldFile) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        (void)entry;
+        ++files;
+    }
 
-    // All 32 names taken: the save fails and the vault file stays as it was.
-    for (int i = 0; i < 32; ++i) std::ofstream(path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i)) << "x";
+    // A target that cannot be replaced: the save fails, nothing is left
+    // behind and the old file is untouched.
+    std::string blocked = std::filesystem::path(path).parent_path().string() + "/blocked.enc";
+    std::filesystem::create_directory(blocked);
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), blocked.c_str(), msg));
+    EXPECT_STREQ(msg, "Failed to write vault file");
+    size_t after = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        (void)entry;
+        ++after;
+    }
+    EXPECT_EQ(after, files + 1);  // the directory itself, no temporary file
     std::vector<unsigned char> before = bytes();
     add("Other", "MZXW6YTBOI");
-    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
-    EXPECT_STREQ(msg, "Failed to write vault file");
+    EXPECT_FALSE(orven_tobra_vault_save(vault.get(), blocked.c_str(), msg));
     EXPECT_EQ(bytes(), before);
 
     // A directory part that is a file cannot be created.

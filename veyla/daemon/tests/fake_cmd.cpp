@@ -7,9 +7,11 @@
 //             "ignore-term" (sleep, immune to SIGTERM)
 //   dunstify: with -p prints the id from dunstify.id (default 42), then
 //             waits for dunstify.action (first line: action, second line:
-//             exit status), prints the action and exits; mode "hang-closed"
-//             closes its output after the id and keeps running; -C and the
-//             runs without -p exit 0 at once.
+//             exit status, optional third line: milliseconds between closing
+//             its output and exiting), prints the action and exits; mode
+//             "hang-closed" closes its output after the id and keeps running,
+//             mode "endless" prints lines without end; -C and the runs
+//             without -p exit 0 at once.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -74,6 +76,12 @@ int run_dunstify(int argc, char** argv, const std::string& mode) {
         for (int i = 0; i < 1200; ++i) nap_ms(100);
         return 0;
     }
+    if (mode == "endless") {
+        const std::string line(4095, 'x');
+        for (;;) {
+            if (std::printf("%s\n", line.c_str()) < 0) return 1;
+        }
+    }
     const std::string action_path = g_dir + "/dunstify.action";
     for (int i = 0; i < 6000; ++i) {
         std::string text = read_text(action_path);
@@ -81,10 +89,19 @@ int run_dunstify(int argc, char** argv, const std::string& mode) {
             unlink(action_path.c_str());
             std::string action = text.substr(0, text.find('\n'));
             int status = 0;
+            int exit_delay_ms = 0;
             size_t nl = text.find('\n');
-            if (nl != std::string::npos) status = std::atoi(text.c_str() + nl + 1);
+            if (nl != std::string::npos) {
+                status = std::atoi(text.c_str() + nl + 1);
+                size_t nl2 = text.find('\n', nl + 1);
+                if (nl2 != std::string::npos) exit_delay_ms = std::atoi(text.c_str() + nl2 + 1);
+            }
             if (!action.empty()) std::printf("%s\n", action.c_str());
             std::fflush(stdout);
+            if (exit_delay_ms > 0) {
+                close(1);
+                nap_ms(exit_delay_ms);
+            }
             return status;
         }
         nap_ms(20);

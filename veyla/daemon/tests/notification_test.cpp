@@ -42,14 +42,14 @@ TEST(Popup, TitleAndBodyRules) {
     };
     for (Case& c : cases) {
         auto argv = alarm_popup_argv(c.o, config);
-        ASSERT_EQ(argv.size(), 20u);
-        EXPECT_EQ(argv[17], "--");
-        EXPECT_EQ(argv[18], c.title);
-        EXPECT_EQ(argv[19], c.body);
+        ASSERT_EQ(argv.size(), 21u);
+        EXPECT_EQ(argv[18], "--");
+        EXPECT_EQ(argv[19], c.title);
+        EXPECT_EQ(argv[20], c.body);
     }
     Occurrence all_day = alarm("Birthday", 0);
     all_day.event.all_day = true;
-    EXPECT_EQ(alarm_popup_argv(all_day, config)[18], "Veyla Reminder (All Day)");
+    EXPECT_EQ(alarm_popup_argv(all_day, config)[19], "Veyla Reminder (All Day)");
 }
 
 TEST(Popup, FixedArgumentsAndTimeOut) {
@@ -58,10 +58,10 @@ TEST(Popup, FixedArgumentsAndTimeOut) {
     config.snooze_min = 25;
     auto argv = alarm_popup_argv(alarm("A", 1), config);
     const std::vector<std::string> head = {"dunstify", "-a", "Veyla", "-u", "critical", "-i", "",
-                                           "-t", "5000", "--stack-tag=veyla-alarm", "-p",
+                                           "-t", "5000", "-h", "string:x-dunst-stack-tag:veyla-alarm", "-p",
                                            "-A", "dismiss,Dismiss", "-A", "snooze,Snooze 25m",
                                            "-A", "open,Open Veyla"};
-    EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 17), head);
+    EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 18), head);
     config.alarm_timeout_sec = 60;
     EXPECT_EQ(alarm_popup_argv(alarm("A", 1), config)[8], "60000");
 }
@@ -70,7 +70,7 @@ TEST(Popup, SnoozeNotice) {
     Event e;
     EXPECT_EQ(snooze_notice_argv("/p/dunstify", e, 7),
               (std::vector<std::string>{"/p/dunstify", "-a", "Veyla", "-u", "low", "-i", "", "-t", "4000",
-                                        "--stack-tag=veyla-alarm", "--", "Alarm Snoozed (7m)", "Reminder snoozed"}));
+                                        "-h", "string:x-dunst-stack-tag:veyla-alarm", "--", "Alarm Snoozed (7m)", "Reminder snoozed"}));
     e.summary = "-x";
     EXPECT_EQ(snooze_notice_argv("d", e, 1).back(), "-x");
 }

@@ -143,8 +143,8 @@ class Tree:
         with open(os.path.join(self.fake, name + ".mode"), "w") as f:
             f.write(mode + "\n")
 
-    def answer_popup(self, action, status=0):
-        self.write(os.path.join(self.fake, "dunstify.action"), f"{action}\n{status}\n")
+    def answer_popup(self, action, status=0, exit_delay_ms=0):
+        self.write(os.path.join(self.fake, "dunstify.action"), f"{action}\n{status}\n{exit_delay_ms}\n")
 
     # ---- processes
     def start(self, *args, tz=None, wait=True, preexec_fn=None, user=None):

@@ -5,6 +5,7 @@ a few seconds after start-up (or lie a chosen number of seconds in the
 past). The popup tool, the player and the organizer are fakes that log
 their argument vectors."""
 
+import concurrent.futures
 import os
 import time
 
@@ -14,7 +15,7 @@ POPUP_HEAD = ["dunstify", "-a", "Veyla", "-u", "critical", "-i", "data/veyla.png
 
 
 def popup_argv(timeout_s, title, body, snooze_min=10):
-    return POPUP_HEAD + ["-t", str(timeout_s * 1000), "--stack-tag=veyla-alarm", "-p",
+    return POPUP_HEAD + ["-t", str(timeout_s * 1000), "-h", "string:x-dunst-stack-tag:veyla-alarm", "-p",
                          "-A", "dismiss,Dismiss", "-A", f"snooze,Snooze {snooze_min}m", "-A", "open,Open Veyla",
                          "--", title, body]
 
@@ -56,11 +57,25 @@ def wait_popup(t, what):
                              f"files {sorted(os.listdir(t.run))} {sorted(os.listdir(t.data))}")
 
 
+def ring_with_popup_tool(t, mode):
+    """A daemon ringing a test alarm, its popup tool in the given mode."""
+    t.set_mode("dunstify", mode)
+    p = t.start()
+    t.request("TEST_ALARM")
+    wait_popup(t, "the popup")
+    return p
+
+
 def first_pid(t, name):
     try:
         return int(open(os.path.join(t.fake, name + ".pids")).read().split()[0])
     except (OSError, IndexError, ValueError):
         return None
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
 
 def state_lines(t):
@@ -162,7 +177,8 @@ def test_snooze_over_the_socket():
         assert int(st["next_fire_epoch"]) == int(snooze[0][1])
         notices = wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the snooze notice")
         assert notices[0] == [os.path.join(t.fake, "dunstify"), "-a", "Veyla", "-u", "low", "-i", "data/veyla.png",
-                              "-t", "4000", "--stack-tag=veyla-alarm", "--", "Alarm Snoozed (7m)", "Call Bob"]
+                              "-t", "4000", "-h", "string:x-dunst-stack-tag:veyla-alarm", "--", "Alarm Snoozed (7m)",
+                              "Call Bob"]
         # Nothing rings now: SNOOZE still answers OK and changes nothing.
         assert t.request("SNOOZE") == b"OK SNOOZED\n"
         assert t.status()["snoozed_count"] == "1"
@@ -223,6 +239,53 @@ def test_popup_answers():
             else:
                 assert t.runs("veyla") == []
             assert t.stop(p) == 0
+
+
+def late_answers(action):
+    with tree() as t:
+        p = t.start()
+        for n, delay_ms in enumerate((0, 30, 300, 2000), 1):
+            case = (action, delay_ms)
+            t.request("TEST_ALARM")
+            wait_for(lambda: len(t.popups()) == n, what=f"the popup of {case}")
+            t.answer_popup(action, 0, delay_ms)
+            if delay_ms >= 2000:
+                time.sleep(0.5)
+                t0 = time.monotonic()
+                assert t.ping(), case
+                assert time.monotonic() - t0 < 0.5, f"the loop waited for the tool: {case}"
+            wait_for(lambda: t.status()["ringing"] == "0", 10, what=f"the answer of {case}")
+            assert t.status()["snoozed_count"] == str(n if action == "snooze" else 0), case
+            opened = n if action == "open" else 0
+            wait_for(lambda: len(t.runs("veyla")) == opened, what=f"the organizer runs after {case}")
+        assert t.stop(p) == 0
+
+
+def test_late_exit_of_the_popup_tool_keeps_its_answer():
+    """The tool prints its answer and closes its output, then exits a
+    while later: the answer counts once the exit is known, and the daemon
+    keeps serving in between. One daemon per action, run side by side."""
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        for done in [pool.submit(late_answers, action) for action in ("dismiss", "snooze", "open")]:
+            done.result()
+
+
+def test_popup_tool_that_prints_without_end():
+    with tree() as t:
+        p = ring_with_popup_tool(t, "endless")
+        time.sleep(0.5)
+        before = rss_kib(p.pid)
+        t0 = time.monotonic()
+        while time.monotonic() - t0 < 1.0:
+            assert t.ping(), "the daemon keeps serving"
+            time.sleep(0.1)
+        grown = rss_kib(p.pid) - before
+        print(f"FIGURE popup printing without end for 1 s: daemon grew {grown} KiB")
+        assert grown < 4096, grown
+        assert t.status()["ringing"] == "1"
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        assert t.status()["ringing"] == "0"
+        assert t.stop(p) == 0
 
 
 def test_id_that_is_not_a_number_closes_nothing():
@@ -358,28 +421,28 @@ def test_summaries_that_look_like_options_stay_texts():
 
 def test_popup_tool_that_closes_its_output_and_hangs():
     with tree() as t:
-        t.set_mode("dunstify", "hang-closed")
-        p = t.start()
-        t.request("TEST_ALARM")
-        wait_popup(t, "the popup")
+        p = ring_with_popup_tool(t, "hang-closed")
         t0 = time.monotonic()
         for _ in range(5):
             assert t.ping()
         assert time.monotonic() - t0 < 5, "the daemon stays responsive"
         st = t.status()
         assert st["ringing"] == "1", st
-        wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
-        pids = [int(x) for x in open(os.path.join(t.fake, "dunstify.pids")).read().split()]
-        wait_for(lambda: all(not os.path.exists(f"/proc/{pid}") or
-                             open(f"/proc/{pid}/stat").read().split()[2] == "Z" for pid in pids),
-                 what="the hanging tool ended")
+        popup_pid = wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+        ended = lambda: not os.path.exists(f"/proc/{popup_pid}") or \
+            open(f"/proc/{popup_pid}/stat").read().split()[2] == "Z"
+        time.sleep(0.5)
+        assert not ended(), "the tool may still answer while the alarm rings"
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        assert ended(), "the end of the ring ends the tool"
         assert t.stop(p) == 0
 
 
 if __name__ == "__main__":
     run_cases([test_alarm_rings_with_exact_popup_and_player, test_looping_player_and_volume_settings,
                test_test_alarm_and_silent_sounds, test_snooze_over_the_socket, test_snooze_lengths,
-               test_snooze_from_the_popup, test_popup_answers, test_id_that_is_not_a_number_closes_nothing,
+               test_snooze_from_the_popup, test_popup_answers, test_late_exit_of_the_popup_tool_keeps_its_answer,
+               test_popup_tool_that_prints_without_end, test_id_that_is_not_a_number_closes_nothing,
                test_ring_time_out, test_second_alarm_replaces_the_ringing_one,
                test_two_alarms_due_together_ring_only_the_later, test_catch_up_at_start,
                test_snoozes_survive_a_restart_and_ring, test_calendar_change_arms_a_new_alarm,

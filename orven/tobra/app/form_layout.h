@@ -1,0 +1,21 @@
+// Where the account form's rows lie inside its scrolled content, in one
+// place for the drawing, the focus scroll and the message line.
+#ifndef ORVEN_TOBRA_APP_FORM_LAYOUT_H
+#define ORVEN_TOBRA_APP_FORM_LAYOUT_H
+
+#include "tovui/tovui.h"
+
+struct tobra_form_layout {
+    int margin, gap, label, field, button, bottom_row, side_button, stepper;
+    // Offsets from the top of the content.
+    int element_top[5];  // label of each keyboard element
+    int status_top, status_h;
+    int content_h;
+
+    // The bottom of an element's field plus the margin under it.
+    int element_bottom(int k) const { return element_top[k] + label + field + margin; }
+};
+
+tobra_form_layout tobra_layout_form(tovui_window* win);
+
+#endif

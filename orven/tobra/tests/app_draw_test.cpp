@@ -1,0 +1,136 @@
+// The drawing rules that decide what a user can read: texts kept whole,
+// messages in view, inks that reach their contrast in both palettes.
+#include <cairo.h>
+
+#include <memory>
+
+#include "orven/tobra/app/draw_common.h"
+#include "orven/tobra/app/form_layout.h"
+#include "orven/tobra/tests/app_fixture.h"
+#include "tovui/draw/text.h"
+#include "tovui/theme/theme.h"
+
+namespace {
+
+// Pango and fontconfig keep their caches for the process; the toolkit
+// frees them once drawing is over, so the leak checker sees only ours.
+class ReleaseFonts : public ::testing::Environment {
+    void TearDown() override { tovui::release_text_resources(); }
+};
+const auto* const release_fonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
+
+struct Canvas {
+    Canvas(int w, int h)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)), w(w), h(h) {}
+    ~Canvas() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    int w, h;
+};
+
+tovui_theme_data palette(bool light, double text_scale) {
+    tovui_theme_data theme = light ? tovui::light_theme() : tovui::dark_theme();
+    theme.text_scale = text_scale;
+    return theme;
+}
+
+TEST(Draw, SetupWarningIsNeverCut) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{680, 520}, Size{680, 419}, Size{680, 360}, Size{420, 400}, Size{320, 300}})
+        for (double scale : {1.0, 1.5})
+            for (bool setup : {true, false}) {
+                Canvas canvas(size.w, size.h);
+                tovui_theme_data theme = palette(false, scale);
+                tobra_frame f{nullptr, canvas.cr, &theme, size.w, size.h};
+                tobra_auth_layout l = tobra_layout_auth(f, setup);
+                int need = tobra_wrapped_height(f, l.card.w - 2 * l.pad, tobra_auth_description(setup), -1);
+                EXPECT_GE(l.description, need) << size.w << "x" << size.h << " scale " << scale << " setup " << setup;
+            }
+}
+
+TEST(Draw, HeaderCountsKeysInPluralForms) {
+    auto st = std::make_unique<tobra_state>();
+    const char* want[] = {"0 keys · 3:00", "1 key · 3:00", "2 keys · 3:00"};
+    for (int n = 0; n < 3; ++n) {
+        st->vault.count = n;
+        EXPECT_EQ(tobra_header_subtitle(st.get(), 1000), want[n]);
+    }
+    st->last_activity = 1000;
+    EXPECT_EQ(tobra_header_subtitle(st.get(), 1000 + 61), "2 keys · 1:59");
+}
+
+TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
+    tobra_entry totp{};
+    totp.type = 0;
+    tobra_entry hotp{};
+    hotp.type = 1;
+    for (bool light : {false, true}) {
+        tovui_theme_data theme = palette(light, 1.0);
+        tobra_frame f{nullptr, nullptr, &theme, 680, 520};
+        for (bool selected : {false, true}) {
+            tobra_row_code_look calm = tobra_row_code_look_for(f, totp, 6, selected);
+            tobra_row_code_look red = tobra_row_code_look_for(f, totp, 5, selected);
+            tobra_row_code_look counter = tobra_row_code_look_for(f, hotp, 1, selected);
+            EXPECT_NE(calm.ink.argb, red.ink.argb) << "light " << light << " selected " << selected;
+            EXPECT_EQ(counter.ink.argb, calm.ink.argb);
+            // Red is red: the ink keeps more red than green and blue.
+            EXPECT_GT(red.ink.r, red.ink.g + 0.2);
+            EXPECT_GT(red.ink.r, red.ink.b + 0.2);
+            // The selected row draws its code on the display colour, where
+            // the ink reads; the others are display-filled already.
+            tovui_color under = theme.colors[TOVUI_DISPLAY];
+            EXPECT_EQ(red.on_display_chip, selected);
+            EXPECT_GE(tobra_contrast(red.ink, under), 4.5);
+            EXPECT_GE(tobra_contrast(calm.ink, under), 4.5);
+        }
+        EXPECT_EQ(tobra_row_code_look_for(f, totp, 5, true).ink.argb, tobra_row_code_look_for(f, totp, 5, false).ink.argb);
+    }
+}
+
+TEST(Draw, ReadableInkReachesItsRatioFromEitherSide) {
+    tovui_color white = tovui_color_from_argb(0xffffffff), black = tovui_color_from_argb(0xff000000);
+    tovui_color mid_blue = tovui_color_from_argb(0xff5d8cff), amber = tovui_color_from_argb(0xffc77d00);
+    tovui_color light_bg = tovui_color_from_argb(0xffe4ece6);
+    EXPECT_NEAR(tobra_contrast(white, black), 21.0, 1e-9);
+    EXPECT_EQ(tobra_readable_ink(black, white, 4.5).argb, black.argb);  // already readable: kept
+    // White on a mid blue cannot reach 4.5:1: the ink turns dark instead.
+    tovui_color on_blue = tobra_readable_ink(white, mid_blue, 4.5);
+    EXPECT_GE(tobra_contrast(on_blue, mid_blue), 4.5);
+    tovui_color dark_amber = tobra_readable_ink(amber, light_bg, 4.5);
+    EXPECT_GE(tobra_contrast(dark_amber, light_bg), 4.5);
+    EXPECT_LT(tobra_contrast(dark_amber, light_bg), 5.0);  // no further than needed
+    EXPECT_GT(dark_amber.r, dark_amber.b);                 // still amber
+}
+
+class FormDraw : public AppState {};
+
+TEST_F(FormDraw, FailedSaveShowsItsMessageInsideTheForm) {
+    type_key("master key");
+    tobra_submit_setup(st.get());
+    ASSERT_TRUE(st->vault.unlocked) << st->status;
+    for (int type : {1, 0}) {
+        Canvas canvas(680, 520);
+        tobra_open_form(st.get(), -1);
+        on_draw(nullptr, canvas.cr, canvas.w, canvas.h, st.get());
+        orven_tobra_copy_str(st->form_secret, sizeof st->form_secret, "JBSWY3DPEHPK3PXP");
+        st->form_type = type;
+        orven_tobra_copy_str(st->form_counter, sizeof st->form_counter, "x");
+        orven_tobra_copy_str(st->form_period, sizeof st->form_period, "5");
+        st->form_focus = 1;
+        tobra_submit_form(st.get());
+        ASSERT_EQ(st->view, TOBRA_VIEW_FORM);
+        ASSERT_STRNE(st->form_status, "");
+        on_draw(nullptr, canvas.cr, canvas.w, canvas.h, st.get());
+        tobra_form_layout l = tobra_layout_form(nullptr);
+        int top = st->form_rect.y - st->form_scroll + l.status_top;
+        EXPECT_GE(top, st->form_rect.y) << "type " << type;
+        EXPECT_LE(top + l.status_h, st->form_rect.y + st->form_rect.h) << "type " << type;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "tovui/draw/text_log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace tovui {
+
+namespace {
+
+struct TextLog {
+    std::string path;
+    std::string frame;  // lines of the frame being drawn, written at its end
+    TextLog() {
+        if (const char* p = std::getenv("TOVUI_TEXT_LOG"); p && *p) path = p;
+    }
+};
+
+TextLog& text_log() {
+    static TextLog log;
+    return log;
+}
+
+std::string hex_rgb(tovui_color c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", c.argb & 0xffffffu);
+    return buf;
+}
+
+// The most common opaque colour of the back buffer in the device box.
+bool colour_under(cairo_t* cr, double x0, double y0, double x1, double y1, tovui_color& out) {
+    int ix = static_cast<int>(std::floor(x0)), iy = static_cast<int>(std::floor(y0));
+    int w = static_cast<int>(std::ceil(x1)) - ix, h = static_cast<int>(std::ceil(y1)) - iy;
+    if (w <= 0 || h <= 0) return false;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* c = cairo_create(img);
+    cairo_set_source_surface(c, cairo_get_target(cr), -ix, -iy);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(img);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    int stride = cairo_image_surface_get_stride(img);
+    std::unordered_map<uint32_t, int> count;
+    uint32_t best = 0;
+    int best_n = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            // Beyond the buffer's edge: nothing there (an xlib buffer reads back opaque).
+            if ((row[x] >> 24) == 0) continue;
+            uint32_t px = row[x] | 0xff000000u;
+            int n = ++count[px];
+            if (n > best_n) best_n = n, best = px;
+        }
+    }
+    cairo_surface_destroy(img);
+    if (best_n == 0) return false;
+    out = tovui_color_from_argb(best);
+    return true;
+}
+
+tovui_color over(tovui_color ink, tovui_color bg) {
+    double a = ink.a;
+    return tovui_color_rgba(ink.r * a + bg.r * (1 - a), ink.g * a + bg.g * (1 - a), ink.b * a + bg.b * (1 - a), 1);
+}
+
+}  // namespace
+
+bool text_log_on() { return !text_log().path.empty(); }
+
+void set_text_log_path(const char* path) {
+    text_log().path = path ? path : "";
+    text_log().frame.clear();
+}
+
+void text_log_begin_frame(int w, int h) {
+    if (!text_log_on()) return;
+    text_log().frame = "frame\t" + std::to_string(w) + "\t" + std::to_string(h) + "\n";
+}
+
+void text_log_end_frame() {
+    TextLog& log = text_log();
+    if (log.path.empty() || log.frame.empty()) return;
+    log.frame += "end\n";
+    int fd = open(log.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ssize_t r = write(fd, log.frame.data(), log.frame.size());
+        (void)r;
+        close(fd);
+    }
+    log.frame.clear();
+}
+
+void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* utf8, int px, bool bold,
+                     tovui_color color, bool ellipsized) {
+    if (!text_log_on() || !cr || !utf8 || ink.w <= 0 || ink.h <= 0) return;
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    double x0 = ink.x, y0 = ink.y, x1 = ink.x + ink.w, y1 = ink.y + ink.h;
+    double vx0 = std::max(x0, cx0), vy0 = std::max(y0, cy0), vx1 = std::min(x1, cx1), vy1 = std::min(y1, cy1);
+    if (vx1 <= vx0 || vy1 <= vy0) return;  // not shown at all
+    // A pixel of antialiasing lost at an edge is no cut.
+    double bx0 = std::max<double>(vx0, box.x), by0 = std::max<double>(vy0, box.y);
+    double bx1 = std::min<double>(vx1, box.x + box.w), by1 = std::min<double>(vy1, box.y + box.h);
+    bool clipped = std::max({bx0 - x0, by0 - y0, x1 - bx1, y1 - by1}) > 1.0;
+    cairo_user_to_device(cr, &vx0, &vy0);
+    cairo_user_to_device(cr, &vx1, &vy1);
+    tovui_color bg;
+    if (!colour_under(cr, std::min(vx0, vx1), std::min(vy0, vy1), std::max(vx0, vx1), std::max(vy0, vy1), bg)) return;
+    tovui_color shown = over(color, bg);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", tovui_contrast_ratio(shown, bg));
+    std::string text = utf8;
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    text_log().frame += std::string("text\t") + ratio + "\t" + hex_rgb(shown) + "\t" + hex_rgb(bg) + "\t" +
+                        std::to_string(px) + "\t" + (bold ? "1" : "0") + "\t" +
+                        (ellipsized ? "ellipsized" : clipped ? "clipped" : "-") + "\t" +
+                        std::to_string(static_cast<int>(std::lround(std::min(vx0, vx1)))) + "," +
+                        std::to_string(static_cast<int>(std::lround(std::min(vy0, vy1)))) + "," +
+                        std::to_string(static_cast<int>(std::lround(std::fabs(vx1 - vx0)))) + "," +
+                        std::to_string(static_cast<int>(std::lround(std::fabs(vy1 - vy0)))) + "\t" + text + "\n";
+}
+
+}  // namespace tovui
+
+extern "C" void tovui_note_text(cairo_t* cr, tovui_rect ink, const char* utf8, int px, bool bold, tovui_color color,
+                                bool cut) {
+    tovui::text_log_record(cr, ink, ink, utf8, px, bold, color, cut);
+}

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The daemon's popups against the real notifier: Debian's dunst on the
+test's own Xvfb, on a private session bus started by dbus-run-session (the
+script runs itself again under it; the user's own bus is never reached).
+dunst's context menu is a small script that picks the action named in a
+file, so `dunstctl context` answers a popup as a user picking from the menu
+would. A dunst rule logs every notification it shows. The player and the
+organizer stay fakes."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import time
+
+from harness import run_cases, tree, wait_for
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
+from suite_support import XSession  # noqa: E402
+
+TOOLS = ("dunst", "dunstify", "dunstctl", "dbus-run-session", "dbus-send")
+INNER = "VEYLA_TEST_PRIVATE_BUS"
+
+MENU_SCRIPT = """#!{python}
+import sys
+menu = sys.stdin.read()
+with open({menu_log!r}, "a") as f:
+    f.write(menu + "\\x1e")
+want = open({want!r}).read().strip()
+for line in menu.splitlines():
+    if line.endswith("," + want + "]"):
+        print(line)
+        break
+"""
+
+SHOWN_SCRIPT = """#!{python}
+import json, os
+record = {{k[6:].lower(): v for k, v in os.environ.items() if k.startswith("DUNST_")}}
+with open({shown_log!r}, "a") as f:
+    f.write(json.dumps(record) + "\\n")
+"""
+
+
+class Dunst:
+    """dunst on its own Xvfb, with a scripted context menu and a log of
+    what it shows; a veylad tree whose dunstify is the real one."""
+
+    def __init__(self):
+        self.xs = XSession(1024, 768).__enter__()
+        self.t = tree()
+        self.dunst = None
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        t = self.t
+        os.remove(os.path.join(t.fake, "dunstify"))
+        os.symlink(shutil.which("dunstify"), os.path.join(t.fake, "dunstify"))
+        self.bus = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+        t.env.update(self.bus)
+        self.want = t.path("want")
+        self.menu_log = t.path("menus.log")
+        self.shown_log = t.path("shown.log")
+        self._script("menu", MENU_SCRIPT.format(python=sys.executable, menu_log=self.menu_log, want=self.want))
+        self._script("shown", SHOWN_SCRIPT.format(python=sys.executable, shown_log=self.shown_log))
+        with open(t.path("dunstrc"), "w") as f:
+            f.write(f"[global]\n    dmenu = {t.path('menu')}\n    font = DejaVu Sans 10\n    width = 420\n"
+                    f"[veyla]\n    appname = Veyla\n    script = {t.path('shown')}\n")
+        self.env = dict(self.xs.env, HOME=t.home, XDG_CONFIG_HOME=t.path("home", ".config"), **self.bus)
+        with open(t.path("dunst.log"), "w") as log:
+            self.dunst = subprocess.Popen(["dunst", "-config", t.path("dunstrc")], env=self.env, cwd=t.root,
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+        # Nothing may call the notifier before this dunst owns its name: the
+        # bus would start another one from its service file.
+        wait_for(self._owned, what="dunst on the bus")
+
+    def _script(self, name, text):
+        path = self.t.path(name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+
+    def _owned(self):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                            "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.Notifications"],
+                           env=self.env, capture_output=True, text=True, timeout=10)
+        return "boolean true" in r.stdout
+
+    def ctl(self, *args):
+        r = subprocess.run(["dunstctl", *args], env=self.env, capture_output=True, text=True, timeout=10)
+        assert r.returncode == 0, (args, r.stderr)
+        return r.stdout.strip()
+
+    def displayed(self):
+        return int(self.ctl("count", "displayed"))
+
+    def shown(self):
+        try:
+            with open(self.shown_log) as f:
+                return [json.loads(line) for line in f]
+        except FileNotFoundError:
+            return []
+
+    def menus(self):
+        try:
+            with open(self.menu_log) as f:
+                return [m for m in f.read().split("\x1e") if m]
+        except FileNotFoundError:
+            return []
+
+    def pick(self, action):
+        with open(self.want, "w") as f:
+            f.write(action + "\n")
+        menus = len(self.menus())
+        self.ctl("context")
+        return wait_for(lambda: self.menus()[menus:], what=f"the menu for {action}")[0]
+
+    def test_alarm(self):
+        """`veylad --test` and the popup it puts on screen."""
+        shown = len(self.shown())
+        r = self.t.cli("--test")
+        assert (r.returncode, r.stdout) == (0, "OK TEST_ALARM\n"), r
+        popup = wait_for(lambda: self.shown()[shown:], what="the popup shown")[0]
+        wait_for(lambda: self.displayed() == 1, what="one popup on screen")
+        return popup
+
+    def close(self):
+        if self.dunst:
+            self.dunst.terminate()
+            self.dunst.wait(timeout=10)
+        self.t.close()
+        self.xs.__exit__(None, None, None)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def test_test_alarm_shows_one_popup_and_dismiss_removes_it():
+    with Dunst() as d:
+        d.t.config(default_sound="NONE")
+        p = d.t.start()
+        popup = d.test_alarm()
+        assert (popup["app_name"], popup["urgency"], popup["stack_tag"]) == ("Veyla", "CRITICAL", "veyla-alarm"), popup
+        assert popup["summary"].startswith("Veyla Reminder (") and popup["timeout"] == "60000", popup
+        assert popup["body"] == "Veyla Test Alarm\nStarts in 10 min\nAt: Desktop Organizer", popup
+        assert d.t.status()["ringing"] == "1"
+        # A second alarm takes the place of the first on screen.
+        d.test_alarm()
+        time.sleep(0.3)
+        assert d.displayed() == 1
+        r = d.t.cli("--dismiss")
+        assert (r.returncode, r.stdout) == (0, "OK DISMISSED\n"), r
+        wait_for(lambda: d.displayed() == 0, what="the popup taken off the screen")
+        assert d.t.status()["ringing"] == "0"
+        assert d.t.stop(p) == 0
+
+
+def test_actions_picked_from_the_menu():
+    with Dunst() as d:
+        d.t.config(default_sound="NONE", snooze_min=12)
+        p = d.t.start()
+        for action in ("dismiss", "snooze", "open"):
+            popup = d.test_alarm()
+            menu = d.pick(action)
+            assert sorted(line.rsplit(",", 1)[1] for line in menu.splitlines()) == \
+                ["dismiss]", "open]", "snooze]"], menu
+            assert f"#Snooze 12m ({popup['summary']}) [" in menu, menu
+            wait_for(lambda: d.t.status()["ringing"] == "0", what=f"the {action} acted on")
+            st = d.t.status()
+            assert st["snoozed_count"] == ("1" if action != "dismiss" else "0"), (action, st)
+            if action == "snooze":
+                notice = wait_for(lambda: [s for s in d.shown() if s["urgency"] == "LOW"], what="the notice")[0]
+                assert (notice["summary"], notice["body"], notice["stack_tag"]) == \
+                    ("Alarm Snoozed (12m)", "Veyla Test Alarm", "veyla-alarm"), notice
+                assert d.displayed() == 1, "the notice takes the popup's place"
+                d.ctl("close-all")
+            else:
+                wait_for(lambda: d.displayed() == 0, what=f"the popup gone after {action}")
+            if action == "open":
+                wait_for(lambda: d.t.runs("veyla"), what="the organizer")
+                assert d.t.runs("veyla") == [[os.path.join(d.t.fake, "veyla")]]
+            else:
+                assert d.t.runs("veyla") == [], action
+        assert d.t.stop(p) == 0
+
+
+def main():
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        print("missing " + ", ".join(missing) + " (scripts/deps installs them)", flush=True)
+        sys.exit(1)
+    outer_bus = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
+    if INNER not in os.environ:
+        env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY")}
+        env[INNER] = outer_bus
+        os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv], env)
+    assert outer_bus and outer_bus != os.environ[INNER], "not on a private session bus"
+    run_cases([test_test_alarm_shows_one_popup_and_dismiss_removes_it, test_actions_picked_from_the_menu])
+
+
+if __name__ == "__main__":
+    main()
