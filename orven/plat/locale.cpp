@@ -6,18 +6,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
+#include "base/text.h"
 #include "orven/plat/internal/dirs.h"
 #include "orven/plat/internal/files.h"
 
 namespace {
 
 constexpr size_t kMaxCodeLen = 47;
-
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -48,7 +43,7 @@ void apply_conf_line(char* line, char out[ORVEN_LOCALE_CODE_SIZE]) {
         if (len == 0) return;
     }
     if (strcmp(value, "auto") == 0 || orven_locale_code_valid(value))
-        orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, value);
+        base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, value);
 }
 
 bool locale_conf_path(char* path, size_t size) { return orven_plat::config_file_path("locale.conf", path, size); }
@@ -69,9 +64,10 @@ extern "C" bool orven_locale_code_valid(const char* code) {
 }
 
 extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CODE_SIZE]) {
-    orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, "auto");
+    base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, "auto");
     if (!path || !*path) return false;
-    std::unique_ptr<FILE, FileCloser> f(fopen(path, "re"));
+    // A FIFO or a directory named locale.conf counts as no file.
+    base::UniqueFile f = orven_plat::open_text_file(path);
     if (!f) return false;
     char line[256];
     while (fgets(line, sizeof line, f.get())) {
@@ -121,7 +117,7 @@ extern "C" const char* orven_i18n_reload_env(char out[ORVEN_LOCALE_CODE_SIZE]) {
         snprintf(language, sizeof language, alone ? "%s" : "%s:en", code);
         setenv("LANGUAGE", language, 1);
         setenv("ORVEN_LANG_MANAGED", "1", 1);
-        orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, code);
+        base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, code);
         return out;
     }
     unsetenv("ORVEN_LANG");
