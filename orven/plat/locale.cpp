@@ -66,7 +66,7 @@ extern "C" bool orven_locale_code_valid(const char* code) {
 extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CODE_SIZE]) {
     base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, "auto");
     if (!path || !*path) return false;
-    // A FIFO or a directory named locale.conf counts as no file.
+    // A FIFO or a device in its place would block or feed the start forever.
     base::UniqueFile f = orven_plat::open_text_file(path);
     if (!f) return false;
     char line[256];
