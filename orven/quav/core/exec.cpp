@@ -1,11 +1,13 @@
-#include "orven/quav/engine/exec.h"
+#include "orven/quav/core/exec.h"
 
 #include <cmath>
 
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace quav_exec {
 
@@ -86,7 +88,7 @@ int orven_quav_set_unary(quav_state* s, const char* message, double r) {
 
 int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program) {
     if (!s || !step) return QUAV_OK;
-    const int op = step->op;
+    const quav_opcode op = step->op;
     if (op <= OP_NOP || op > OP_LAST) return QUAV_OK;
     s->error[0] = '\0';
     if (!from_program && s->entry_active && op != OP_NUM && op != OP_CHS && op != OP_CLX) {
@@ -98,3 +100,5 @@ int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program
     if (r == quav_exec::kUnhandled) r = quav_exec::flow_op(*s, *step, from_program);
     return r == quav_exec::kUnhandled ? QUAV_OK : r;
 }
+
+}  // namespace quav

@@ -1,10 +1,12 @@
 // Stack manipulation, data registers and display and angle modes.
 #include <cmath>
 
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace quav_exec {
 namespace {
@@ -26,7 +28,7 @@ int enter(quav_state& s) {
     return QUAV_OK;
 }
 
-int store_arith(quav_state& s, double& reg, int op) {
+int store_arith(quav_state& s, double& reg, quav_opcode op) {
     double x = s.x, r = 0.0;
     switch (op) {
         case OP_STO_ADD: r = reg + x; break;
@@ -43,7 +45,7 @@ int store_arith(quav_state& s, double& reg, int op) {
     return QUAV_OK;
 }
 
-int recall_arith(quav_state& s, double reg, int op) {
+int recall_arith(quav_state& s, double reg, quav_opcode op) {
     double x = s.x;
     switch (op) {
         case OP_RCL_ADD: return unary(s, x + reg);
@@ -143,3 +145,5 @@ int stack_op(quav_state& s, const quav_step& step, bool from_program) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

@@ -1,15 +1,12 @@
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/app/text_field.h"
 
 #include <cstring>
 
-#include "orven/quav/engine/op_table.h"
+#include "base/text.h"
+#include "orven/quav/core/op_table.h"
 #include "tovui/tovui.h"
 
-namespace {
-
-unsigned char ascii_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-}  // namespace
+namespace quav {
 
 size_t append_utf8_filtered(char* field, size_t size, const char* text, bool numeric) {
     size_t len = std::strlen(field);
@@ -28,15 +25,7 @@ size_t append_utf8_filtered(char* field, size_t size, const char* text, bool num
 bool contains_ci(const char* haystack, const char* needle) {
     if (!needle || !*needle) return true;
     if (!haystack || !*haystack) return false;
-    size_t n = std::strlen(needle);
-    for (const char* h = haystack; *h; ++h) {
-        size_t i = 0;
-        while (i < n && h[i] &&
-               ascii_lower(static_cast<unsigned char>(h[i])) == ascii_lower(static_cast<unsigned char>(needle[i])))
-            ++i;
-        if (i == n) return true;
-    }
-    return false;
+    return base::contains_icase(haystack, needle);
 }
 
 int quav_filter_ops(int category, const char* search, int* out) {
@@ -44,7 +33,7 @@ int quav_filter_ops(int category, const char* search, int* out) {
     for (int i = 0; i < QUAV_OP_COUNT; ++i) {
         const quav_op_info& row = ORVEN_QUAV_OP_TABLE[i];
         if (!row.in_browser) continue;
-        if (category >= 0 && static_cast<uint32_t>(category) != row.category) continue;
+        if (category >= 0 && static_cast<quav_op_category>(category) != row.category) continue;
         if (search && *search && !contains_ci(row.name, search) && !contains_ci(row.label, search) &&
             !contains_ci(row.desc, search) && !contains_ci(tovui_tr(row.desc), search))
             continue;
@@ -52,3 +41,5 @@ int quav_filter_ops(int category, const char* search, int* out) {
     }
     return count;
 }
+
+}  // namespace quav

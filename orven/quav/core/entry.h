@@ -1,8 +1,10 @@
 // Editing of the number being typed into X, and the parser of entry text.
-#ifndef ORVEN_QUAV_ENGINE_ENTRY_H
-#define ORVEN_QUAV_ENGINE_ENTRY_H
+#ifndef ORVEN_QUAV_CORE_ENTRY_H
+#define ORVEN_QUAV_CORE_ENTRY_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 // Entry text to a finite double. "", "-", "+", ".", "-." and "+." are
 // accepted and leave `out` untouched (callers preset it to 0). A trailing
@@ -17,5 +19,7 @@ void orven_quav_input_backspace(quav_state* s);
 
 // Escape with an entry active: the entry is dropped, X := 0, lift kept.
 void orven_quav_cancel_entry(quav_state* s);
+
+}  // namespace quav
 
 #endif

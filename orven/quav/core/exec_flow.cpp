@@ -1,9 +1,11 @@
 // Labels, jumps, subroutines, loop counters, tests, pause and stop.
 #include <cmath>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace quav_exec {
 namespace {
@@ -77,7 +79,7 @@ int loop_counter(quav_state& s, const quav_step& step, bool from_program) {
     return QUAV_OK;
 }
 
-bool test_holds(const quav_state& s, int op) {
+bool test_holds(const quav_state& s, quav_opcode op) {
     const double x = s.x, y = s.y;
     switch (op) {
         case OP_X_EQ_0: return x == 0;
@@ -130,3 +132,5 @@ int flow_op(quav_state& s, const quav_step& step, bool from_program) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

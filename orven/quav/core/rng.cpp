@@ -1,7 +1,9 @@
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/rng.h"
 
 #include <time.h>
 #include <unistd.h>
+
+namespace quav {
 
 double orven_quav_rand_next(uint64_t* state) {
     uint64_t s = *state ? *state : QUAV_RNG_SEED_CONSTANT;
@@ -24,3 +26,5 @@ uint64_t orven_quav_rand_seed_now() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return orven_quav_rand_seed(static_cast<long>(getpid()), ts.tv_nsec);
 }
+
+}  // namespace quav

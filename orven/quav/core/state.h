@@ -1,11 +1,17 @@
 // The calculator model: stack, registers, statistics, program and run state.
-#ifndef ORVEN_QUAV_ENGINE_STATE_H
-#define ORVEN_QUAV_ENGINE_STATE_H
+#ifndef ORVEN_QUAV_CORE_STATE_H
+#define ORVEN_QUAV_CORE_STATE_H
 
 #include <cstdint>
 
-enum quav_angle_mode { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
-enum quav_disp_mode { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
+#include "orven/quav/core/op_table.h"
+
+namespace quav {
+
+enum class quav_angle_mode : int { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
+enum class quav_disp_mode : int { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
+using enum quav_angle_mode;
+using enum quav_disp_mode;
 
 enum quav_exec_result { QUAV_OK = 0, QUAV_HALT = 1, QUAV_PAUSE = 2, QUAV_ERROR = 3 };
 
@@ -16,7 +22,7 @@ constexpr int QUAV_RET_DEPTH = 16;
 // One program step; also the form in which an interactive operation reaches
 // the engine.
 struct quav_step {
-    int op;          // opcode (quav_opcode)
+    quav_opcode op;
     double value;    // number of a NUM step
     char text[32];   // NUM literal as typed or read (for the file writers)
     int arg;         // register, label or digit; 0 when the op takes none
@@ -28,8 +34,8 @@ struct quav_state {
     bool lift;
     bool entry_active;
     char entry[48];
-    int angle_mode;
-    int disp_mode;
+    quav_angle_mode angle_mode;
+    quav_disp_mode disp_mode;
     int digits;
     double regs[QUAV_REGS];
     int stat_n;
@@ -56,5 +62,7 @@ void orven_quav_state_init(quav_state& s);
 // False with "Error: Syntax" in `error` when the text does not parse; the
 // entry then stays as it was.
 bool orven_quav_commit_entry(quav_state& s);
+
+}  // namespace quav
 
 #endif

@@ -8,6 +8,8 @@
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"
 
+using namespace quav;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[] = "/tmp/quav-fuzz-XXXXXX";
     int fd = mkstemp(path);

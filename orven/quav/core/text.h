@@ -1,10 +1,13 @@
 // Small text helpers on fixed-size NUL-terminated buffers.
-#ifndef ORVEN_QUAV_ENGINE_TEXT_H
-#define ORVEN_QUAV_ENGINE_TEXT_H
+#ifndef ORVEN_QUAV_CORE_TEXT_H
+#define ORVEN_QUAV_CORE_TEXT_H
 
 #include <cstddef>
 
-// Copies at most max_chars bytes of src (and never more than size - 1).
+namespace quav {
+
+// Copies at most max_chars bytes of src (and never more than size - 1),
+// never splitting a UTF-8 character.
 void quav_copy(char* dst, size_t size, const char* src, size_t max_chars = static_cast<size_t>(-1));
 
 template <size_t N>
@@ -23,5 +26,7 @@ const char* quav_skip_blanks(const char* s);
 
 // Stored values never carry a negative zero.
 inline double quav_nz(double v) { return v == 0.0 ? 0.0 : v; }
+
+}  // namespace quav
 
 #endif

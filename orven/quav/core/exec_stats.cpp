@@ -2,8 +2,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+
+namespace quav {
 
 namespace quav_exec {
 namespace {
@@ -132,3 +134,5 @@ int stat_op(quav_state& s, const quav_step& step) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

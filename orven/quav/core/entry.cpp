@@ -1,10 +1,12 @@
-#include "orven/quav/engine/entry.h"
+#include "orven/quav/core/entry.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace {
 
@@ -166,3 +168,5 @@ void orven_quav_cancel_entry(quav_state* s) {
     s->entry_active = false;
     s->x = 0.0;
 }
+
+}  // namespace quav

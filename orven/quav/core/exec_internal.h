@@ -1,8 +1,10 @@
 // Shared pieces of the operation groups of the engine.
-#ifndef ORVEN_QUAV_ENGINE_EXEC_INTERNAL_H
-#define ORVEN_QUAV_ENGINE_EXEC_INTERNAL_H
+#ifndef ORVEN_QUAV_CORE_EXEC_INTERNAL_H
+#define ORVEN_QUAV_CORE_EXEC_INTERNAL_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 namespace quav_exec {
 
@@ -32,5 +34,7 @@ int stat_op(quav_state& s, const quav_step& step);
 int flow_op(quav_state& s, const quav_step& step, bool from_program);
 
 }  // namespace quav_exec
+
+}  // namespace quav
 
 #endif

@@ -1,9 +1,11 @@
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 
 #include <cstring>
 
+namespace quav {
+
 namespace {
-constexpr uint32_t N = ARG_NONE, R = ARG_REG, L = ARG_LABEL, D = ARG_DIGIT;
+constexpr quav_arg_kind N = ARG_NONE, R = ARG_REG, L = ARG_LABEL, D = ARG_DIGIT;
 }
 
 const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT] = {
@@ -119,9 +121,9 @@ const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT] = {
     {OP_NUM, "NUM", "NUM", "Literal number", N, CAT_STK, 0},
 };
 
-const quav_op_info* orven_quav_op_by_code(int op) {
+const quav_op_info* orven_quav_op_by_code(quav_opcode op) {
     for (const quav_op_info& row : ORVEN_QUAV_OP_TABLE)
-        if (static_cast<int>(row.op) == op) return &row;
+        if (row.op == op) return &row;
     return nullptr;
 }
 
@@ -131,3 +133,5 @@ const quav_op_info* orven_quav_op_by_name(const char* name) {
         if (std::strcmp(row.name, name) == 0) return &row;
     return nullptr;
 }
+
+}  // namespace quav

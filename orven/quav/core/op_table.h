@@ -1,11 +1,13 @@
 // The operation vocabulary: every key, prompt, browser row, program file and
 // state file names operations through this table.
-#ifndef ORVEN_QUAV_ENGINE_OP_TABLE_H
-#define ORVEN_QUAV_ENGINE_OP_TABLE_H
+#ifndef ORVEN_QUAV_CORE_OP_TABLE_H
+#define ORVEN_QUAV_CORE_OP_TABLE_H
 
 #include <cstdint>
 
-enum quav_opcode {
+namespace quav {
+
+enum class quav_opcode : int {
     OP_NOP = 0, OP_NUM = 1,
     OP_ADD = 2, OP_SUB = 3, OP_MUL = 4, OP_DIV = 5, OP_CHS = 6,
     OP_ABS = 7, OP_INT = 8, OP_FRAC = 9, OP_FLOOR = 10, OP_CEIL = 11, OP_ROUND = 12, OP_MOD = 13,
@@ -29,18 +31,28 @@ enum quav_opcode {
     OP_PAUSE = 108, OP_STOP = 109,
     OP_LAST = OP_STOP
 };
+using enum quav_opcode;
 
-enum quav_arg_kind { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
+enum class quav_arg_kind : uint32_t { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
+using enum quav_arg_kind;
 
-enum quav_op_category { CAT_TRIG = 0, CAT_MATH = 1, CAT_STAT = 2, CAT_STK = 3, CAT_FLOW = 4, CAT_MODE = 5 };
+enum class quav_op_category : uint32_t {
+    CAT_TRIG = 0,
+    CAT_MATH = 1,
+    CAT_STAT = 2,
+    CAT_STK = 3,
+    CAT_FLOW = 4,
+    CAT_MODE = 5
+};
+using enum quav_op_category;
 
 struct quav_op_info {
-    uint32_t op;
+    quav_opcode op;
     const char* name;   // in program files, state files, the parser and search
     const char* label;  // glyph text for keys, listings and the browser
     const char* desc;   // one line for the function browser
-    uint32_t arg_kind;
-    uint32_t category;
+    quav_arg_kind arg_kind;
+    quav_op_category category;
     uint32_t in_browser;
 };
 
@@ -50,8 +62,10 @@ constexpr int QUAV_OP_COUNT = 110;
 extern const quav_op_info ORVEN_QUAV_OP_TABLE[QUAV_OP_COUNT];
 
 // Row of an opcode, or nullptr.
-const quav_op_info* orven_quav_op_by_code(int op);
+const quav_op_info* orven_quav_op_by_code(quav_opcode op);
 // Row whose name equals `name` exactly, or nullptr.
 const quav_op_info* orven_quav_op_by_name(const char* name);
+
+}  // namespace quav
 
 #endif

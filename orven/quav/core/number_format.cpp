@@ -1,10 +1,12 @@
-#include "orven/quav/engine/number_format.h"
+#include "orven/quav/core/number_format.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 namespace {
 
@@ -49,7 +51,7 @@ void drop_negative_zero(char* s) {
 
 }  // namespace
 
-void orven_quav_format_number(int mode, int digits, char* buf, size_t size, double x) {
+void orven_quav_format_number(quav_disp_mode mode, int digits, char* buf, size_t size, double x) {
     if (!buf || size == 0) return;
     int d = digits < 0 ? 0 : digits > 9 ? 9 : digits;
     char out[128];
@@ -80,3 +82,5 @@ void orven_quav_format_number(int mode, int digits, char* buf, size_t size, doub
     }
     std::snprintf(buf, size, "%s", out);
 }
+
+}  // namespace quav

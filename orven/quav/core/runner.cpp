@@ -1,7 +1,9 @@
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace {
 
@@ -200,8 +202,10 @@ void insert_prgm_step(quav_runner& r, const quav_step& step) {
     m.steps[at] = step;
     m.step_count += 1;
     r.prgm_cursor += 1;
-    r.shift = 0;
+    r.shift = quav_shift::none;
     r.host.sync_prgm_scroll();
     r.host.save_state();
     r.host.redraw();
 }
+
+}  // namespace quav

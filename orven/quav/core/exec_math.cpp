@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "orven/quav/engine/exec_internal.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/rng.h"
+
+namespace quav {
 
 namespace quav_exec {
 namespace {
@@ -245,3 +247,5 @@ int math_op(quav_state& s, const quav_step& step) {
 }
 
 }  // namespace quav_exec
+
+}  // namespace quav

@@ -1,12 +1,14 @@
 // Running programs in timer ticks: R/S, stop, the tick, single step and
 // inserting a step at the program cursor. The window side is reached only
 // through quav_runner_host, so the logic runs under a fake clock in tests.
-#ifndef ORVEN_QUAV_RUNNER_RUNNER_H
-#define ORVEN_QUAV_RUNNER_RUNNER_H
+#ifndef ORVEN_QUAV_CORE_RUNNER_H
+#define ORVEN_QUAV_CORE_RUNNER_H
 
 #include <cstdint>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 constexpr int QUAV_TICK_MS = 16;
 constexpr int QUAV_STEPS_PER_TICK = 1000;
@@ -27,12 +29,15 @@ public:
     virtual void show_calculator_tab() = 0;           // compact layout only
 };
 
+// Keypad shift: none, f or g.
+enum class quav_shift { none = 0, f = 1, g = 2 };
+
 // The run state outside the model.
 struct quav_runner {
     quav_state& model;
     int& prgm_cursor;
     int64_t& pause_until_ms;
-    int& shift;
+    quav_shift& shift;
     quav_runner_host& host;
 };
 
@@ -45,5 +50,7 @@ void insert_prgm_step(quav_runner& r, const quav_step& step);
 // Sets the run state for a program that the model was told to run (R/S or an
 // interactive GSB) and installs the timer.
 void begin_vm_run(quav_runner& r);
+
+}  // namespace quav
 
 #endif
