@@ -10,17 +10,17 @@ const char* tobra_auth_description(bool setup) {
                           : "Enter your Master Key to decrypt stored 2FA accounts.");
 }
 
-tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup) {
+tobra_auth_layout tobra_layout_auth(const tovui_frame& f, bool setup) {
     tobra_auth_layout l{};
-    bool small = tobra_low_window(f.H);
-    l.pad = small ? f.s(8) : f.s(14);
-    l.gap = small ? f.s(4) : f.s(8);
-    l.row = small ? f.t(28) : f.t(34);
-    l.label = small ? f.s(16) : f.s(20);
-    l.message = small ? f.s(18) : f.s(24);
-    l.description = small ? f.s(28) : (f.W <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.s(42) : f.s(34));
-    int card_w = std::min(f.s(460), f.W - 2 * l.pad);
-    if (card_w < f.s(200)) card_w = f.W - f.s(12);
+    bool small = tobra_low_window(f.h);
+    l.pad = small ? f.px(8) : f.px(14);
+    l.gap = small ? f.px(4) : f.px(8);
+    l.row = small ? f.row(28) : f.row(34);
+    l.label = small ? f.px(16) : f.px(20);
+    l.message = small ? f.px(18) : f.px(24);
+    l.description = small ? f.px(28) : (f.w <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.px(42) : f.px(34));
+    int card_w = std::min(f.px(460), f.w - 2 * l.pad);
+    if (card_w < f.px(200)) card_w = f.w - f.px(12);
     // The description is two lines in most languages and text sizes, more
     // than the compact rows hold: grow the card rather than cut the warning.
     l.description = std::max(l.description, tobra_wrapped_height(f, card_w - 2 * l.pad, tobra_auth_description(setup), -1));
@@ -30,11 +30,11 @@ tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup) {
     l.label = std::max(l.label, label_h);
     int card_h = 3 * l.gap + 2 * l.pad + l.description + l.label + l.row + (setup ? l.label + l.row + l.gap : 0) + l.row +
                  l.message + l.row;
-    l.card = tobra_rect((f.W - card_w) / 2, tobra_card_top(f, card_h, l.pad), card_w, card_h);
+    l.card = tobra_rect((f.w - card_w) / 2, tobra_card_top(f, card_h, l.pad), card_w, card_h);
     return l;
 }
 
-void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
+void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
     bool setup = st->view == TOBRA_VIEW_SETUP;
     if (setup)
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Vault Setup"), tovui_tr("AES-256-GCM"));
@@ -47,8 +47,7 @@ void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
     tobra_draw_card(f, l.card);
 
     int ix = x + pad, iw = card_w - 2 * pad, cy = y + pad;
-    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc), tobra_auth_description(setup), -1, 0,
-                       f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
+    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc), tobra_auth_description(setup), -1, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
     cy += desc + gap;
     tobra_draw_label(f, tobra_rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
@@ -77,7 +76,7 @@ void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
         snprintf(line, sizeof line, "%s", st->status);
         st->shown_countdown = 0;
     }
-    tobra_text(f, tobra_rect(ix, cy, iw, message), line, -1, true, 1, f.ink(TOVUI_DANGER, TOVUI_PANEL));
+    f.text(tobra_rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message;
     tovui_draw_button(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
                       setup ? TOBRA_HIT_CREATE : TOBRA_HIT_UNLOCK, 0, true, false, st->auth_focus == (setup ? 3 : 2));

@@ -10,22 +10,22 @@
 namespace {
 
 struct form_cursor {
-    const tobra_frame& f;
+    const tovui_frame& f;
     const tobra_form_layout& l;
     int x, w, top;
 
     int at(int offset) const { return top + offset; }
-    void label(int y, const char* text, tovui_color ink) const {
-        tovui_draw_text(f.cr, f.theme, tobra_rect(x, y, w, l.label), text, -2, true, 0, ink);
+    void label(int y, const char* text, int ink_slot) const {
+        f.text(tobra_rect(x, y, w, l.label), text, -2, true, 0, ink_slot, TOVUI_PANEL);
     }
-    void label(int y, const char* msgid) const { label(y, tovui_tr(msgid), f.ink(TOVUI_TEXT_LABEL, TOVUI_PANEL)); }
+    void label(int y, const char* msgid) const { label(y, tovui_tr(msgid), TOVUI_TEXT_LABEL); }
 };
 
 // A labelled row of equal buttons of one kind; indices from first_index.
 // Returns the y below it.
 int choice_row(const form_cursor& c, int y, const char* label, const char* const* names, int n, int kind,
                int first_index, int selected, bool translate) {
-    const tobra_frame& f = c.f;
+    const tovui_frame& f = c.f;
     c.label(y, label);
     y += c.l.label;
     int g = c.l.gap;
@@ -39,14 +39,14 @@ int choice_row(const form_cursor& c, int y, const char* label, const char* const
 
 }  // namespace
 
-void tobra_draw_form_view(tobra_state* st, const tobra_frame& f) {
+void tobra_draw_form_view(tobra_state* st, const tovui_frame& f) {
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr(st->form_index < 0 ? "Add 2FA Account" : "Edit 2FA Account"),
                       tovui_tr("Encrypted"));
     tobra_form_layout l = tobra_layout_form(f.win);
     int m = l.margin, g = l.gap;
-    int vw = std::min(f.s(560), f.W - 2 * m);
-    int vh = std::max(f.s(60), f.H - f.t(TOBRA_HEADER_ROW) - 3 * m - l.bottom_row);
-    tovui_rect view = tobra_rect((f.W - vw) / 2, f.t(TOBRA_HEADER_ROW) + m, vw, vh);
+    int vw = std::min(f.px(560), f.w - 2 * m);
+    int vh = std::max(f.px(60), f.h - f.row(TOBRA_HEADER_ROW) - 3 * m - l.bottom_row);
+    tovui_rect view = tobra_rect((f.w - vw) / 2, f.row(TOBRA_HEADER_ROW) + m, vw, vh);
     st->form_rect = view;
     st->form_scroll_max = std::max(0, l.content_h - vh);
     st->form_scroll = std::clamp(st->form_scroll, 0, st->form_scroll_max);
@@ -66,7 +66,7 @@ void tobra_draw_form_view(tobra_state* st, const tobra_frame& f) {
                       TOBRA_HIT_FORM_IMPORT, 0, false, false, false);
 
     y = c.at(l.element_top[0]);
-    c.label(y, tovui_tr("otpauth:// URI (optional)"), f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
+    c.label(y, tovui_tr("otpauth:// URI (optional)"), TOVUI_TEXT_MUTED);
     y += l.label;
     tovui_draw_input(f.win, f.cr, tobra_rect(c.x, y, c.w - side - g, field), tovui_tr("otpauth://totp/..."), st->form_uri,
                      false, st->form_focus == 0, TOBRA_HIT_INPUT, 0);
@@ -81,7 +81,7 @@ void tobra_draw_form_view(tobra_state* st, const tobra_frame& f) {
     y = c.at(l.element_top[2]);
     char account_label[160];
     snprintf(account_label, sizeof account_label, "%s (%s)", tovui_tr("Account"), "you@example.com");
-    c.label(y, account_label, f.ink(TOVUI_TEXT_LABEL, TOVUI_PANEL));
+    c.label(y, account_label, TOVUI_TEXT_LABEL);
     tovui_draw_input(f.win, f.cr, tobra_rect(c.x, y + l.label, c.w, field), tovui_tr("Username or email"),
                      st->form_account, false, st->form_focus == 2, TOBRA_HIT_INPUT, 2);
 
@@ -112,11 +112,10 @@ void tobra_draw_form_view(tobra_state* st, const tobra_frame& f) {
     tovui_draw_button(f.win, f.cr, tobra_rect(c.x + c.w - sw, y, sw, field), "+", TOBRA_HIT_STEP_UP, 0, false, false, false);
 
     if (st->form_status[0])
-        tobra_text(f, tobra_rect(c.x, c.at(l.status_top), c.w, l.status_h), st->form_status, -1, true, 1,
-                   f.ink(TOVUI_DANGER, TOVUI_PANEL));
+        f.text(tobra_rect(c.x, c.at(l.status_top), c.w, l.status_h), st->form_status, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cairo_restore(f.cr);
 
-    int by = f.H - m - l.bottom_row;
+    int by = f.h - m - l.bottom_row;
     int bw = (vw - g) / 2;
     tovui_draw_button(f.win, f.cr, tobra_rect(view.x, by, bw, l.bottom_row), tovui_tr("Cancel"), TOBRA_HIT_FORM_CANCEL, 0,
                       false, false, false);

@@ -46,7 +46,7 @@ TEST(Draw, SetupWarningIsNeverCut) {
             for (bool setup : {true, false}) {
                 Canvas canvas(size.w, size.h);
                 tovui_theme_data theme = palette(false, scale);
-                tobra_frame f{nullptr, canvas.cr, &theme, size.w, size.h};
+                tovui_frame f{nullptr, canvas.cr, &theme, size.w, size.h};
                 tobra_auth_layout l = tobra_layout_auth(f, setup);
                 int need = tobra_wrapped_height(f, l.card.w - 2 * l.pad, tobra_auth_description(setup), -1);
                 EXPECT_GE(l.description, need) << size.w << "x" << size.h << " scale " << scale << " setup " << setup;
@@ -71,7 +71,7 @@ TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
     hotp.type = 1;
     for (bool light : {false, true}) {
         tovui_theme_data theme = palette(light, 1.0);
-        tobra_frame f{nullptr, nullptr, &theme, 680, 520};
+        tovui_frame f{nullptr, nullptr, &theme, 680, 520};
         for (bool selected : {false, true}) {
             tobra_row_code_look calm = tobra_row_code_look_for(f, totp, 6, selected);
             tobra_row_code_look red = tobra_row_code_look_for(f, totp, 5, selected);
@@ -85,8 +85,8 @@ TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
             // the ink reads; the others are display-filled already.
             tovui_color under = theme.colors[TOVUI_DISPLAY];
             EXPECT_EQ(red.on_display_chip, selected);
-            EXPECT_GE(tobra_contrast(red.ink, under), 4.5);
-            EXPECT_GE(tobra_contrast(calm.ink, under), 4.5);
+            EXPECT_GE(tovui_contrast_ratio(red.ink, under), 4.5);
+            EXPECT_GE(tovui_contrast_ratio(calm.ink, under), 4.5);
         }
         EXPECT_EQ(tobra_row_code_look_for(f, totp, 5, true).ink.argb, tobra_row_code_look_for(f, totp, 5, false).ink.argb);
     }
@@ -96,14 +96,14 @@ TEST(Draw, ReadableInkReachesItsRatioFromEitherSide) {
     tovui_color white = tovui_color_from_argb(0xffffffff), black = tovui_color_from_argb(0xff000000);
     tovui_color mid_blue = tovui_color_from_argb(0xff5d8cff), amber = tovui_color_from_argb(0xffc77d00);
     tovui_color light_bg = tovui_color_from_argb(0xffe4ece6);
-    EXPECT_NEAR(tobra_contrast(white, black), 21.0, 1e-9);
-    EXPECT_EQ(tobra_readable_ink(black, white, 4.5).argb, black.argb);  // already readable: kept
+    EXPECT_NEAR(tovui_contrast_ratio(white, black), 21.0, 1e-9);
+    EXPECT_EQ(tovui_readable_ink(black, white, 4.5).argb, black.argb);  // already readable: kept
     // White on a mid blue cannot reach 4.5:1: the ink turns dark instead.
-    tovui_color on_blue = tobra_readable_ink(white, mid_blue, 4.5);
-    EXPECT_GE(tobra_contrast(on_blue, mid_blue), 4.5);
-    tovui_color dark_amber = tobra_readable_ink(amber, light_bg, 4.5);
-    EXPECT_GE(tobra_contrast(dark_amber, light_bg), 4.5);
-    EXPECT_LT(tobra_contrast(dark_amber, light_bg), 5.0);  // no further than needed
+    tovui_color on_blue = tovui_readable_ink(white, mid_blue, 4.5);
+    EXPECT_GE(tovui_contrast_ratio(on_blue, mid_blue), 4.5);
+    tovui_color dark_amber = tovui_readable_ink(amber, light_bg, 4.5);
+    EXPECT_GE(tovui_contrast_ratio(dark_amber, light_bg), 4.5);
+    EXPECT_LT(tovui_contrast_ratio(dark_amber, light_bg), 5.0);  // no further than needed
     EXPECT_GT(dark_amber.r, dark_amber.b);                 // still amber
 }
 
