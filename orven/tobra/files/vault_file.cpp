@@ -1,5 +1,4 @@
 // Encrypting, writing, reading and decrypting vault.enc.
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -189,16 +188,16 @@ tobra_load_result tobra_vault_open_bytes(const unsigned char* data, size_t size,
 }
 
 tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
-    // O_NONBLOCK keeps a FIFO at the path from blocking the open before the
-    // regular-file check below can refuse it.
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to open vault file");
+    // Never a link to follow elsewhere; a FIFO or device at the path is
+    // refused without blocking.
+    base::UniqueFd fd = base::open_regular_for_reading(path ? path : "", /*follow_links=*/false);
+    if (!fd) {
+        bool not_regular = errno == EISDIR || errno == EINVAL;
+        tobra_set_message(msg, TOBRA_MSG_SIZE, not_regular ? "Corrupted vault file" : "Failed to open vault file");
         return tobra_load_result::failed;
     }
-    base::UniqueFd guard(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(TOBRA_MIN_FILE) ||
+    if (fstat(fd.get(), &st) != 0 || st.st_size < static_cast<off_t>(TOBRA_MIN_FILE) ||
         st.st_size > static_cast<off_t>(TOBRA_MAX_FILE)) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Corrupted vault file");
         return tobra_load_result::failed;
@@ -211,7 +210,7 @@ tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vaul
     }
     size_t got = 0;
     while (got < size) {
-        ssize_t r = read(fd, file.data() + got, size - got);
+        ssize_t r = read(fd.get(), file.data() + got, size - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid vault format");
@@ -219,7 +218,7 @@ tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vaul
         }
         got += static_cast<size_t>(r);
     }
-    guard.reset();
+    fd.reset();
     struct entries_holder {
         tobra_entry slots[TOBRA_MAX_ENTRIES];
         ~entries_holder() { OPENSSL_cleanse(slots, sizeof slots); }

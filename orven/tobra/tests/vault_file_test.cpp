@@ -191,6 +191,11 @@ TEST_F(VaultFile, FileKindsAndSizesAreRefusedWithoutACountedAttempt) {
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
     EXPECT_EQ(load(link, "correct horse", &m), tobra_load_result::failed);
     EXPECT_EQ(m, "Failed to open vault file");
+    // Nor is a link to an endless device followed.
+    std::string zero = dir + "/zero.enc";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    EXPECT_EQ(load(zero, "correct horse", &m), tobra_load_result::failed);
+    EXPECT_EQ(m, "Failed to open vault file");
 
     // A FIFO with no writer must not block the load.
     std::string fifo = dir + "/fifo.enc";
