@@ -75,9 +75,12 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
     int rh = f.row(50), pitch = rh + f.px(6), rw = r.w - 2 * in;
     if (st->filter_count == 0) {
         st->list_scroll = st->list_scroll_max = 0;
-        f.text(tobra_rect(r.x + in, search.y + sh + f.px(12), rw, f.px(48)),
-                   tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one."),
-                   -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        // Two lines where a narrow list or a large text needs them.
+        const char* hint =
+            tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one.");
+        int hint_h = std::max(f.px(48), tobra_wrapped_height(f, rw, hint, -1));
+        tobra_draw_wrapped(f, tobra_rect(r.x + in, search.y + sh + f.px(12), rw, hint_h), hint, -1, 1, TOVUI_TEXT_MUTED,
+                           TOVUI_PANEL);
         return;
     }
     int total = st->filter_count * pitch - f.px(6);

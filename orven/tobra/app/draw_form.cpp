@@ -12,10 +12,14 @@ namespace {
 struct form_cursor {
     const tovui_frame& f;
     const tobra_form_layout& l;
+    tovui_rect view;
     int x, w, top;
 
     int at(int offset) const { return top + offset; }
+    // A label the scroll has moved partly out of the viewport is left out
+    // rather than shown cut; its field below still shows.
     void label(int y, const char* text, int ink_slot) const {
+        if (y < view.y || y + l.label > view.y + view.h) return;
         f.text(tobra_rect(x, y, w, l.label), text, -2, true, 0, ink_slot, TOVUI_PANEL);
     }
     void label(int y, const char* msgid) const { label(y, tovui_tr(msgid), TOVUI_TEXT_LABEL); }
@@ -55,7 +59,7 @@ void tobra_draw_form_view(tobra_state* st, const tovui_frame& f) {
     cairo_save(f.cr);
     cairo_rectangle(f.cr, view.x, view.y, view.w, view.h);
     cairo_clip(f.cr);
-    form_cursor c{f, l, view.x + m, view.w - 2 * m, view.y - st->form_scroll};
+    form_cursor c{f, l, view, view.x + m, view.w - 2 * m, view.y - st->form_scroll};
     int field = l.field, side = l.side_button;
 
     int y = c.at(m);
