@@ -99,23 +99,37 @@ class Veylad(ss.SuiteCase):
 
 class Kbd(ss.SuiteCase):
     FAKES = ("setxkbmap", "fcitx5", "fcitx5-remote", "dbus-update-activation-environment", "systemctl")
+    EVERY_START = ("--status", "--toggle", "--apply")
 
     def test_files_read_by_the_command_line(self):
+        # Each file with the commands that read it: every start reads keyboard.conf, the
+        # locale and the catalogue's sources; --apply rewrites the fcitx5 files from their text.
         files = {
-            "keyboard.conf": ("config", "orven", "keyboard.conf"),
-            "fcitx5 profile": ("config", "fcitx5", "profile"),
-            "fcitx5 config": ("config", "fcitx5", "config"),
-            "input method": ("data", "fcitx5", "inputmethod", "planted.conf"),
+            "keyboard.conf": (("config", "orven", "keyboard.conf"), self.EVERY_START),
+            "locale.conf": (("config", "orven", "locale.conf"), ("--status",)),
+            "input method": (("data", "fcitx5", "inputmethod", "planted.conf"), ("--status",)),
+            "system input method": (("sysroot", "usr", "share", "fcitx5", "inputmethod", "planted.conf"),
+                                    ("--status",)),
+            "rules list": (("sysroot", "usr", "share", "X11", "xkb", "rules", "evdev.lst"), ("--status",)),
+            "fcitx5 profile": (("config", "fcitx5", "profile"), ("--apply",)),
+            "fcitx5 config": (("config", "fcitx5", "config"), ("--apply",)),
+            "fcitx5 xcb.conf": (("config", "fcitx5", "conf", "xcb.conf"), ("--apply",)),
         }
-        for label, parts in files.items():
+        for label, (parts, commands) in files.items():
             for kind in KINDS:
-                for command in ("--status", "--toggle", "--apply"):
+                for command in commands:
                     with self.subTest(file=label, kind=kind, command=command):
                         w = self.world(fakes=self.FAKES)
                         w.env["ORVEN_KBD_TEST_ROOT"] = w.path("sysroot")
+                        if label != "keyboard.conf":
+                            w.write("config/orven/keyboard.conf", "LAYOUTS=us,de\n")
                         plant(w.path(*parts), kind)
                         r = w.run([ss.ARGS.kbd, command], timeout=HANG_LIMIT)
-                        self.assertIn(r.returncode, (0, 1), r.stderr)
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        # The list is the file's, or the default where keyboard.conf is bad.
+                        r = w.run([ss.ARGS.kbd, "--status"], timeout=HANG_LIMIT)
+                        want = " layouts=us\n" if label == "keyboard.conf" else " layouts=us,de\n"
+                        self.assertTrue(r.stdout.endswith(want), r.stdout)
 
 
 class Windows(ss.SuiteCase):

@@ -162,6 +162,8 @@ int tovui_text_px(const tovui_theme_data* theme, int size_step);
 // log (the test hook TOVUI_TEXT_LOG) what goes where, before it is drawn.
 // `ink` is the text's pixel box; cut: the text does not show whole.
 void tovui_note_text(cairo_t* cr, tovui_rect ink, const char* utf8, int px, bool bold, tovui_color color, bool cut);
+// Width in pixels tovui_draw_text needs to show the text uncut; 0 for none.
+int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step, bool bold);
 // `reserved` is always NULL.
 void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* reserved, const char* title,
                        const char* subtitle);

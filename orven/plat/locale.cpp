@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "base/files.h"
 #include "orven/plat/internal/dirs.h"
 #include "orven/plat/internal/files.h"
 
@@ -71,8 +72,12 @@ extern "C" bool orven_locale_code_valid(const char* code) {
 extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CODE_SIZE]) {
     orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, "auto");
     if (!path || !*path) return false;
-    std::unique_ptr<FILE, FileCloser> f(fopen(path, "re"));
+    // A FIFO or a device in its place would block or feed the start forever.
+    base::UniqueFd fd = base::open_regular_for_reading(path);
+    if (!fd) return false;
+    std::unique_ptr<FILE, FileCloser> f(fdopen(fd.get(), "r"));
     if (!f) return false;
+    fd.release();
     char line[256];
     while (fgets(line, sizeof line, f.get())) {
         size_t len = strlen(line);

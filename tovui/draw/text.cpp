@@ -165,3 +165,10 @@ extern "C" void tovui_draw_text(cairo_t* cr, const tovui_theme_data* theme, tovu
 }
 
 extern "C" int tovui_text_px(const tovui_theme_data* theme, int size_step) { return tovui::text_px(theme, size_step); }
+extern "C" int tovui_text_width(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step,
+                                bool bold) {
+    if (!cr || !utf8 || !*utf8) return 0;
+    int w = 0;
+    tovui::text_size(cr, theme, utf8, size_step, bold, &w, nullptr);
+    return w;
+}

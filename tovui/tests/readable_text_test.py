@@ -25,8 +25,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 KNOWN = [
     ("quav", "contrast"),   # amber step marker on the cursor row, f/g labels, typed number, accent fills
     ("quav", "cut"),        # text scale 1.5: browser categories and names, program pane header
-    ("kbd", "contrast"),    # selected rows, light palette codes and "Active"
-    ("kbd", "cut"),         # the fixed code column ("HANGU"; "LATAM", "MOZC" at 1.5)
 ]
 
 PALETTES = ("dark", "light")

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/lib/i18n.h"
@@ -20,29 +22,18 @@
 namespace veyla {
 namespace {
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
-bool send_command(const std::string& request, std::string* reply, int timeout_ms, const std::string& path) {
-    if (reply) reply->clear();
+// A socket connected to the daemon with both time-outs set, or an invalid
+// one with errno telling why. A path of 108 bytes or more fails with
+// ENAMETOOLONG.
+base::UniqueFd connect_to_daemon(const std::string& path, int timeout_ms) {
     const std::string target = path.empty() ? socket_path() : path;
     struct sockaddr_un addr;
-    if (target.size() > sizeof addr.sun_path - 1) return false;
-    Socket sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (sock.get() < 0) return false;
+    if (target.size() > sizeof addr.sun_path - 1) {
+        errno = ENAMETOOLONG;
+        return base::UniqueFd();
+    }
+    base::UniqueFd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock.valid()) return sock;
     struct timeval tv;
     tv.tv_sec = timeout_ms / 1000;
     tv.tv_usec = (timeout_ms % 1000) * 1000;
@@ -51,11 +42,28 @@ bool send_command(const std::string& request, std::string* reply, int timeout_ms
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, target.c_str(), target.size() + 1);
-    if (connect(sock.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) return false;
+    if (connect(sock.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        sock.reset();
+        errno = err;
+    }
+    return sock;
+}
 
+bool peer_is_own_user(int fd) {
     struct ucred cred;
     socklen_t len = sizeof cred;
-    if (getsockopt(sock.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) return false;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+}
+
+}  // namespace
+
+bool send_command(const std::string& request, std::string* reply, int timeout_ms, const std::string& path) {
+    if (reply) reply->clear();
+    const base::UniqueFd sock = connect_to_daemon(path, timeout_ms);
+    if (!sock.valid()) return false;
+
+    if (!peer_is_own_user(sock.get())) return false;
 
     std::string message = request;
     if (message.empty() || message.back() != '\n') message.push_back('\n');
@@ -79,44 +87,23 @@ bool send_command(const std::string& request, std::string* reply, int timeout_ms
     return true;
 }
 
-void parse_status_reply(const std::string& reply, StatusInfo& info) {
-    for (std::string& line : split_fields(reply, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t eq = line.find('=');
-        if (line.empty() || eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        if (key == "pid") {
-            info.pid = leading_int(value);
-        } else if (key == "ringing") {
-            info.ringing = leading_int(value) != 0;
-        } else if (key == "ringing_uid") {
-            info.ringing_uid = value;
-        } else if (key == "ringing_summary") {
-            info.ringing_summary = value;
-        } else if (key == "ringing_time") {
-            info.ringing_time = value;
-        } else if (key == "next_fire_epoch") {
-            info.next_fire_epoch = leading_int64(value);
-        } else if (key == "next_summary") {
-            info.next_summary = value;
-        } else if (key == "armed_count") {
-            info.armed_count = leading_int(value);
-        } else if (key == "snoozed_count") {
-            info.snoozed_count = leading_int(value);
-        } else if (key == "default_reminder_min") {
-            info.default_reminder_min = leading_int(value);
-        }
-    }
+bool send_request(Command command, std::string_view argument, std::string* reply, const std::string& path) {
+    return send_command(request_line(command, argument), reply, command_info(command).client_timeout_ms, path);
 }
 
 bool query_status(StatusInfo& info, const std::string& path) {
     info = StatusInfo{};
     std::string reply;
-    if (!send_command("STATUS", &reply, 600, path)) return false;
+    if (!send_request(Command::Status, {}, &reply, path)) return false;
     info.answered = true;
-    parse_status_reply(reply, info);
+    read_status_reply(reply, info);
     return true;
+}
+
+bool daemon_gone(const std::string& path) {
+    const base::UniqueFd sock = connect_to_daemon(path, 100);
+    if (!sock.valid()) return errno != EAGAIN && errno != ETIMEDOUT && errno != EINTR;
+    return !peer_is_own_user(sock.get());
 }
 
 bool daemon_running(int* pid, const std::string& path) {
@@ -129,18 +116,21 @@ bool daemon_running(int* pid, const std::string& path) {
 bool stop_daemon(int wait_ms, const std::string& path) {
     int pid = -1;
     daemon_running(&pid, path);
-    send_command("QUIT", nullptr, 400, path);
-    for (int waited = 0; waited < wait_ms; waited += 25) {
-        if (!daemon_running(nullptr, path)) return true;
+    send_request(Command::Quit, {}, nullptr, path);
+    // Timed by the clock: a daemon that does not accept makes every look
+    // take its own time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (wait_ms > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (daemon_gone(path)) return true;
         sleep_ms(25);
     }
-    if (pid <= 0) return !daemon_running(nullptr, path);
+    if (pid <= 0) return daemon_gone(path);
     kill(pid, SIGTERM);
     for (int i = 0; i < 20; ++i) {
         if (kill(pid, 0) != 0 && errno == ESRCH) return true;
         sleep_ms(25);
     }
-    return !daemon_running(nullptr, path);
+    return daemon_gone(path);
 }
 
 std::string find_daemon_binary() {
@@ -161,22 +151,13 @@ bool ensure_daemon_running(std::string* error, const std::string& path) {
         if (error) *error = tr("Cannot locate veylad binary");
         return false;
     }
-    pid_t child = fork();
-    if (child < 0) {
+    if (!spawn_detached({bin, "--foreground"})) {
         if (error) *error = tr("fork() failed starting veylad");
         return false;
     }
-    if (child == 0) {
-        setsid();
-        if (fork() != 0) _exit(0);
-        redirect_std_to_dev_null();
-        execl(bin.c_str(), bin.c_str(), "--foreground", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    wait_child_blocking(child);
     for (int i = 0; i < 40; ++i) {
         std::string reply;
-        if (send_command("PING", &reply, 100, path) && reply.find("PONG") != std::string::npos) return true;
+        if (send_request(Command::Ping, {}, &reply, path) && reply.find("PONG") != std::string::npos) return true;
         sleep_ms(25);
     }
     if (error) *error = tr("veylad did not respond after startup");

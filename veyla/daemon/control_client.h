@@ -2,33 +2,25 @@
 #ifndef VEYLA_DAEMON_CONTROL_CLIENT_H
 #define VEYLA_DAEMON_CONTROL_CLIENT_H
 
-#include <cstdint>
 #include <string>
 
-namespace veyla {
+#include "veyla/daemon/protocol.h"
 
-struct StatusInfo {
-    bool answered = false;
-    int pid = -1;
-    bool ringing = false;
-    std::string ringing_uid;
-    std::string ringing_summary;
-    std::string ringing_time;
-    int64_t next_fire_epoch = -1;
-    std::string next_summary;
-    int armed_count = 0;
-    int snoozed_count = 0;
-    int default_reminder_min = 10;
-};
+namespace veyla {
 
 // An empty socket path means the daemon's socket in the runtime directory.
 // True when the request was sent in full; `reply` (may be null) then holds
 // everything received.
 bool send_command(const std::string& request, std::string* reply, int timeout_ms, const std::string& path);
-// Fills `info` from the key=value lines of a STATUS reply.
-void parse_status_reply(const std::string& reply, StatusInfo& info);
+// send_command of a command's line with the command's own time-out.
+bool send_request(Command command, std::string_view argument, std::string* reply, const std::string& path);
 bool query_status(StatusInfo& info, const std::string& path);
 bool daemon_running(int* pid, const std::string& path);
+// No daemon of ours listens at the path. One that is alive but does not
+// accept is not gone: the kernel queues connections for it until its
+// backlog is full, and then a connection times out instead of being
+// refused.
+bool daemon_gone(const std::string& path);
 // True when the daemon is gone at the end.
 bool stop_daemon(int wait_ms, const std::string& path);
 std::string find_daemon_binary();

@@ -16,7 +16,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/io.h"
+#include "veyla/daemon/pid_lock.h"
 #include "veyla/daemon/process_util.h"
+#include "veyla/daemon/protocol.h"
 #include "veyla/daemon/wall_clock.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/event_list.h"
@@ -35,13 +38,10 @@ volatile sig_atomic_t g_pipe_write = -1;
 
 constexpr int kPruneAge = 604800;
 constexpr size_t kStatusLimit = 32;
-
-void close_fd(int& fd) {
-    if (fd != -1) {
-        close(fd);
-        fd = -1;
-    }
-}
+// How often a replaced directory is looked for until it is back.
+constexpr int kRewatchMs = 1000;
+constexpr uint32_t kWatchMask =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 void close_self_pipe() {
     int r = g_pipe_read;
@@ -53,16 +53,6 @@ void close_self_pipe() {
 }
 
 int64_t now_seconds() { return wall_clock_seconds(); }
-
-void send_all(int fd, const std::string& reply) {
-    size_t sent = 0;
-    while (sent < reply.size()) {
-        ssize_t n = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -100,16 +90,11 @@ int AlarmDaemon::start_up(int ready_fd) {
     if (!make_dirs(runtime_dir()) || !make_dirs(cfg) || !make_dirs(data)) return 1;
 
     const std::string pid_file = pid_path();
-    lock_fd = open(pid_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock_fd < 0) return 1;
-    if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        close_fd(lock_fd);
-        return 2;
-    }
+    if (const int claimed = claim_pid_file(pid_file, lock_fd); claimed != 0) return claimed;
     lock_path = pid_file;
-    if (ftruncate(lock_fd, 0) == 0) {
+    if (ftruncate(lock_fd.get(), 0) == 0) {
         std::string text = std::to_string(getpid()) + "\n";
-        ssize_t n = pwrite(lock_fd, text.data(), text.size(), 0);
+        ssize_t n = pwrite(lock_fd.get(), text.data(), text.size(), 0);
         (void)n;
     }
 
@@ -134,29 +119,25 @@ int AlarmDaemon::start_up(int ready_fd) {
     unlink(path.c_str());
     struct sockaddr_un addr;
     if (path.size() >= sizeof addr.sun_path) return 1;
-    listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd < 0) return 1;
-    set_nonblock_cloexec(listen_fd);
+    listen_fd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listen_fd.valid()) return 1;
+    set_nonblock_cloexec(listen_fd.get());
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     // The socket file is private from the moment it exists.
     mode_t old_mask = umask(0177);
-    int bound = bind(listen_fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
+    int bound = bind(listen_fd.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
     umask(old_mask);
     if (bound != 0) return 1;
     sock_path = path;
-    if (listen(listen_fd, 16) != 0) return 1;
+    if (listen(listen_fd.get(), 16) != 0) return 1;
 
-    timer_fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_fd < 0) return 1;
+    timer_fd.reset(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timer_fd.valid()) return 1;
 
-    inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_fd >= 0) {
-        const uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE;
-        config_watch = inotify_add_watch(inotify_fd, cfg.c_str(), mask);
-        if (data != cfg) data_watch = inotify_add_watch(inotify_fd, data.c_str(), mask);
-    }
+    inotify_fd.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    add_watches();
 
     reload();
     load_fired_state(state, "");
@@ -182,12 +163,13 @@ void AlarmDaemon::loop() {
             return count++;
         };
         const nfds_t pipe_slot = add(g_pipe_read);
-        const nfds_t listen_slot = add(listen_fd);
-        const nfds_t timer_slot = add(timer_fd);
-        const nfds_t watch_slot = inotify_fd != -1 ? add(inotify_fd) : count + 10;
+        const nfds_t listen_slot = add(listen_fd.get());
+        const nfds_t timer_slot = add(timer_fd.get());
+        const nfds_t watch_slot = inotify_fd.valid() ? add(inotify_fd.get()) : count + 10;
         const int notify_watch = notify_watch_fd();
         const nfds_t notify_slot = notify_watch != -1 ? add(notify_watch) : count + 10;
-        const int timeout = (player.is_playing() || ringing) ? 500 : -1;
+        int timeout = (player.is_playing() || ringing) ? 500 : -1;
+        if (watch_missing() && (timeout < 0 || timeout > kRewatchMs)) timeout = kRewatchMs;
         int ready = poll(fds, count, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -203,21 +185,18 @@ void AlarmDaemon::loop() {
                 running = false;
                 break;
             }
-            if (reload_asked) {
-                reload();
-                on_timer();
-                rearm_timer();
-            }
+            if (reload_asked) refresh();
         }
-        if (is_set(listen_slot, POLLIN)) accept_clients();
+        if (is_set(listen_slot, POLLIN)) accept_client();
         if (is_set(timer_slot, POLLIN | POLLERR)) {
             uint64_t expirations = 0;
-            ssize_t n = read(timer_fd, &expirations, sizeof expirations);
+            ssize_t n = read(timer_fd.get(), &expirations, sizeof expirations);
             (void)n;
             on_timer();
             rearm_timer();
         }
         if (is_set(watch_slot, POLLIN)) drain_watches();
+        if (watch_missing() && add_watches()) refresh();
         if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR) || notify_exit_unwatched()) on_notify_output();
         if (ringing) {
             on_timer();
@@ -243,35 +222,58 @@ void AlarmDaemon::drain_watches() {
     alignas(struct inotify_event) char buf[4096];
     bool relevant = false;
     for (;;) {
-        ssize_t n = read(inotify_fd, buf, sizeof buf);
+        ssize_t n = read(inotify_fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
             const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-            if (ev->len > 0) {
+            const bool ours = ev->wd == config_watch || ev->wd == data_watch;
+            if (ours && (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) {
+                // The directory was replaced or removed: a watch on it (a
+                // moved one still reports) is dropped, and the path is
+                // watched afresh once a directory is there again.
+                if (!(ev->mask & IN_IGNORED)) inotify_rm_watch(inotify_fd.get(), ev->wd);
+                if (ev->wd == config_watch) config_watch = -1;
+                if (ev->wd == data_watch) data_watch = -1;
+                relevant = true;
+            } else if (ev->len > 0) {
                 const char* name = ev->name;
                 if (std::strcmp(name, "config.ini") == 0 || std::strcmp(name, "calendar.ics") == 0) relevant = true;
             }
             at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
         }
     }
-    if (relevant) {
-        reload();
-        on_timer();
-        rearm_timer();
-    }
+    if (watch_missing()) add_watches();
+    if (relevant) refresh();
 }
 
-void AlarmDaemon::accept_clients() {
-    for (;;) {
-        int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        serve_client(fd);
-        close(fd);
+bool AlarmDaemon::add_watches() {
+    if (!inotify_fd.valid()) return false;
+    bool added = false;
+    const std::string cfg = config_dir();
+    const std::string data = data_dir();
+    if (config_watch == -1) {
+        config_watch = inotify_add_watch(inotify_fd.get(), cfg.c_str(), kWatchMask);
+        added = added || config_watch != -1;
     }
+    if (data_watch == -1 && data != cfg) {
+        data_watch = inotify_add_watch(inotify_fd.get(), data.c_str(), kWatchMask);
+        added = added || data_watch != -1;
+    }
+    return added;
+}
+
+bool AlarmDaemon::watch_missing() const {
+    if (!inotify_fd.valid()) return false;
+    return config_watch == -1 || (data_watch == -1 && data_dir() != config_dir());
+}
+
+void AlarmDaemon::accept_client() {
+    base::UniqueFd fd;
+    do {
+        fd.reset(accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    } while (!fd.valid() && errno == EINTR);
+    if (fd.valid()) serve_client(fd.get());
 }
 
 void AlarmDaemon::serve_client(int fd) {
@@ -284,42 +286,36 @@ void AlarmDaemon::serve_client(int fd) {
     char buf[511];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     std::string received = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    send_all(fd, handle_request(to_upper(trim_spaces(received))));
+    // SIGPIPE is ignored: a client gone before the reply only fails the write.
+    base::write_all(fd, handle_request(parse_request(received)));
 }
 
-std::string AlarmDaemon::handle_request(const std::string& request) {
-    if (request == "PING") return "PONG\n";
-    if (request == "STATUS") return status_reply();
-    if (request == "RELOAD") {
-        reload();
-        on_timer();
-        rearm_timer();
-        return "OK RELOADED\n";
-    }
-    if (request == "SNOOZE") {
-        snooze(config.snooze_min);
-        return "OK SNOOZED\n";
-    }
-    if (request.size() > 7 && request.compare(0, 7, "SNOOZE ") == 0) {
-        int n = leading_int(std::string_view(request).substr(7));
-        snooze(n >= 1 ? n : config.snooze_min);
-        return "OK SNOOZED\n";
-    }
-    if (request == "DISMISS") {
+std::string AlarmDaemon::handle_request(const Request& request) {
+    switch (request.command) {
+    case Command::Ping:
+    case Command::Unknown:
+        break;
+    case Command::Status:
+        return status_reply();
+    case Command::Reload:
+        refresh();
+        break;
+    case Command::Snooze:
+        snooze(request.minutes >= 1 ? request.minutes : config.snooze_min);
+        break;
+    case Command::Dismiss:
         stop_ring_quietly();
         rearm_timer();
-        return "OK DISMISSED\n";
-    }
-    if (request == "TEST_ALARM") {
+        break;
+    case Command::TestAlarm:
         ring_test_alarm();
         rearm_timer();
-        return "OK TEST_ALARM\n";
-    }
-    if (request == "QUIT") {
+        break;
+    case Command::Quit:
         running = false;
-        return "OK BYE\n";
+        break;
     }
-    return "ERR UNKNOWN_CMD\n";
+    return command_info(request.command).reply;
 }
 
 void AlarmDaemon::ring_test_alarm() {
@@ -344,23 +340,28 @@ void AlarmDaemon::ring_test_alarm() {
 }
 
 std::string AlarmDaemon::status_reply() {
-    const int64_t now = now_seconds();
-    std::vector<Occurrence> upcoming = upcoming_occurrences(state, events, config, now, kStatusLimit);
+    const std::vector<Occurrence> upcoming = upcoming_occurrences(state, events, config, now_seconds(), kStatusLimit);
     const Event& ev = ringing_occurrence.event;
-    std::string time_text;
-    if (ringing) time_text = ev.all_day ? "All Day" : format_hhmm(ev.start_hour, ev.start_minute);
-    std::string out;
-    out += "pid=" + std::to_string(getpid()) + "\n";
-    out += std::string("ringing=") + (ringing ? "1" : "0") + "\n";
-    out += "ringing_uid=" + single_line(ev.uid) + "\n";
-    out += "ringing_summary=" + single_line(ev.summary) + "\n";
-    out += "ringing_time=" + time_text + "\n";
-    out += "default_reminder_min=" + std::to_string(config.default_reminder_min) + "\n";
-    out += "armed_count=" + std::to_string(upcoming.size()) + "\n";
-    out += "snoozed_count=" + std::to_string(state.snoozes.size()) + "\n";
-    out += "next_fire_epoch=" + std::to_string(upcoming.empty() ? -1 : upcoming[0].fire_time) + "\n";
-    out += "next_summary=" + (upcoming.empty() ? std::string() : single_line(upcoming[0].event.summary)) + "\n";
-    return out;
+    StatusInfo info;
+    info.pid = getpid();
+    info.ringing = ringing;
+    info.ringing_uid = ev.uid;
+    info.ringing_summary = ev.summary;
+    if (ringing) info.ringing_time = ev.all_day ? "All Day" : format_hhmm(ev.start_hour, ev.start_minute);
+    info.default_reminder_min = config.default_reminder_min;
+    info.armed_count = static_cast<int>(upcoming.size());
+    info.snoozed_count = static_cast<int>(state.snoozes.size());
+    if (!upcoming.empty()) {
+        info.next_fire_epoch = upcoming[0].fire_time;
+        info.next_summary = upcoming[0].event.summary;
+    }
+    return write_status_reply(info);
+}
+
+void AlarmDaemon::refresh() {
+    reload();
+    on_timer();
+    rearm_timer();
 }
 
 void AlarmDaemon::reload() {
@@ -371,36 +372,40 @@ void AlarmDaemon::reload() {
 }
 
 void AlarmDaemon::rearm_timer() {
-    if (timer_fd == -1) return;
+    if (!timer_fd.valid()) return;
     const int64_t now = last_due_check > 0 ? last_due_check : now_seconds();
     int64_t next = next_fire_time(state, events, config, now);
     if (ringing && ring_deadline > 0) {
         if (next <= 0 || ring_deadline < next) next = ring_deadline;
     } else if (next <= 0) {
         struct itimerspec off{};
-        timerfd_settime(timer_fd, 0, &off, nullptr);
+        timerfd_settime(timer_fd.get(), 0, &off, nullptr);
         return;
     }
     struct itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(next > now ? next : now + 1);
     at.it_value.tv_nsec = 0;
-    timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
+    timerfd_settime(timer_fd.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
 }
 
 void AlarmDaemon::shutdown() {
     player.stop();
     stop_notification(true);
-    close_fd(timer_fd);
-    close_fd(inotify_fd);
-    close_fd(listen_fd);
+    timer_fd.reset();
+    inotify_fd.reset();
+    config_watch = -1;
+    data_watch = -1;
+    listen_fd.reset();
     if (!sock_path.empty()) {
         unlink(sock_path.c_str());
         sock_path.clear();
     }
-    if (lock_fd != -1) {
+    if (lock_fd.valid()) {
+        // Removed while still locked: a start waiting for the lock finds
+        // the file gone once it gets it, and tries again.
         unlink(lock_path.c_str());
-        flock(lock_fd, LOCK_UN);
-        close_fd(lock_fd);
+        flock(lock_fd.get(), LOCK_UN);
+        lock_fd.reset();
     }
     close_self_pipe();
 }

@@ -10,8 +10,10 @@
 #include "veyla/daemon/audio_player.h"
 #include "veyla/daemon/fired_state.h"
 #include "veyla/daemon/occurrence.h"
+#include "veyla/daemon/protocol.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/event.h"
+#include "base/unique_fd.h"
 
 namespace veyla {
 
@@ -28,6 +30,9 @@ public:
     int run(int ready_fd);
     void reload();
     void rearm_timer();
+    // Reload, ring what is due, re-arm the timer: what every change of the
+    // settings or the calendar asks for.
+    void refresh();
     // Releases every resource; safe to call more than once.
     void shutdown();
 
@@ -43,12 +48,19 @@ private:
     int start_up(int ready_fd);
     void loop();
     void drain_self_pipe(bool& quit, bool& reload);
-    void accept_clients();
+    // One connection per call, so signals, the timer and the watches are
+    // looked at between any two clients.
+    void accept_client();
     void serve_client(int fd);
-    std::string handle_request(const std::string& request);
+    std::string handle_request(const Request& request);
     std::string status_reply();
     void ring_test_alarm();
     void drain_watches();
+    // Watches the configuration and the data directory, each that is not
+    // watched yet; true when any watch was added.
+    bool add_watches();
+    // A watched directory was moved or deleted and is not back yet.
+    bool watch_missing() const;
     // Ends the popup process: SIGTERM, a short bounded wait, then SIGKILL.
     void end_popup_process();
     // Reads what the popup printed, keeping only the start; true once its
@@ -62,10 +74,10 @@ private:
     bool notify_exit_unwatched() const;
     void stop_ring_quietly();
 
-    int lock_fd = -1;
-    int listen_fd = -1;
-    int timer_fd = -1;
-    int inotify_fd = -1;
+    base::UniqueFd lock_fd;
+    base::UniqueFd listen_fd;
+    base::UniqueFd timer_fd;
+    base::UniqueFd inotify_fd;
     int config_watch = -1;
     int data_watch = -1;
     std::string sock_path;

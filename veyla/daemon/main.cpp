@@ -1,6 +1,5 @@
 // veylad: the Veyla alarm daemon and the command-line client of a running
 // daemon.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/i18n.h"
+#include "veyla/lib/process.h"
 
 namespace {
 
@@ -50,15 +50,13 @@ int run_foreground() {
 int run_daemonized() {
     int fds[2];
     if (pipe(fds) != 0) return 1;
-    pid_t child = fork();
-    if (child < 0) {
+    switch (fork_detached()) {
+    case ForkSide::failed:
         close(fds[0]);
         close(fds[1]);
         return 1;
-    }
-    if (child > 0) {
+    case ForkSide::caller: {
         close(fds[1]);
-        wait_child_blocking(child);
         char byte = 0;
         ssize_t n;
         do {
@@ -67,10 +65,10 @@ int run_daemonized() {
         close(fds[0]);
         return n == 1 && byte == '1' ? 0 : 1;
     }
+    case ForkSide::detached:
+        break;
+    }
     close(fds[0]);
-    setsid();
-    if (fork() != 0) _exit(0);
-    redirect_std_to_dev_null();
     int result;
     {
         AlarmDaemon daemon;
@@ -81,8 +79,13 @@ int run_daemonized() {
 
 int print_status() {
     StatusInfo info;
-    if (!query_status(info, "")) {
+    if (!query_status(info, "") && daemon_gone("")) {
         std::puts(tr("veylad: stopped"));
+        return 1;
+    }
+    // A daemon that is there but sends no status cannot be called running.
+    if (info.pid <= 0) {
+        std::puts(tr("veylad: not responding"));
         return 1;
     }
     std::printf(tr("veylad: running (pid %d)\n"), info.pid);
@@ -103,9 +106,9 @@ int print_status() {
     return 0;
 }
 
-int send_request(const std::string& request) {
+int send_control_request(Command command, const std::string& argument = "") {
     std::string reply;
-    if (!send_command(request, &reply, 800, "")) {
+    if (!send_request(command, argument, &reply, "")) {
         std::fprintf(stderr, "%s\n", tr("veylad is not running"));
         return 1;
     }
@@ -114,7 +117,7 @@ int send_request(const std::string& request) {
 }
 
 int stop() {
-    if (!daemon_running(nullptr, "")) {
+    if (!daemon_running(nullptr, "") && daemon_gone("")) {
         std::puts(tr("veylad is not running"));
         return 0;
     }
@@ -177,13 +180,13 @@ int main(int argc, char** argv) {
     case Mode::Status:
         return print_status();
     case Mode::Reload:
-        return send_request("RELOAD");
+        return send_control_request(Command::Reload);
     case Mode::Snooze:
-        return send_request(argument.empty() ? "SNOOZE" : "SNOOZE " + argument);
+        return send_control_request(Command::Snooze, argument);
     case Mode::Dismiss:
-        return send_request("DISMISS");
+        return send_control_request(Command::Dismiss);
     case Mode::Test:
-        return send_request("TEST_ALARM");
+        return send_control_request(Command::TestAlarm);
     case Mode::Stop:
         return stop();
     case Mode::WriteSound: {

@@ -13,15 +13,6 @@
 
 namespace veyla {
 
-void redirect_std_to_dev_null() {
-    int fd = open("/dev/null", O_RDWR);
-    if (fd < 0) return;
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    if (fd > 2) close(fd);
-}
-
 void sleep_ms(int ms) {
     struct timespec ts;
     ts.tv_sec = ms / 1000;
@@ -65,24 +56,6 @@ bool find_in_path(const std::string& name, std::string& out) {
         }
     }
     return false;
-}
-
-void spawn_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t child = fork();
-    if (child < 0) return;
-    if (child == 0) {
-        setsid();
-        pid_t grandchild = fork();
-        if (grandchild != 0) _exit(0);
-        redirect_std_to_dev_null();
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    wait_child_blocking(child);
 }
 
 }  // namespace veyla

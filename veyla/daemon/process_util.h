@@ -3,13 +3,12 @@
 #define VEYLA_DAEMON_PROCESS_UTIL_H
 
 #include <string>
-#include <vector>
+
+// spawn_detached and redirect_std_to_dev_null, for the player, the popup
+// tool and the organizer.
+#include "veyla/lib/process.h"
 
 namespace veyla {
-
-// Puts /dev/null on descriptors 0, 1 and 2; they stay inherited when it
-// cannot be opened. For use in a freshly forked child.
-void redirect_std_to_dev_null();
 
 void sleep_ms(int ms);
 
@@ -25,10 +24,6 @@ bool is_executable_file(const std::string& path);
 // Each non-empty PATH element + "/" + name; the first executable regular
 // file wins.
 bool find_in_path(const std::string& name, std::string& out);
-
-// Starts a command in its own session through a short-lived intermediate
-// process, so it is re-parented away at once. argv[0] goes to execvp.
-void spawn_detached(const std::vector<std::string>& argv);
 
 }  // namespace veyla
 

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "base/text.h"
+
 #include "veyla/lib/date.h"
 #include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
@@ -16,13 +18,6 @@ bool is_digit(char c) {
 
 bool is_blank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 int clamp_int(int v, int lo, int hi) {
@@ -300,8 +295,8 @@ std::string decode_quoted_printable(std::string_view value) {
             continue;
         }
         if (i + 1 == value.size()) break;
-        if (i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2])));
+        if (i + 2 < value.size() && base::hex_digit_value(value[i + 1]) >= 0 && base::hex_digit_value(value[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(base::hex_digit_value(value[i + 1]) * 16 + base::hex_digit_value(value[i + 2])));
             i += 2;
         } else {
             out.push_back('=');

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text.h"
+
 #include "veyla/lib/config.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/files.h"
@@ -14,10 +16,6 @@ namespace {
 
 constexpr std::size_t kFirstPiece = 74;
 constexpr std::size_t kLaterPiece = 73;
-
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 std::string date_time(int year, int month, int day, int hour, int minute) {
     const int h = hour < 0 ? 0 : (hour > 23 ? 23 : hour);
@@ -168,8 +166,7 @@ void write_folded_line(std::string& out, std::string_view text) {
             out.append("\r\n");
             return;
         }
-        std::size_t cut = pos + limit;
-        while (cut > pos && is_continuation(text[cut])) --cut;
+        std::size_t cut = pos + base::utf8_prefix_length(text.substr(pos), limit);
         if (cut == pos) cut = pos + limit;
         if (!first) out.push_back(' ');
         out.append(text.substr(pos, cut - pos));

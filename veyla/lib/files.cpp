@@ -1,21 +1,19 @@
 #include "veyla/lib/files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/files.h"
+#include "base/io.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/paths.h"
-#include "veyla/lib/unique_fd.h"
 
 namespace veyla {
 
 namespace {
-
-std::atomic<unsigned long long> temp_name_counter{1};
 
 void set_error(std::string* error, const char* msgid, const std::string& detail) {
     if (error) *error = std::string(tr(msgid)) + detail;
@@ -29,38 +27,14 @@ bool private_dir_acceptable(const std::string& path) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool make_one_dir(const std::string& w, bool is_private_target) {
-    if (is_private_target) {
-        if (mkdir(w.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        return private_dir_acceptable(w);
-    }
-    struct stat st {};
-    if (stat(w.c_str(), &st) != 0) {
-        if (mkdir(w.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        return true;
-    }
-    return S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 bool make_dirs(const std::string& path) {
     if (path.empty()) return false;
-    const bool is_private = path == private_runtime_fallback();
-    std::string w = path[0] == '/' ? "/" : "";
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t slash = path.find('/', pos);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > pos) {
-            if (!w.empty() && w.back() != '/') w.push_back('/');
-            w.append(path, pos, slash - pos);
-            const bool last = path.find_first_not_of('/', slash) == std::string::npos;
-            if (!make_one_dir(w, is_private && last)) return false;
-        }
-        pos = slash + 1;
-    }
-    return true;
+    if (path != private_runtime_fallback()) return base::mkdir_p(path, 0755);
+    if (!base::mkdir_parents(path, 0755)) return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return private_dir_acceptable(path);
 }
 
 bool ensure_parent_dir(const std::string& path) {
@@ -71,22 +45,17 @@ bool ensure_parent_dir(const std::string& path) {
 
 bool read_file(const std::string& path, std::string& content, std::string* error) {
     content.clear();
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+    // Only a regular file is read: a FIFO would hang the reader in open(),
+    // a link to a device would feed it forever.
+    base::UniqueFd fd = base::open_regular_for_reading(path);
+    if (!fd) {
         set_error(error, "Cannot open file: ", path);
         return false;
     }
     std::string data;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd.get(), buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            set_error(error, "Read error on file: ", path);
-            return false;
-        }
-        data.append(buf, static_cast<std::size_t>(n));
+    if (!base::read_all(fd.get(), data, std::numeric_limits<std::size_t>::max())) {
+        set_error(error, "Read error on file: ", path);
+        return false;
     }
     content = std::move(data);
     return true;
@@ -97,49 +66,30 @@ bool write_file_atomic(const std::string& path, std::string_view content, std::s
         set_error(error, "Cannot create directory for: ", path);
         return false;
     }
-    const unsigned long long n = temp_name_counter.fetch_add(1);
-    const std::string temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(n);
-
+    base::ReplaceOptions options;
+    options.mode = 0644;
     // A file saved over keeps its permission bits, so a private calendar
     // stays private.
-    struct stat old {};
-    const bool keep_mode = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-    UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.valid()) {
-        set_error(error, "Cannot write temporary file: ", std::strerror(errno));
-        return false;
+    options.keep_mode = true;
+    options.sync_data = true;
+    const base::ReplaceResult r = base::replace_file(path, content, options);
+    if (r) return true;
+    const char* msgid = "Write error: ";
+    switch (r.failed) {
+    case base::ReplaceStep::create:
+        msgid = "Cannot write temporary file: ";
+        break;
+    case base::ReplaceStep::close:
+        msgid = "Close error: ";
+        break;
+    case base::ReplaceStep::rename:
+        msgid = "Rename error: ";
+        break;
+    default:
+        break;
     }
-    const auto fail = [&](const char* msgid, int err) {
-        fd.reset();
-        unlink(temp.c_str());
-        set_error(error, msgid, std::strerror(err));
-        return false;
-    };
-    if (keep_mode && fchmod(fd.get(), old.st_mode & 0777) != 0) return fail("Write error: ", errno);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t w = write(fd.get(), content.data() + done, content.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return fail("Write error: ", errno);
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (fsync(fd.get()) != 0) return fail("Write error: ", errno);
-    if (fd.close() != 0) {
-        const int err = errno;
-        unlink(temp.c_str());
-        set_error(error, "Close error: ", std::strerror(err));
-        return false;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        unlink(temp.c_str());
-        set_error(error, "Rename error: ", std::strerror(err));
-        return false;
-    }
-    return true;
+    set_error(error, msgid, std::strerror(r.error));
+    return false;
 }
 
 }  // namespace veyla

@@ -13,11 +13,13 @@ namespace veyla {
 bool make_dirs(const std::string& path);
 // Makes the directory that will hold `path` exist.
 bool ensure_parent_dir(const std::string& path);
-// Whole file as bytes; content is empty on failure.
+// Whole file as bytes; content is empty on failure. Anything but a regular
+// file is refused as one that cannot be opened.
 bool read_file(const std::string& path, std::string& content, std::string* error = nullptr);
 // Writes to a temporary file beside the target, syncs it and renames it over
 // the target: readers see the old or the new file, never a partial one. A new
-// file gets mode 0644; an existing target keeps its permission bits.
+// file gets mode 0644; an existing target keeps its permission bits. The
+// temporary name cannot collide with a file left by a crashed process.
 bool write_file_atomic(const std::string& path, std::string_view content,
                        std::string* error = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "base/text.h"
+
 namespace veyla {
 
 namespace {
@@ -20,10 +22,6 @@ bool is_collapse_byte(unsigned char c) {
 
 bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
-}
-
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 char upper_ascii(char c) {
@@ -67,12 +65,7 @@ Int parse_leading(std::string_view text, Int lo, Int hi) {
 }  // namespace
 
 std::string_view trim_view(std::string_view text) {
-    std::size_t b = 0;
-    while (b < text.size() && is_trim_space(static_cast<unsigned char>(text[b]))) ++b;
-    if (b == text.size()) return std::string_view();
-    std::size_t e = text.size();
-    while (e > b && is_trim_space(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
+    return base::trim(text);
 }
 
 std::string trim_spaces(std::string_view text) {
@@ -80,9 +73,7 @@ std::string trim_spaces(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower_ascii(c);
-    return out;
+    return base::ascii_lower(text);
 }
 
 std::string to_upper(std::string_view text) {
@@ -92,10 +83,7 @@ std::string to_upper(std::string_view text) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
+    return base::equals_icase(a, b);
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -107,9 +95,7 @@ bool iends_with(std::string_view text, std::string_view suffix) {
 }
 
 bool icontains(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > haystack.size()) return false;
-    return to_lower(haystack).find(to_lower(needle)) != std::string::npos;
+    return base::contains_icase(haystack, needle);
 }
 
 std::size_t utf8_prev_boundary(std::string_view text, std::size_t index) {

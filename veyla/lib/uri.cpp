@@ -1,12 +1,10 @@
 #include "veyla/lib/uri.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "veyla/lib/i18n.h"
+#include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -20,19 +18,6 @@ bool is_mail_plain(unsigned char c) {
 
 void set_error(std::string* error, const char* msgid) {
     if (error) *error = tr(msgid);
-}
-
-// Runs in the grandchild after fork: only async-signal-safe calls.
-[[noreturn]] void exec_opener(const char* program, char* const argv[]) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-        dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
-        if (null_fd > STDERR_FILENO) close(null_fd);
-    }
-    execv(program, argv);
-    _exit(127);
 }
 
 }  // namespace
@@ -129,25 +114,12 @@ bool open_uri(const std::string& uri, std::string* error) {
         }
         use_gio = true;
     }
-    // Everything the children need is prepared before fork.
-    std::string arg0 = use_gio ? "gio" : "xdg-open";
-    std::string open_word = "open";
-    char* argv_gio[] = {arg0.data(), open_word.data(), u.data(), nullptr};
-    char* argv_xdg[] = {arg0.data(), u.data(), nullptr};
-    char* const* argv = use_gio ? argv_gio : argv_xdg;
-
-    const pid_t child = fork();
-    if (child < 0) {
+    // The opener found on PATH is the one the detached start finds there.
+    std::vector<std::string> argv = use_gio ? std::vector<std::string>{"gio", "open", u}
+                                            : std::vector<std::string>{"xdg-open", u};
+    if (!spawn_detached(argv)) {
         set_error(error, "Failed to fork URI launcher");
         return false;
-    }
-    if (child == 0) {
-        setsid();
-        // The opener is a grandchild: never our child, never a zombie of ours.
-        if (fork() == 0) exec_opener(program.c_str(), argv);
-        _exit(0);
-    }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     return true;
 }

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "orven/kbd/fcitx5_files.h"
-#include "orven/kbd/keyboard_config.h"
-#include "orven/kbd/layout_name.h"
-#include "orven/kbd/rules_names.h"
+#include "orven/kbd/core/keyboard_config.h"
+#include "orven/kbd/core/layout_name.h"
+#include "orven/kbd/core/rules_names.h"
+#include "orven/kbd/files/fcitx5_files.h"
+#include "orven/kbd/files/keyboard_conf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

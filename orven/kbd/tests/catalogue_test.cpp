@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/catalogue.h"
+#include "orven/kbd/core/catalogue.h"
 #include "orven/kbd/tests/temp_home.h"
 
 namespace kbd {
@@ -28,7 +28,7 @@ const kbd_catalog_item* find(const kbd_app& app, const std::string& layout) { re
 class Catalogue : public ::testing::Test {
 protected:
     temp_home home;
-    std::string sys() const { return home.root() + "/sysroot"; }
+    std::string sys() const { return home.sysroot(); }
     std::string im_dir() const { return sys() + "/usr/share/fcitx5/inputmethod"; }
 };
 
@@ -80,7 +80,7 @@ TEST_F(Catalogue, Fcitx5InputMethods) {
     write(im_dir() + "/notes.txt", "[InputMethod]\nUniqueName=txt\n");
     // Later directories add nothing already listed.
     write(sys() + "/usr/local/share/fcitx5/inputmethod/mozc.conf", "[InputMethod]\nName=mozc\n");
-    write(home.root() + "/data/fcitx5/inputmethod/hangul.conf",
+    write(home.data() + "/fcitx5/inputmethod/hangul.conf",
           "# Korean\n[InputMethod]\nUniqueName=hangul\nName=Hangul\n");
 
     kbd_app app;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "orven/kbd/fcitx5_files.h"
+#include "orven/kbd/files/fcitx5_files.h"
 
 namespace kbd {
 namespace {

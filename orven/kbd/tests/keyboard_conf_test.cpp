@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "orven/kbd/keyboard_config.h"
-#include "orven/kbd/text_util.h"
+#include "orven/kbd/core/keyboard_config.h"
+#include "orven/kbd/core/text_util.h"
+#include "orven/kbd/files/keyboard_conf.h"
 #include "orven/kbd/tests/temp_home.h"
 
 namespace kbd {
@@ -26,23 +27,23 @@ kbd_config parsed(const std::string& text) {
 TEST(KeyboardConf, ReadingTable) {
     struct row {
         const char* text;
-        int backend;
+        backend_choice backend;
         std::vector<std::string> expected;
     };
     const std::vector<row> rows = {
-        {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", backend_auto, {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
-        {"LAYOUTS=\n", backend_auto, {"us"}},
-        {"LAYOUTS=xx..yy,,us\n", backend_auto, {"us"}},
-        {"BACKEND=XKB\nLAYOUTS=de\n", backend_auto, {"de"}},
-        {"BACKEND=xkb\n", backend_xkb, {"us"}},
-        {"BACKEND='fcitx5'\r\n", backend_fcitx5, {"us"}},
-        {"#LAYOUTS=de\nLAYOUTS\n", backend_auto, {"us"}},
-        {"LAYOUTS=de\nLAYOUTS=fr,ru\n", backend_auto, {"fr", "ru"}},
-        {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", backend_auto,
+        {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", backend_choice::automatic, {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
+        {"LAYOUTS=\n", backend_choice::automatic, {"us"}},
+        {"LAYOUTS=xx..yy,,us\n", backend_choice::automatic, {"us"}},
+        {"BACKEND=XKB\nLAYOUTS=de\n", backend_choice::automatic, {"de"}},
+        {"BACKEND=xkb\n", backend_choice::xkb, {"us"}},
+        {"BACKEND='fcitx5'\r\n", backend_choice::fcitx5, {"us"}},
+        {"#LAYOUTS=de\nLAYOUTS\n", backend_choice::automatic, {"us"}},
+        {"LAYOUTS=de\nLAYOUTS=fr,ru\n", backend_choice::automatic, {"fr", "ru"}},
+        {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", backend_choice::automatic,
          {"a", "b", "c", "d", "e", "f", "g", "h"}},
-        {"LAYOUTS=\"de\n", backend_auto, {"us"}},  // unmatched quote: '"de' is no layout
-        {"layouts=de\n", backend_auto, {"us"}},
-        {"LAYOUTS=de,de,fr", backend_auto, {"de", "fr"}},
+        {"LAYOUTS=\"de\n", backend_choice::automatic, {"us"}},  // unmatched quote: '"de' is no layout
+        {"layouts=de\n", backend_choice::automatic, {"us"}},
+        {"LAYOUTS=de,de,fr", backend_choice::automatic, {"de", "fr"}},
     };
     for (const row& r : rows) {
         const kbd_config config = parsed(r.text);
@@ -56,7 +57,7 @@ TEST(KeyboardConf, LongLineIsOneLine) {
     const std::string text = "# " + std::string(1021, 'x') + "LAYOUTS=de\nBACKEND=xkb\n";
     const kbd_config config = parsed(text);
     EXPECT_EQ(config.layouts, std::vector<std::string>{"us"});
-    EXPECT_EQ(config.backend, backend_xkb);
+    EXPECT_EQ(config.backend, backend_choice::xkb);
 }
 
 TEST(KeyboardConf, SeedFromRules) {
@@ -75,24 +76,24 @@ TEST(KeyboardConf, SeedFromRules) {
     for (const row& r : rows) {
         kbd_config config;
         orven_kbd_cfg_init_default(config);
-        config.backend = backend_xkb;
+        config.backend = backend_choice::xkb;
         seed_from_rules(config, r.layouts, r.variants);
         EXPECT_EQ(config.layouts, r.expected) << r.layouts;
-        EXPECT_EQ(config.backend, backend_xkb);
+        EXPECT_EQ(config.backend, backend_choice::xkb);
     }
 }
 
 TEST(KeyboardConf, SaveWritesExactText) {
     temp_home home;
     kbd_config config;
-    config.backend = backend_xkb;
+    config.backend = backend_choice::xkb;
     config.layouts = {"us", "de"};
     ASSERT_TRUE(save_keyboard_config(config));
     const std::string path = home.config() + "/orven/keyboard.conf";
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,de\n");
     EXPECT_EQ(home.leftovers(home.config() + "/orven"), std::vector<std::string>{"keyboard.conf"});
 
-    config.backend = backend_auto;
+    config.backend = backend_choice::automatic;
     config.layouts = {"fcitx5:mozc"};
     ASSERT_TRUE(save_keyboard_config(config));
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=fcitx5:mozc\n");
@@ -130,7 +131,8 @@ TEST(KeyboardConf, SaveOfEmptyListFails) {
 
 TEST(KeyboardConf, PathFollowsXdgThenHome) {
     temp_home home;
-    EXPECT_EQ(keyboard_conf_path(), home.config() + "/orven/keyboard.conf");
+    ::setenv("XDG_CONFIG_HOME", (home.root() + "/xdg").c_str(), 1);
+    EXPECT_EQ(keyboard_conf_path(), home.root() + "/xdg/orven/keyboard.conf");
     ::setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(keyboard_conf_path(), home.root() + "/.config/orven/keyboard.conf");
     ::setenv("XDG_CONFIG_HOME", std::string(600, 'x').c_str(), 1);

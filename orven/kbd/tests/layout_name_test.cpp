@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "orven/kbd/keyboard_config.h"
-#include "orven/kbd/layout_name.h"
+#include "orven/kbd/core/keyboard_config.h"
+#include "orven/kbd/core/layout_name.h"
 
 namespace kbd {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "orven/kbd/rules_names.h"
+#include "orven/kbd/core/rules_names.h"
 
 namespace kbd {
 namespace {

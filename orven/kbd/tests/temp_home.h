@@ -1,54 +1,36 @@
-// A private HOME and XDG tree for one test, removed afterwards; the
-// environment variables are restored on destruction.
+// The shared private home, plus what the keyboard manager's tests change
+// beyond it: the fixture root of the system paths, and PATH (restored
+// afterwards).
 #ifndef ORVEN_KBD_TESTS_TEMP_HOME_H
 #define ORVEN_KBD_TESTS_TEMP_HOME_H
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <initializer_list>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/fixtures.h"
+
 namespace kbd {
+
+inline std::optional<std::string> env_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
 
 class temp_home {
 public:
-    temp_home() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orven-kbd-test-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(config());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "ORVEN_KBD_TEST_ROOT", "PATH"}) {
-            const char* value = ::getenv(name);
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        ::setenv("HOME", root_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        ::setenv("ORVEN_KBD_TEST_ROOT", (root_ + "/sysroot").c_str(), 1);
-    }
-    ~temp_home() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    temp_home(const temp_home&) = delete;
-    temp_home& operator=(const temp_home&) = delete;
+    temp_home() { std::filesystem::create_directories(config()); }
 
-    const std::string& root() const { return root_; }
-    std::string config() const { return root_ + "/config"; }
+    const std::string& root() const { return home_.path(); }
+    std::string config() const { return home_.file(".config"); }
+    std::string data() const { return home_.file(".local/share"); }
+    std::string sysroot() const { return home_.file("sysroot"); }
 
     // Sorted names in a directory.
-    std::vector<std::string> leftovers(const std::string& dir) const {
+    static std::vector<std::string> leftovers(const std::string& dir) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             names.push_back(entry.path().filename().string());
@@ -58,8 +40,9 @@ public:
     }
 
 private:
-    std::string root_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    testing_support::PrivateHome home_;
+    testing_support::ScopedEnv sysroot_{"ORVEN_KBD_TEST_ROOT", home_.file("sysroot")};
+    testing_support::ScopedEnv path_{"PATH", env_value("PATH")};
 };
 
 }  // namespace kbd

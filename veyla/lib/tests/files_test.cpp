@@ -124,8 +124,22 @@ TEST(Files, ReadFile) {
     std::ofstream(tmp.file("bin"), std::ios::binary) << bytes;
     EXPECT_TRUE(read_file(tmp.file("bin"), content));
     EXPECT_EQ(content, bytes);
-    EXPECT_FALSE(read_file(tmp.str(), content, &error));
-    EXPECT_EQ(error, "Read error on file: " + tmp.str());
+}
+
+// Nothing but a regular file is read: a FIFO would hang the reader, a link
+// to a device would feed it forever. Each is a file that cannot be opened.
+TEST(Files, ReadFileRefusesWhatIsNotARegularFile) {
+    TempDir tmp;
+    ASSERT_EQ(mkfifo(tmp.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tmp.file("zero"));
+    fs::create_directory(tmp.file("dir"));
+    for (const std::string name : {"fifo", "zero", "dir"}) {
+        std::string content = "stale";
+        std::string error;
+        EXPECT_FALSE(read_file(tmp.file(name), content, &error)) << name;
+        EXPECT_EQ(error, "Cannot open file: " + tmp.file(name));
+        EXPECT_TRUE(content.empty()) << name;
+    }
 }
 
 TEST(Files, WriteAtomicCreatesDirectoryAndFile) {
@@ -157,49 +171,30 @@ TEST(Files, WriteAtomicKeepsPermissionsOfExistingFile) {
     EXPECT_EQ(mode_of(path), 0640u);
 }
 
-// Runs in a freshly started copy of this test program (the "threadsafe"
-// death-test style re-executes it), so the name counter starts at 1.
-// The first write of a process uses the temporary name ending in .1, the
-// second the one ending in .2.
-bool temporary_names_count_from_one() {
-    TempDir tmp;
-    const std::string target = tmp.file("t.ics");
-    // A directory on the second name makes the second call fail there.
-    const std::string second = target + ".tmp." + std::to_string(getpid()) + ".2";
-    fs::create_directory(second);
-    std::string error;
-    const bool first_ok = write_file_atomic(target, "one", &error);
-    const bool second_ok = write_file_atomic(target, "two", &error);
-    fs::remove(second);
-    const bool third_ok = write_file_atomic(target, "three", nullptr);
-    std::string content;
-    return first_ok && !second_ok && third_ok && read_file(target, content) && content == "three" &&
-           error.rfind("Cannot write temporary file: ", 0) == 0;
-}
-
-// The "threadsafe" death-test style runs the check in a freshly started copy
-// of this program, whose name counter has not been used yet.
-TEST(Files, WriteAtomicTemporaryNamesCountFromOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(temporary_names_count_from_one() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(Files, WriteAtomicDoesNotFollowPlantedSymlink) {
+// Files left by a crashed process, on every temporary name a counter
+// would give (and links among them), never block a save nor are written
+// through.
+TEST(Files, WriteAtomicIgnoresLeftoverTemporaryFiles) {
     TempDir tmp;
     const std::string target = tmp.file("cal.ics");
     const std::string victim = tmp.file("victim");
     std::ofstream(victim) << "keep";
-    // Plant links on a run of upcoming temporary names.
     const std::string prefix = target + ".tmp." + std::to_string(getpid()) + ".";
-    for (int n = 1; n < 2000; ++n) fs::create_symlink(victim, prefix + std::to_string(n));
+    for (int n = 0; n < 2000; ++n) {
+        if (n % 2) fs::create_symlink(victim, prefix + std::to_string(n));
+        else std::ofstream(prefix + std::to_string(n)) << "left over";
+    }
+    std::ofstream(target + ".tmp") << "left over";
     for (int i = 0; i < 5; ++i) {
         std::string error;
-        EXPECT_FALSE(write_file_atomic(target, "payload", &error));
-        EXPECT_EQ(error, std::string("Cannot write temporary file: ") + std::strerror(EEXIST));
+        EXPECT_TRUE(write_file_atomic(target, "payload " + std::to_string(i), &error)) << error;
     }
     std::string content;
+    ASSERT_TRUE(read_file(target, content));
+    EXPECT_EQ(content, "payload 4");
     ASSERT_TRUE(read_file(victim, content));
     EXPECT_EQ(content, "keep");
+    EXPECT_EQ(files_in(tmp), 2 + 2000 + 1);  // nothing of ours left beside them
 }
 
 TEST(Files, WriteAtomicRenameOntoDirectoryFails) {

@@ -155,4 +155,4 @@ class Apply(kbd_env.KbdTestCase):
 
 
 if __name__ == "__main__":
-    kbd_env.main()
+    kbd_env.main("xprobe")

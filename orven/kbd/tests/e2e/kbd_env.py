@@ -21,9 +21,9 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "tovui" / "testing"))
-import xsession  # noqa: E402
-wait_for = xsession.wait_for
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
+import suite_support as ss  # noqa: E402
+wait_for = ss.wait_for
 
 FAKE_SCRIPT = r"""#!/bin/sh
 name=${0##*/}
@@ -272,22 +272,19 @@ def deadline_sensitive(test):
 class KbdTestCase(unittest.TestCase):
     """Each test gets a fresh world, and its own X server when `with_x`."""
 
-    program = None  # orven-kbd, from the command line
-    xprobe = None   # the X probe helper, from the command line
     with_x = False
     screen = (640, 480)
 
     def setUp(self):
+        self.program = ss.ARGS.kbd  # orven-kbd and the X probe helper, from the command line
+        self.xprobe = getattr(ss.ARGS, "xprobe", None)
         self.w = KbdWorld(self.program)
         self.addCleanup(self.w.close)
         if self.with_x:
-            self.xs = xsession.XSession(*self.screen).start()
+            self.xs = ss.XSession(*self.screen).start()
             self.addCleanup(self.xs.close)
 
 
-def main():
-    """Runs a test file: `script.py ORVEN_KBD [XPROBE] [unittest args]`."""
-    KbdTestCase.program = sys.argv.pop(1)
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        KbdTestCase.xprobe = sys.argv.pop(1)
-    unittest.main()
+def main(*programs):
+    """Runs a test file: `script.py --kbd ORVEN_KBD [--xprobe XPROBE] [unittest args]`."""
+    ss.main("kbd", *programs)

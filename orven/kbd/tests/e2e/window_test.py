@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kbd_env  # noqa: E402
-from kbd_env import xsession  # noqa: E402
+from kbd_env import ss  # noqa: E402
 
 
 # Centres of the controls in the 900x480 window at scale 1.
@@ -41,7 +41,7 @@ class Window(kbd_env.KbdTestCase):
 
     def catalogue_pixels(self):
         """The catalogue list as last painted."""
-        shot = xsession.read_png(self.xs.screenshot(self.app))
+        shot = ss.read_png(self.xs.screenshot(self.app))
         return [bytes(row[CATALOGUE_BOX[0] * 4:CATALOGUE_BOX[2] * 4]) for row in
                 shot.rows[CATALOGUE_BOX[1]:CATALOGUE_BOX[3]]]
 
@@ -112,6 +112,27 @@ class Window(kbd_env.KbdTestCase):
         self.assertTrue(self.w.read(self.w.conf_path()).endswith(b"\nLAYOUTS=us,us(colemak)\n"))
         self.quit()
 
+    def test_add_brings_a_selection_scrolled_out_of_view_back_first(self):
+        self.w.remove_fake("fcitx5")
+        self.w.write_conf("LAYOUTS=us\n")
+        self.open_window()
+        row = (470, CATALOGUE_ROW[0][1])
+        selected = ss.read_png(self.xs.screenshot(self.app)).pixel(*row)
+        self.xs.move(670, 300, wid=self.wid)
+
+        def wheel_down_three_times():
+            for _ in range(3):
+                self.xs.click(button=5)
+        self.until_catalogue_repainted(wheel_down_three_times)
+        # The selection (English (US), listed already) is above the rows shown:
+        # "+ Add" scrolls back to it instead of answering for a row not seen.
+        self.until_catalogue_repainted(lambda: self.click(ADD))
+        self.assertEqual(self.toasts(), [])
+        self.assertEqual(ss.read_png(self.xs.screenshot(self.app)).pixel(*row), selected)
+        self.click(ADD)
+        self.wait_toast("Layout is already in active list")
+        self.quit()
+
     def test_escape_leaves_the_file_unchanged(self):
         before = "# mine\nLAYOUTS=us,de\n"
         self.w.write_conf(before)
@@ -154,7 +175,7 @@ class Window(kbd_env.KbdTestCase):
                 png = self.w.path(self.w.root, theme + ".png")
                 self.open_window(theme, png)
                 self.xs.type("ger")
-                shot = xsession.read_png(self.xs.screenshot(self.app))
+                shot = ss.read_png(self.xs.screenshot(self.app))
                 self.assertEqual((shot.width, shot.height), (900, 480))
                 # The selected catalogue row is painted in the accent colour,
                 # the row under it (alternate stripe) is not.
@@ -164,4 +185,4 @@ class Window(kbd_env.KbdTestCase):
 
 
 if __name__ == "__main__":
-    kbd_env.main()
+    kbd_env.main("xprobe")

@@ -91,4 +91,4 @@ class Xkb(kbd_env.KbdTestCase):
 
 
 if __name__ == "__main__":
-    kbd_env.main()
+    kbd_env.main("xprobe")

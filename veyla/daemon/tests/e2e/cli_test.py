@@ -3,6 +3,7 @@
 daemon, option order, and the client side of a running daemon."""
 
 import os
+import signal
 import socket
 import threading
 
@@ -134,16 +135,41 @@ def test_status_printing():
                                 "  armed_reminders: 3 (snoozed: 1)\n"
                                 "  ringing: yes (All Day Stand-up)\n"
                                 "  next_alarm: 2026-01-01 10:00 (Lunch)\n"), r.stdout
-            fake.reply = "ringing=0\nnext_fire_epoch=-1\n"
+            fake.reply = "pid=7\nringing=0\nnext_fire_epoch=-1\n"
             r = t.cli("--status")
-            assert r.stdout == ("veylad: running (pid -1)\n  default_reminder_min: 10\n"
+            assert r.stdout == ("veylad: running (pid 7)\n  default_reminder_min: 10\n"
                                 "  armed_reminders: 0 (snoozed: 0)\n  ringing: no\n"), r.stdout
+            # A reply without the daemon's pid is no sign of a running daemon.
+            for reply in ("ringing=0\nnext_fire_epoch=-1\n", None):
+                fake.reply = reply
+                r = t.cli("--status")
+                assert (r.returncode, r.stdout) == (1, "veylad: not responding\n"), (reply, r)
             # A daemon that accepts but never answers still counts as reached.
             fake.reply = None
             r = t.cli("--reload")
             assert (r.returncode, r.stdout) == (0, ""), r
         finally:
             fake.close()
+
+
+def test_a_daemon_that_does_not_answer():
+    """A stopped daemon still holds its socket: the kernel queues the
+    connections until its backlog is full. Neither --status nor --stop may
+    take it for running or for stopped."""
+    with tree() as t:
+        p = t.start()
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            r = t.cli("--status")
+            assert (r.returncode, r.stdout, r.stderr) == (1, "veylad: not responding\n", ""), r
+            r = t.cli("--stop")
+            assert (r.returncode, r.stdout, r.stderr) == (1, "", "Failed to stop veylad\n"), r
+            # By now its backlog is full and connections time out.
+            r = t.cli("--status")
+            assert (r.returncode, r.stdout) == (1, "veylad: not responding\n"), r
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        assert t.stop(p) == 0
 
 
 def test_order_of_mode_options():
@@ -159,4 +185,5 @@ def test_order_of_mode_options():
 
 if __name__ == "__main__":
     run_cases([test_help_and_unknown_options, test_answers_without_a_daemon, test_socket_path_too_long,
-               test_client_requests_and_printing, test_status_printing, test_order_of_mode_options])
+               test_client_requests_and_printing, test_status_printing, test_a_daemon_that_does_not_answer,
+               test_order_of_mode_options])

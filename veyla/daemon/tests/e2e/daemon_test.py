@@ -4,12 +4,13 @@ signals, reloads through file watches, and clean-up."""
 
 import os
 import resource
+import shutil
 import signal
 import socket
 import stat
 import time
 
-from harness import run_cases, tree, vevent, wait_for
+from harness import run_cases, tree, vcalendar, vevent, wait_for
 
 STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
                "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
@@ -127,16 +128,85 @@ def test_sighup_reloads_and_watches_follow_renames_only_of_our_files():
 
 def test_sighup_reload_without_watches():
     with tree() as t:
+        # The calendar is a link to a file the watches do not see: only
+        # SIGHUP picks up a change there.
+        elsewhere = t.path("elsewhere")
+        os.makedirs(elsewhere)
+        t.write(os.path.join(elsewhere, "cal.ics"), "")
+        os.symlink(os.path.join(elsewhere, "cal.ics"), os.path.join(t.data, "calendar.ics"))
         p = t.start()
-        # A calendar written where the watches cannot see it is picked up by SIGHUP.
-        os.rename(t.data, t.data + ".old")
-        os.makedirs(t.data)
-        t.calendar(future_event("a", "First"))
+        t.write(os.path.join(elsewhere, "cal.ics"), vcalendar(future_event("a", "First")))
         time.sleep(0.3)
         assert t.status()["armed_count"] == "0"
         os.kill(p.pid, signal.SIGHUP)
         wait_for(lambda: t.status()["armed_count"] == "1", what="SIGHUP reload")
         assert t.stop(p) == 0
+
+
+def test_replaced_directories_are_watched_again():
+    """Moving a watched directory away, or deleting it, and putting a new
+    one in its place keeps the reloads coming, whether the new directory
+    appears at once or a while later."""
+    for which, how in (("data", "move"), ("data", "move late"), ("cfg", "move"), ("data", "delete")):
+        with tree() as t:
+            p = t.start()
+            d = t.data if which == "data" else t.cfg
+            if how == "delete":
+                shutil.rmtree(d)
+            else:
+                os.rename(d, d + ".old")
+            if how == "move late":
+                time.sleep(1.5)
+            os.makedirs(d)
+            if which == "data":
+                t.calendar(future_event("a", "First"))
+                wait_for(lambda: t.status()["armed_count"] == "1", 10, what=f"reload after {how} of {which}")
+                t.calendar(future_event("a", "First"), future_event("b", "Second", hours=3))
+                wait_for(lambda: t.status()["armed_count"] == "2", 10, what=f"second reload after {how}")
+            else:
+                t.config(default_reminder_min=33)
+                wait_for(lambda: t.status()["default_reminder_min"] == "33", 10, what="config reload")
+            assert t.stop(p) == 0
+
+
+def test_files_that_are_not_regular_files():
+    """A FIFO, a link to /dev/zero or a directory where the daemon reads a
+    file is a file it cannot open: defaults, an empty calendar, an empty
+    alarm memory; nothing hangs and nothing grows."""
+    def plant(path, kind):
+        if os.path.lexists(path):
+            os.unlink(path)
+        if kind == "fifo":
+            os.mkfifo(path)
+        elif kind == "zero":
+            os.symlink("/dev/zero", path)
+        else:
+            os.mkdir(path)
+
+    for name in ("config.ini", "calendar.ics", "fired_state.tsv"):
+        for kind in ("fifo", "zero", "dir"):
+            with tree() as t:
+                where = {"config.ini": t.cfg, "calendar.ics": t.data, "fired_state.tsv": t.run}[name]
+                plant(os.path.join(where, name), kind)
+                r = t.cli("--help", timeout=2)
+                assert r.returncode == 0, (name, kind, r)
+                p = t.start()
+                st = t.status()
+                assert st["default_reminder_min"] == "10" and st["armed_count"] == "0", (name, kind, st)
+                assert t.request("RELOAD", timeout=2) == b"OK RELOADED\n", (name, kind)
+                if name == "calendar.ics":  # planted while the daemon runs, through a rename
+                    if kind == "dir":
+                        os.rmdir(os.path.join(t.data, name))
+                    t.calendar(future_event("a", "First"))
+                    wait_for(lambda: t.status()["armed_count"] == "1")
+                    plant(os.path.join(t.data, "calendar.tmp"), kind)
+                    if kind == "dir":
+                        os.unlink(os.path.join(t.data, name))
+                    os.rename(os.path.join(t.data, "calendar.tmp"), os.path.join(t.data, name))
+                    wait_for(lambda: t.status()["armed_count"] == "0", 2, what=f"reload of a {kind}")
+                t0 = time.monotonic()
+                assert t.stop(p, timeout=2) == 0, (name, kind)
+                assert time.monotonic() - t0 < 2, (name, kind)
 
 
 def test_one_watch_when_data_is_config():
@@ -234,6 +304,7 @@ if __name__ == "__main__":
     run_cases([test_second_daemon_is_refused, test_daemonize_reports_readiness,
                test_ping_variants_and_unknown_requests, test_status_lines,
                test_sighup_reloads_and_watches_follow_renames_only_of_our_files, test_sighup_reload_without_watches,
+               test_replaced_directories_are_watched_again, test_files_that_are_not_regular_files,
                test_one_watch_when_data_is_config, test_sigterm_and_quit_clean_up,
                test_stale_pid_and_socket_are_taken_over, test_failed_start_up_leaves_nothing_behind,
                test_unusable_runtime_directory, test_relative_directories_and_no_chdir])

@@ -93,6 +93,47 @@ def test_load_bursts():
         assert t.stop(p) == 0
 
 
+def test_silent_flood_leaves_room_for_alarms_and_signals():
+    """Clients that connect and send nothing, without pause, each hold the
+    loop for the 200 ms receive time-out; between them an alarm still rings
+    and SIGTERM still stops the daemon."""
+    with tree() as t:
+        fire = int(time.time()) + 5
+        tz, start = tz_for(fire)
+        t.calendar(vevent("flooded", "Due during the flood", start, lead=0))
+        p = t.start(tz=tz)
+        stop = threading.Event()
+
+        def silent():
+            while not stop.is_set():
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                try:
+                    s.settimeout(5)
+                    s.connect(t.sock())
+                    s.recv(100)
+                except OSError:
+                    pass
+                finally:
+                    s.close()
+
+        threads = [threading.Thread(target=silent) for _ in range(20)]
+        for th in threads:
+            th.start()
+        try:
+            wait_for(lambda: any(r[-1].startswith("Due during the flood") for r in t.popups()), 30,
+                     what="the alarm due during the flood")
+            t0 = time.monotonic()
+            p.send_signal(signal.SIGTERM)
+            assert p.wait(timeout=30) == 0
+            took = time.monotonic() - t0
+        finally:
+            stop.set()
+            for th in threads:
+                th.join()
+        print(f"FIGURE silent flood: 20 clients; the alarm rang; SIGTERM ended the daemon in {took:.2f} s")
+        assert took < 3, took
+
+
 def state_ok(text, fired_lines):
     lines = text.split("\n")
     return (text.startswith("# Veyla alarm daemon state\n") and text.endswith("\n")
@@ -192,5 +233,6 @@ def test_other_users_are_refused():
 
 
 if __name__ == "__main__":
-    run_cases([test_load_bursts, test_sigkill_mid_save_never_tears_the_state_file,
+    run_cases([test_load_bursts, test_silent_flood_leaves_room_for_alarms_and_signals,
+               test_sigkill_mid_save_never_tears_the_state_file,
                test_damaged_calendars_are_read_without_a_crash, test_other_users_are_refused])

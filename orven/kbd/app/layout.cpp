@@ -1,0 +1,20 @@
+#include "orven/kbd/app/layout.h"
+
+#include <algorithm>
+
+namespace kbd {
+
+void scroll_into_view(int32_t& scroll, int sel, int visible) {
+    if (sel < scroll) scroll = sel;
+    if (sel >= scroll + visible) scroll = sel - visible + 1;
+}
+
+int code_column_px(cairo_t* cr, const tovui_theme_data* theme, int min_px, const std::vector<std::string>& codes) {
+    int width = min_px;
+    for (const std::string& code : codes) {
+        width = std::max(width, tovui_text_width(cr, theme, code.c_str(), layout::code_step, layout::code_bold));
+    }
+    return width;
+}
+
+}  // namespace kbd

@@ -1,0 +1,204 @@
+#include "orven/kbd/core/apply.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/env.h"
+#include "orven/kbd/core/backend_state.h"
+#include "orven/kbd/core/layout_name.h"
+#include "orven/kbd/core/rules_names.h"
+#include "orven/kbd/core/text_util.h"
+#include "orven/kbd/core/x_server.h"
+#include "orven/kbd/files/fcitx5_files.h"
+#include "orven/kbd/files/kbd_paths.h"
+#include "orven/kbd/files/keyboard_conf.h"
+#include "orven/kbd/files/safe_write.h"
+
+namespace kbd {
+namespace {
+
+constexpr int session_push_ms = 500;
+constexpr int setxkbmap_ms = 2000;
+constexpr int remote_reload_ms = 1000;
+
+constexpr std::string_view env_fcitx5 =
+    "# Managed by orven-kbd\n"
+    "export ORVEN_KBD_BACKEND=\"fcitx5\"\n"
+    "export GTK_IM_MODULE=\"fcitx\"\n"
+    "export QT_IM_MODULE=\"fcitx\"\n"
+    "export XMODIFIERS=\"@im=fcitx\"\n"
+    "export SDL_IM_MODULE=\"fcitx\"\n";
+constexpr std::string_view env_xkb =
+    "# Managed by orven-kbd\n"
+    "export ORVEN_KBD_BACKEND=\"xkb\"\n"
+    "unset GTK_IM_MODULE QT_IM_MODULE XMODIFIERS SDL_IM_MODULE || true\n";
+
+struct im_variable {
+    const char* name;
+    const char* value;
+};
+constexpr im_variable im_variables[] = {
+    {"GTK_IM_MODULE", "fcitx"},
+    {"QT_IM_MODULE", "fcitx"},
+    {"XMODIFIERS", "@im=fcitx"},
+    {"SDL_IM_MODULE", "fcitx"},
+};
+
+bool env_is(const char* name, const char* value) {
+    const char* set = std::getenv(name);
+    return set && std::strcmp(set, value) == 0;
+}
+
+// Writes one file of the apply; a failure leaves the old file and is silent.
+bool write_file(const std::string& path, std::string_view text) {
+    return make_parent_dirs(path, false) && base::replace_file(path, text, file_options);
+}
+
+// Rewrites a file from its current text (nothing when it does not exist). A
+// file that exists but cannot be read is left alone: its settings would be
+// lost.
+template <typename Make>
+void rewrite_file(const std::string& path, Make make) {
+    const std::optional<std::string> old = read_file(path);
+    if (!old && ::access(path.c_str(), F_OK) == 0) return;
+    write_file(path, make(old));
+}
+
+void write_kbd_env(bool fcitx5) {
+    const std::string path = suite_config_file("kbd.env");
+    if (!path.empty()) write_file(path, kbd_env_text(fcitx5));
+}
+
+void push_session_environment(bool fcitx5) {
+    if (env_is("ORVEN_NO_DBUS", "1")) return;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") && have_command("dbus-update-activation-environment")) {
+        words argv{"dbus-update-activation-environment", "--systemd",
+                   std::string("ORVEN_KBD_BACKEND=") + (fcitx5 ? "fcitx5" : "xkb")};
+        for (const im_variable& var : im_variables) {
+            argv.push_back(std::string(var.name) + "=" + (fcitx5 ? var.value : ""));
+        }
+        if (run_words(argv, session_push_ms) != 0) {
+            argv.erase(argv.begin() + 1);
+            run_words(argv, session_push_ms);
+        }
+    }
+    if (have_command("systemctl")) {
+        if (fcitx5) {
+            words argv{"systemctl", "--user", "set-environment", "ORVEN_KBD_BACKEND=fcitx5"};
+            for (const im_variable& var : im_variables) argv.push_back(std::string(var.name) + "=" + var.value);
+            run_words(argv, session_push_ms);
+        } else {
+            run_words({"systemctl", "--user", "set-environment", "ORVEN_KBD_BACKEND=xkb"}, session_push_ms);
+            words argv{"systemctl", "--user", "unset-environment"};
+            for (const im_variable& var : im_variables) argv.emplace_back(var.name);
+            run_words(argv, session_push_ms);
+        }
+    }
+}
+
+void set_own_environment(bool fcitx5) {
+    ::setenv("ORVEN_KBD_BACKEND", fcitx5 ? "fcitx5" : "xkb", 1);
+    for (const im_variable& var : im_variables) {
+        if (fcitx5) {
+            ::setenv(var.name, var.value, 1);
+        } else {
+            ::unsetenv(var.name);
+        }
+    }
+}
+
+void program_x_keyboard(const kbd_app& app, bool fcitx5) {
+    if (!base::env_nonempty("DISPLAY") || !have_command("setxkbmap")) return;
+    std::string kept;
+    {
+        const x_connection connection(app.window);
+        if (const std::optional<std::string> rules = read_xkb_rules_prop(connection.get())) {
+            if (const auto options = orven_kbd_rules_field(*rules, rules_field_options)) {
+                kept = kept_xkb_options(*options);
+            }
+        }
+    }
+    run_words(setxkbmap_words(app.config, fcitx5, kept), setxkbmap_ms);
+}
+
+void configure_fcitx5(kbd_app& app, bool fcitx5) {
+    const bool running = query_fcitx5_running(app.fcitx5_installed, nullptr);
+    if (!fcitx5) {
+        if (running && have_command("fcitx5-remote")) run_words({"fcitx5-remote", "-e"}, remote_reload_ms);
+        return;
+    }
+    const std::string dir = fcitx5_config_dir();
+    if (!dir.empty()) {
+        rewrite_file(dir + "/config", rewrite_fcitx5_config);
+
+        const std::string profile_path = dir + "/profile";
+        const fcitx5_profile profile = make_fcitx5_profile(app.config);
+        bool allow_override = profile.keyboard_items >= 2;
+        if (!make_parent_dirs(profile_path, false)) {
+            allow_override = false;
+        } else {
+            base::replace_file(profile_path, profile.text, file_options);
+        }
+
+        rewrite_file(dir + "/conf/xcb.conf", [allow_override](const std::optional<std::string>& old) {
+            return rewrite_xcb_conf(old, allow_override);
+        });
+    }
+    if (running) {
+        if (have_command("fcitx5-remote")) run_words({"fcitx5-remote", "-r"}, remote_reload_ms);
+    } else if (have_command("fcitx5")) {
+        spawn_words({"fcitx5", "-d"});
+    }
+}
+
+}  // namespace
+
+std::string_view kbd_env_text(bool fcitx5) { return fcitx5 ? env_fcitx5 : env_xkb; }
+
+words setxkbmap_words(const kbd_config& config, bool fcitx5, const std::string& kept_options) {
+    const size_t taken_max = fcitx5 ? 1 : 4;
+    std::string layouts;
+    std::string variants;
+    size_t taken = 0;
+    for (const std::string& layout : config.layouts) {
+        if (taken == taken_max) break;
+        if (is_input_method(layout) || !orven_kbd_layout_valid(layout)) continue;
+        const layout_parts parts = split_layout(layout);
+        if (taken) {
+            layouts += ',';
+            variants += ',';
+        }
+        layouts += parts.base;
+        variants += parts.variant;
+        ++taken;
+    }
+    if (taken == 0) layouts = "us";
+    words argv{"setxkbmap", "-layout", layouts, "-variant", variants, "-option", ""};
+    if (!kept_options.empty()) {
+        argv.emplace_back("-option");
+        argv.push_back(kept_options);
+    }
+    if (!fcitx5 && taken >= 2) {
+        argv.emplace_back("-option");
+        argv.emplace_back("grp:ctrl_space_toggle");
+    }
+    return argv;
+}
+
+bool apply_keyboard_config(kbd_app& app, bool save) {
+    if (save && !save_keyboard_config(app.config)) return false;
+    app.fcitx5_installed = orven_kbd_detect_fcitx5_installed();
+    const bool fcitx5 = app.fcitx5_installed && app.config.backend != backend_choice::xkb;
+    write_kbd_env(fcitx5);
+    push_session_environment(fcitx5);
+    set_own_environment(fcitx5);
+    program_x_keyboard(app, fcitx5);
+    configure_fcitx5(app, fcitx5);
+    signal_kbd_consumers();
+    refresh_runtime_state(app);
+    return true;
+}
+
+}  // namespace kbd

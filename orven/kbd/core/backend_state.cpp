@@ -1,0 +1,172 @@
+#include "orven/kbd/core/backend_state.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/env.h"
+#include "orven/kbd/core/command.h"
+#include "orven/kbd/core/layout_name.h"
+#include "orven/kbd/core/text_util.h"
+#include "orven/kbd/core/x_server.h"
+#include "orven/kbd/files/kbd_paths.h"
+#include "orven/plat/run.h"
+
+namespace kbd {
+namespace {
+
+constexpr int remote_query_ms = 350;
+constexpr int remote_switch_ms = 800;
+constexpr int xkb_groups_max = 4;
+
+bool executable_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// fcitx5 mode for switching: not configured for XKB, installed, running.
+bool fcitx5_mode(const kbd_app& app) {
+    return app.config.backend != backend_choice::xkb && app.fcitx5_installed && app.fcitx5_running;
+}
+
+bool remote_run(const char* option, const std::string* argument) {
+    words argv{"fcitx5-remote", option};
+    if (argument) argv.push_back(*argument);
+    return run_words(argv, remote_switch_ms) == 0;
+}
+
+void notify_and_refresh(kbd_app& app) {
+    signal_kbd_consumers();
+    refresh_runtime_state(app);
+}
+
+}  // namespace
+
+bool orven_kbd_detect_fcitx5_installed() {
+    if (const char* path = base::env_nonempty("PATH")) {
+        const std::string list = std::string(path).substr(0, 4095);
+        for (std::string_view dir : split(list, ':')) {
+            if (dir.empty()) continue;
+            const std::string candidate = std::string(dir) + "/fcitx5";
+            if (candidate.size() <= 1023 && executable_file(candidate)) return true;
+        }
+    }
+    for (const char* fallback : {"/usr/bin/fcitx5", "/usr/local/bin/fcitx5", "/usr/pkg/bin/fcitx5"}) {
+        if (executable_file(system_path(fallback))) return true;
+    }
+    return false;
+}
+
+bool query_fcitx5_running(bool installed, std::string* im) {
+    if (im) im->clear();
+    if (!installed || !have_command("fcitx5-remote")) return false;
+    std::string output;
+    if (run_words_capture({"fcitx5-remote", "-n"}, output, 128, remote_query_ms) != 0) return false;
+    const std::string_view name = trim_view(output);
+    if (name.empty()) return false;
+    if (im) *im = std::string(name.substr(0, 63));
+    return true;
+}
+
+int xkb_group_of(const kbd_config& config, int index) {
+    if (index < 0 || index >= config.count()) return -1;
+    const std::string& wanted = config.layouts[static_cast<size_t>(index)];
+    if (is_input_method(wanted) || !orven_kbd_layout_valid(wanted)) return -1;
+    int group = 0;
+    for (int i = 0; i < index; ++i) {
+        const std::string& layout = config.layouts[static_cast<size_t>(i)];
+        if (!is_input_method(layout) && orven_kbd_layout_valid(layout)) ++group;
+    }
+    return group;
+}
+
+int active_index_for(const kbd_app& app) {
+    const int count = app.config.count();
+    // A match ends the search; fcitx5 mode never falls back to the XKB group
+    // (fcitx5 keeps the server on one group), only to the first row.
+    if (fcitx5_mode(app) && !app.current_im.empty()) {
+        for (int i = 0; i < count; ++i) {
+            if (fcitx5_item_name(app.config.layouts[static_cast<size_t>(i)]) == app.current_im) return i;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (xkb_group_of(app.config, i) == app.xkb_group) return i;
+        }
+    }
+    return count > 0 ? 0 : -1;
+}
+
+void refresh_runtime_state(kbd_app& app) {
+    app.fcitx5_installed = orven_kbd_detect_fcitx5_installed();
+    app.fcitx5_running = query_fcitx5_running(app.fcitx5_installed, &app.current_im);
+    int group = 0;
+    int count = 1;
+    {
+        const x_connection display(app.window);
+        query_xkb_state(display.get(), group, count);
+    }
+    app.xkb_group = group;
+    app.xkb_group_count = count;
+    app.active_index = active_index_for(app);
+}
+
+bool activate_layout_at(kbd_app& app, int index) {
+    if (index < 0 || index >= app.config.count()) return false;
+    refresh_runtime_state(app);
+    const std::string& layout = app.config.layouts[static_cast<size_t>(index)];
+    if (fcitx5_mode(app) && have_command("fcitx5-remote")) {
+        if (!orven_kbd_layout_valid(layout)) return false;
+        const std::string im = fcitx5_item_name(layout);
+        if (!remote_run("-s", &im)) return false;
+    } else {
+        const int group = xkb_group_of(app.config, index);
+        if (group < 0 || group >= xkb_groups_max) return false;
+        const x_connection display(app.window);
+        if (!display.get()) return false;
+        int current = 0;
+        int count = 1;
+        query_xkb_state(display.get(), current, count);
+        if (group >= count || !lock_xkb_group(display.get(), group)) return false;
+    }
+    notify_and_refresh(app);
+    return true;
+}
+
+bool switch_next_layout(kbd_app& app) {
+    refresh_runtime_state(app);
+    if (fcitx5_mode(app)) {
+        const int count = app.config.count();
+        if (count >= 2) {
+            const int next = app.active_index < 0 ? 0 : (app.active_index + 1) % count;
+            if (activate_layout_at(app, next)) return true;
+        }
+        if (!have_command("fcitx5-remote") || !remote_run("-t", nullptr)) return false;
+        notify_and_refresh(app);
+        return true;
+    }
+    {
+        const x_connection display(app.window);
+        if (!display.get()) return false;
+        int group = 0;
+        int count = 1;
+        query_xkb_state(display.get(), group, count);
+        if (count < 2 || !lock_xkb_group(display.get(), (group + 1) % count)) return false;
+    }
+    notify_and_refresh(app);
+    return true;
+}
+
+void signal_kbd_consumers() {
+    const char* off = std::getenv("ORVEN_NO_SIGNAL");
+    if (off && std::strcmp(off, "1") == 0) return;
+    const char* const panels[] = {"orven-statusd", "halvorn-statusd"};
+    orven_signal_procs(panels, 2, SIGUSR1);
+    const char* const keyboard[] = {"orven-vkbd"};
+    orven_signal_procs(keyboard, 1, SIGHUP);
+}
+
+}  // namespace kbd

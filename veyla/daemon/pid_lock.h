@@ -1,0 +1,21 @@
+// The per-user lock that keeps a second daemon from starting: an exclusive
+// flock on veylad.pid, held for the daemon's lifetime.
+#ifndef VEYLA_DAEMON_PID_LOCK_H
+#define VEYLA_DAEMON_PID_LOCK_H
+
+#include <functional>
+#include <string>
+
+#include "base/unique_fd.h"
+
+namespace veyla {
+
+// Opens (creating it with mode 0644) and locks the pid file. 0 with the
+// locked descriptor in `locked`; 1 when it cannot be opened or is not a
+// regular file; 2 when another daemon holds it. `before_lock` runs between
+// the open and the lock, where a stopping daemon may remove the file.
+int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::function<void()>& before_lock = {});
+
+}  // namespace veyla
+
+#endif
