@@ -102,7 +102,7 @@ void tobra_open_form(tobra_state* st, int32_t index) {
         tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
         st->form_focus = 1;
     }
-    st->view = TOBRA_VIEW_FORM;
+    st->view = tobra_view::form;
     tobra_redraw(st);
 }
 
@@ -172,7 +172,7 @@ void tobra_submit_form(tobra_state* st) {
     if (saved) {
         tobra_wipe_form_inputs(st);
         tobra_rebuild_filter(st);
-        st->view = TOBRA_VIEW_LIST;
+        st->view = tobra_view::accounts;
         tobra_toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
@@ -204,7 +204,7 @@ void tobra_confirm_delete(tobra_state* st) {
         }
         tobra_wipe(&copy, sizeof copy);
     }
-    st->view = TOBRA_VIEW_LIST;
+    st->view = tobra_view::accounts;
     tobra_redraw(st);
 }
 

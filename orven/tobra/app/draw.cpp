@@ -78,12 +78,12 @@ void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     tovui_fill_rect(cr, tobra_rect(0, 0, w, h), f.color(TOVUI_BG));
     tovui_hits_clear(win);
     switch (st->view) {
-        case TOBRA_VIEW_SETUP:
-        case TOBRA_VIEW_UNLOCK: tobra_draw_auth_view(st, f); break;
-        case TOBRA_VIEW_LIST: tobra_draw_accounts_view(st, f); break;
-        case TOBRA_VIEW_FORM: tobra_draw_form_view(st, f); break;
-        case TOBRA_VIEW_CHKEY: tobra_draw_chkey_view(st, f); break;
-        case TOBRA_VIEW_DELETE: tobra_draw_delete_view(st, f); break;
+        case tobra_view::setup:
+        case tobra_view::unlock: tobra_draw_auth_view(st, f); break;
+        case tobra_view::accounts: tobra_draw_accounts_view(st, f); break;
+        case tobra_view::form: tobra_draw_form_view(st, f); break;
+        case tobra_view::change_key: tobra_draw_chkey_view(st, f); break;
+        case tobra_view::delete_confirm: tobra_draw_delete_view(st, f); break;
         default: break;
     }
     tovui_draw_toast(win, cr);

@@ -45,7 +45,7 @@ int draw_toolbar(const tovui_frame& f) {
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
             tovui_draw_button(f.win, f.cr, tobra_rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
-                              TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+                              hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
         return y + bh;
     }
     int bw = (f.w - 2 * m - g) / 2;
@@ -53,7 +53,7 @@ int draw_toolbar(const tovui_frame& f) {
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
         tovui_draw_button(f.win, f.cr, tobra_rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
-                          tovui_tr(labels[i]), TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
     }
     return y + 2 * bh + f.px(6);
 }
@@ -65,10 +65,10 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
     tovui_rect search = tobra_rect(r.x + in, r.y + in, r.w - 2 * in, sh);
     if (st->search[0]) search.w -= sh + f.px(4);
     tovui_draw_input(f.win, f.cr, search, tovui_tr("Search accounts..."), st->search, false, st->search_focused,
-                     TOBRA_HIT_SEARCH, 0);
+                     hit_id(tobra_hit_kind::search), 0);
     if (st->search[0])
         tovui_draw_button(f.win, f.cr, tobra_rect(search.x + search.w + f.px(4), search.y, sh, sh), "×",
-                          TOBRA_HIT_SEARCH_CLEAR, 0, false, false, false);
+                          hit_id(tobra_hit_kind::search_clear), 0, false, false, false);
     int top = search.y + sh + in;
     int space = r.y + r.h - in - top;
     if (space < f.px(30)) return;
@@ -128,7 +128,7 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         }
         tobra_wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
-        tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), TOBRA_HIT_ROW, idx);
+        tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
     }
     cairo_restore(f.cr);
 }
@@ -184,7 +184,7 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     int x = r.x + p, y = r.y + p, bottom = r.y + r.h - p;
     if (compact) {
         tovui_draw_button(f.win, f.cr, tobra_rect(x, y, std::min(f.px(120), iw / 2), f.row(30)), tovui_tr("Accounts"),
-                          TOBRA_HIT_BACK, 0, false, false, false);
+                          hit_id(tobra_hit_kind::back), 0, false, false, false);
         y += f.row(30) + f.px(8);
     }
     if (!tobra_has_selection(st)) {
@@ -221,7 +221,7 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     tovui_rect box = tobra_rect(x, y, iw, box_h);
     tovui_fill_round(f.cr, box, f.px(8), f.color(TOVUI_DISPLAY));
     tovui_stroke_round(f.cr, box, f.px(8), 1.5, code_color);
-    tovui_hit_add(f.win, box, TOBRA_HIT_COPY, st->selection);
+    tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::copy), st->selection);
     draw_big_code(f, box, shown, code_slot, iw);
     tobra_wipe(shown, sizeof shown);
     y += box_h + f.px(8);
@@ -249,22 +249,22 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     if (e.type == 1 && iw >= f.px(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
         int bw = (iw - 3 * g) / 4;
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), TOBRA_HIT_COPY + i,
+            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::copy) + i,
                               0, i == 0, false, false);
     } else if (e.type == 1) {
         int bw = (iw - g) / 2;
         int upper = std::max(by - bh - g, y + f.px(4));
         by = upper + bh + g;
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, upper, bw, bh), tovui_tr("Copy"), TOBRA_HIT_COPY, 0, true, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), TOBRA_HIT_NEXT, 0, false,
+        tovui_draw_button(f.win, f.cr, tobra_rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::copy), 0, true, false, false);
+        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::next), 0, false,
                           false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, by, bw, bh), tovui_tr("Edit"), TOBRA_HIT_EDIT, 0, false, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), TOBRA_HIT_DELETE, 0, false,
+        tovui_draw_button(f.win, f.cr, tobra_rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::edit), 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_account), 0, false,
                           false, false);
     } else {
         int bw = (iw - 2 * g) / 3;
         const char* labels[] = {"Copy", "Edit", "Delete"};
-        const int kinds[] = {TOBRA_HIT_COPY, TOBRA_HIT_EDIT, TOBRA_HIT_DELETE};
+        const int kinds[] = {hit_id(tobra_hit_kind::copy), hit_id(tobra_hit_kind::edit), hit_id(tobra_hit_kind::delete_account)};
         for (int i = 0; i < 3; ++i)
             tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
                               false, false);

@@ -35,7 +35,7 @@ tobra_auth_layout tobra_layout_auth(const tovui_frame& f, bool setup) {
 }
 
 void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
-    bool setup = st->view == TOBRA_VIEW_SETUP;
+    bool setup = st->view == tobra_view::setup;
     if (setup)
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Vault Setup"), tovui_tr("AES-256-GCM"));
     else
@@ -52,17 +52,17 @@ void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
     tobra_draw_label(f, tobra_rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
     tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
-                     !st->show_key, st->auth_focus == 0, TOBRA_HIT_INPUT, 0);
+                     !st->show_key, st->auth_focus == 0, hit_id(tobra_hit_kind::input), 0);
     cy += row + gap;
     if (setup) {
         tobra_draw_label(f, tobra_rect(ix, cy, iw, label), "Confirm Master Key", -1);
         cy += label;
         tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
-                         !st->show_key, st->auth_focus == 1, TOBRA_HIT_INPUT, 1);
+                         !st->show_key, st->auth_focus == 1, hit_id(tobra_hit_kind::input), 1);
         cy += row + gap;
     }
     tovui_draw_toggle(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
-                      TOBRA_HIT_SHOW, 0, st->auth_focus == (setup ? 2 : 1));
+                      hit_id(tobra_hit_kind::show), 0, st->auth_focus == (setup ? 2 : 1));
     cy += row + gap;
 
     int64_t now = tobra_now();
@@ -79,5 +79,5 @@ void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
     f.text(tobra_rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message;
     tovui_draw_button(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
-                      setup ? TOBRA_HIT_CREATE : TOBRA_HIT_UNLOCK, 0, true, false, st->auth_focus == (setup ? 3 : 2));
+                      setup ? hit_id(tobra_hit_kind::create) : hit_id(tobra_hit_kind::unlock), 0, true, false, st->auth_focus == (setup ? 3 : 2));
 }

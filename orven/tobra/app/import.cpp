@@ -134,12 +134,12 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
         done = parse_first_uri(text.chars(), &entry, msg);
     }
     if (done) {
-        if (st->view != TOBRA_VIEW_FORM) tobra_open_form(st, -1);
+        if (st->view != tobra_view::form) tobra_open_form(st, -1);
         tobra_apply_entry_to_form(st, &entry, false);
         tobra_toast(st, "Imported account — review and Save", 2000);
     } else {
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Import failed");
-        if (st->view == TOBRA_VIEW_FORM) {
+        if (st->view == tobra_view::form) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
             tobra_show_form_status(st);
         } else if (st->window)

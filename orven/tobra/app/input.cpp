@@ -46,12 +46,12 @@ bool paste_first_line(tobra_state* st, char* field, size_t size) {
 // The input the auth, change-key or form view's focus names, or null.
 char* focused_auth_input(tobra_state* st, size_t* size) {
     *size = TOBRA_KEY_SIZE;
-    if (st->view == TOBRA_VIEW_SETUP) {
+    if (st->view == tobra_view::setup) {
         if (st->auth_focus == 0) return st->key_input;
         if (st->auth_focus == 1) return st->key_confirm;
         return nullptr;
     }
-    if (st->view == TOBRA_VIEW_UNLOCK) return st->auth_focus == 0 ? st->key_input : nullptr;
+    if (st->view == tobra_view::unlock) return st->auth_focus == 0 ? st->key_input : nullptr;
     if (st->chkey_focus == 0) return st->chkey_current;
     if (st->chkey_focus == 1) return st->chkey_new;
     if (st->chkey_focus == 2) return st->chkey_confirm;
@@ -101,7 +101,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
 }
 
 void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
-    bool setup = st->view == TOBRA_VIEW_SETUP;
+    bool setup = st->view == tobra_view::setup;
     int n = setup ? 4 : 3;
     int toggle = setup ? 2 : 1;
     if (is_next(k, mods)) {
@@ -149,7 +149,7 @@ void key_search(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 void open_delete(tobra_state* st) {
     if (!tobra_has_selection(st)) return;
     st->delete_index = st->selection;
-    st->view = TOBRA_VIEW_DELETE;
+    st->view = tobra_view::delete_confirm;
 }
 
 void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
@@ -204,7 +204,7 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     char* field = focused_form_input(st, &size);
     if (k == XK_Escape) {
         tobra_wipe_form_inputs(st);
-        st->view = TOBRA_VIEW_LIST;
+        st->view = tobra_view::accounts;
     } else if (is_control(mods) && key_is(k, 's')) {
         tobra_submit_form(st);
     } else if (is_next(k, mods) || is_prev(k, mods)) {
@@ -243,7 +243,7 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 void key_chkey(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     if (k == XK_Escape) {
         tobra_wipe_chkey_inputs(st);
-        st->view = TOBRA_VIEW_LIST;
+        st->view = tobra_view::accounts;
     } else if (is_next(k, mods)) {
         st->chkey_focus = wrap(st->chkey_focus + 1, 5);
     } else if (is_prev(k, mods)) {
@@ -266,13 +266,13 @@ void key_delete(tobra_state* st, uint32_t k) {
         tobra_confirm_delete(st);
         return;
     }
-    if (key_is(k, 'n') || k == XK_Escape) st->view = TOBRA_VIEW_LIST;
+    if (key_is(k, 'n') || k == XK_Escape) st->view = tobra_view::accounts;
     tobra_redraw(st);
 }
 
 void scroll_by(tobra_state* st, int delta) {
-    int32_t* scroll = st->view == TOBRA_VIEW_FORM ? &st->form_scroll : &st->list_scroll;
-    int32_t max = st->view == TOBRA_VIEW_FORM ? st->form_scroll_max : st->list_scroll_max;
+    int32_t* scroll = st->view == tobra_view::form ? &st->form_scroll : &st->list_scroll;
+    int32_t max = st->view == tobra_view::form ? st->form_scroll_max : st->list_scroll_max;
     int32_t v = *scroll + delta;
     if (v > max) v = max;
     if (v < 0) v = 0;
@@ -283,83 +283,83 @@ bool inside(tovui_rect r, int x, int y) { return x >= r.x && x < r.x + r.w && y 
 
 void run_hit(tobra_state* st, const tovui_hit& hit) {
     int idx = hit.index;
-    switch (hit.kind) {
-        case TOBRA_HIT_INPUT:
-            if (st->view == TOBRA_VIEW_SETUP || st->view == TOBRA_VIEW_UNLOCK)
+    switch (static_cast<tobra_hit_kind>(hit.kind)) {
+        case tobra_hit_kind::input:
+            if (st->view == tobra_view::setup || st->view == tobra_view::unlock)
                 st->auth_focus = idx;
-            else if (st->view == TOBRA_VIEW_CHKEY)
+            else if (st->view == tobra_view::change_key)
                 st->chkey_focus = idx;
-            else if (st->view == TOBRA_VIEW_FORM)
+            else if (st->view == tobra_view::form)
                 st->form_focus = idx;
             break;
-        case TOBRA_HIT_SHOW:
-            if (st->view == TOBRA_VIEW_SETUP || st->view == TOBRA_VIEW_UNLOCK)
+        case tobra_hit_kind::show:
+            if (st->view == tobra_view::setup || st->view == tobra_view::unlock)
                 st->show_key = !st->show_key;
-            else if (st->view == TOBRA_VIEW_CHKEY)
+            else if (st->view == tobra_view::change_key)
                 st->chkey_show = !st->chkey_show;
-            else if (st->view == TOBRA_VIEW_FORM)
+            else if (st->view == tobra_view::form)
                 st->form_show_secret = !st->form_show_secret;
             break;
-        case TOBRA_HIT_CREATE: tobra_submit_setup(st); break;
-        case TOBRA_HIT_UNLOCK: tobra_submit_unlock(st); break;
-        case TOBRA_HIT_ADD:
+        case tobra_hit_kind::create: tobra_submit_setup(st); break;
+        case tobra_hit_kind::unlock: tobra_submit_unlock(st); break;
+        case tobra_hit_kind::add:
             st->search_focused = false;
             tobra_open_form(st, -1);
             break;
-        case TOBRA_HIT_IMPORT:
+        case tobra_hit_kind::import:
             st->search_focused = false;
             tobra_trigger_import_dialog(st);
             break;
-        case TOBRA_HIT_MASTER_KEY:
+        case tobra_hit_kind::master_key:
             st->search_focused = false;
             tobra_wipe_chkey_inputs(st);
-            st->view = TOBRA_VIEW_CHKEY;
+            st->view = tobra_view::change_key;
             break;
-        case TOBRA_HIT_LOCK: tobra_lock_now(st, "Vault locked"); return;
-        case TOBRA_HIT_SEARCH: st->search_focused = true; break;
-        case TOBRA_HIT_SEARCH_CLEAR:
+        case tobra_hit_kind::lock: tobra_lock_now(st, "Vault locked"); return;
+        case tobra_hit_kind::search: st->search_focused = true; break;
+        case tobra_hit_kind::search_clear:
             st->search[0] = '\0';
             st->search_focused = false;
             tobra_rebuild_filter(st);
             break;
-        case TOBRA_HIT_ROW:
+        case tobra_hit_kind::row:
             st->search_focused = false;
             if (idx >= 0 && idx < st->vault.count) {
                 st->selection = idx;
                 if (compact_window(st)) st->compact_detail = true;
             }
             break;
-        case TOBRA_HIT_BACK: st->compact_detail = false; break;
-        case TOBRA_HIT_COPY: tobra_copy_selected(st); break;
-        case TOBRA_HIT_NEXT: tobra_next_hotp_counter(st); break;
-        case TOBRA_HIT_EDIT:
+        case tobra_hit_kind::back: st->compact_detail = false; break;
+        case tobra_hit_kind::copy: tobra_copy_selected(st); break;
+        case tobra_hit_kind::next: tobra_next_hotp_counter(st); break;
+        case tobra_hit_kind::edit:
             if (tobra_has_selection(st)) tobra_open_form(st, st->selection);
             break;
-        case TOBRA_HIT_DELETE: open_delete(st); break;
-        case TOBRA_HIT_PASTE_URI: tobra_paste_uri_clipboard(st); break;
-        case TOBRA_HIT_FORM_IMPORT: tobra_trigger_import_dialog(st); break;
-        case TOBRA_HIT_PARSE: tobra_try_apply_uri_text(st, st->form_uri, true); break;
-        case TOBRA_HIT_TYPE: st->form_type = idx == 1 ? 1 : 0; break;
-        case TOBRA_HIT_ALGORITHM:
+        case tobra_hit_kind::delete_account: open_delete(st); break;
+        case tobra_hit_kind::paste_uri: tobra_paste_uri_clipboard(st); break;
+        case tobra_hit_kind::form_import: tobra_trigger_import_dialog(st); break;
+        case tobra_hit_kind::parse: tobra_try_apply_uri_text(st, st->form_uri, true); break;
+        case tobra_hit_kind::type: st->form_type = idx == 1 ? 1 : 0; break;
+        case tobra_hit_kind::algorithm:
             if (idx >= 0 && idx <= 2) st->form_algorithm = idx;
             break;
-        case TOBRA_HIT_DIGITS:
+        case tobra_hit_kind::digits:
             if (idx >= 6 && idx <= 8) st->form_digits = idx;
             break;
-        case TOBRA_HIT_STEP_DOWN: tobra_step_period_or_counter(st, -1); break;
-        case TOBRA_HIT_STEP_UP: tobra_step_period_or_counter(st, 1); break;
-        case TOBRA_HIT_FORM_CANCEL:
+        case tobra_hit_kind::step_down: tobra_step_period_or_counter(st, -1); break;
+        case tobra_hit_kind::step_up: tobra_step_period_or_counter(st, 1); break;
+        case tobra_hit_kind::form_cancel:
             tobra_wipe_form_inputs(st);
-            st->view = TOBRA_VIEW_LIST;
+            st->view = tobra_view::accounts;
             break;
-        case TOBRA_HIT_FORM_SAVE: tobra_submit_form(st); break;
-        case TOBRA_HIT_CHKEY_CANCEL:
+        case tobra_hit_kind::form_save: tobra_submit_form(st); break;
+        case tobra_hit_kind::chkey_cancel:
             tobra_wipe_chkey_inputs(st);
-            st->view = TOBRA_VIEW_LIST;
+            st->view = tobra_view::accounts;
             break;
-        case TOBRA_HIT_CHKEY_SAVE: tobra_submit_chkey(st); break;
-        case TOBRA_HIT_DELETE_CANCEL: st->view = TOBRA_VIEW_LIST; break;
-        case TOBRA_HIT_DELETE_CONFIRM: tobra_confirm_delete(st); return;
+        case tobra_hit_kind::chkey_save: tobra_submit_chkey(st); break;
+        case tobra_hit_kind::delete_cancel: st->view = tobra_view::accounts; break;
+        case tobra_hit_kind::delete_confirm: tobra_confirm_delete(st); return;
         default: break;
     }
     tobra_redraw(st);
@@ -449,12 +449,12 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, voi
     }
     tobra_touch(st);
     switch (st->view) {
-        case TOBRA_VIEW_SETUP:
-        case TOBRA_VIEW_UNLOCK: key_auth(st, keysym, mods, text); break;
-        case TOBRA_VIEW_LIST: key_list(st, keysym, mods, text); break;
-        case TOBRA_VIEW_FORM: key_form(st, keysym, mods, text); break;
-        case TOBRA_VIEW_CHKEY: key_chkey(st, keysym, mods, text); break;
-        case TOBRA_VIEW_DELETE: key_delete(st, keysym); break;
+        case tobra_view::setup:
+        case tobra_view::unlock: key_auth(st, keysym, mods, text); break;
+        case tobra_view::accounts: key_list(st, keysym, mods, text); break;
+        case tobra_view::form: key_form(st, keysym, mods, text); break;
+        case tobra_view::change_key: key_chkey(st, keysym, mods, text); break;
+        case tobra_view::delete_confirm: key_delete(st, keysym); break;
         default: break;
     }
 }
@@ -462,7 +462,7 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, voi
 void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     tobra_touch(st);
-    bool list = st->view == TOBRA_VIEW_LIST, form = st->view == TOBRA_VIEW_FORM;
+    bool list = st->view == tobra_view::accounts, form = st->view == tobra_view::form;
     if (type == TOVUI_PTR_PRESS && button == 1) {
         st->drag_armed = (list && inside(st->list_rect, x, y)) || (form && inside(st->form_rect, x, y));
         st->dragging = false;
@@ -493,7 +493,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
             return;
         }
         tovui_hit hit = *found;
-        if (form && hit.kind != TOBRA_HIT_FORM_CANCEL && hit.kind != TOBRA_HIT_FORM_SAVE && !inside(st->form_rect, x, y))
+        if (form && hit.kind != hit_id(tobra_hit_kind::form_cancel) && hit.kind != hit_id(tobra_hit_kind::form_save) && !inside(st->form_rect, x, y))
             return;
         run_hit(st, hit);
     }

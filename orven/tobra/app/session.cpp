@@ -32,7 +32,7 @@ void wipe_vault(tobra_state* st) {
 
 void show_accounts(tobra_state* st) {
     tobra_rebuild_filter(st);
-    st->view = TOBRA_VIEW_LIST;
+    st->view = tobra_view::accounts;
     tobra_update_timer(st);
 }
 
@@ -105,7 +105,7 @@ void tobra_lock_now(tobra_state* st, const char* toast_msgid) {
     st->search_focused = false;
     st->compact_detail = false;
     st->list_scroll = 0;
-    st->view = tobra_vault_file_exists(st) ? TOBRA_VIEW_UNLOCK : TOBRA_VIEW_SETUP;
+    st->view = tobra_vault_file_exists(st) ? tobra_view::unlock : tobra_view::setup;
     tobra_update_timer(st);
     tobra_toast(st, toast_msgid, 2200);
     tobra_redraw(st);

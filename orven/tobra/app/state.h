@@ -10,48 +10,52 @@
 #include "orven/tobra/core/message.h"
 #include "tovui/tovui.h"
 
-enum tobra_view : int32_t {
-    TOBRA_VIEW_SETUP = 0,
-    TOBRA_VIEW_UNLOCK = 1,
-    TOBRA_VIEW_LIST = 2,
-    TOBRA_VIEW_FORM = 3,
-    TOBRA_VIEW_CHKEY = 4,
-    TOBRA_VIEW_DELETE = 5,
+// The screen showing; the numbers are those the views are known by.
+enum class tobra_view : int32_t {
+    setup = 0,
+    unlock = 1,
+    accounts = 2,
+    form = 3,
+    change_key = 4,
+    delete_confirm = 5,
 };
 
 // Kinds of the clickable areas registered while drawing.
-enum tobra_hit_kind : int32_t {
-    TOBRA_HIT_INPUT = 1,
-    TOBRA_HIT_SHOW = 2,
-    TOBRA_HIT_CREATE = 3,
-    TOBRA_HIT_UNLOCK = 4,
-    TOBRA_HIT_ADD = 5,
-    TOBRA_HIT_IMPORT = 6,
-    TOBRA_HIT_MASTER_KEY = 7,
-    TOBRA_HIT_LOCK = 8,
-    TOBRA_HIT_SEARCH = 9,
-    TOBRA_HIT_SEARCH_CLEAR = 10,
-    TOBRA_HIT_ROW = 11,
-    TOBRA_HIT_BACK = 12,
-    TOBRA_HIT_COPY = 13,
-    TOBRA_HIT_NEXT = 14,
-    TOBRA_HIT_EDIT = 15,
-    TOBRA_HIT_DELETE = 16,
-    TOBRA_HIT_PASTE_URI = 17,
-    TOBRA_HIT_FORM_IMPORT = 18,
-    TOBRA_HIT_PARSE = 19,
-    TOBRA_HIT_TYPE = 20,
-    TOBRA_HIT_ALGORITHM = 21,
-    TOBRA_HIT_DIGITS = 22,
-    TOBRA_HIT_STEP_DOWN = 23,
-    TOBRA_HIT_STEP_UP = 24,
-    TOBRA_HIT_FORM_CANCEL = 25,
-    TOBRA_HIT_FORM_SAVE = 26,
-    TOBRA_HIT_CHKEY_CANCEL = 27,
-    TOBRA_HIT_CHKEY_SAVE = 28,
-    TOBRA_HIT_DELETE_CANCEL = 29,
-    TOBRA_HIT_DELETE_CONFIRM = 30,
+enum class tobra_hit_kind : int32_t {
+    input = 1,
+    show = 2,
+    create = 3,
+    unlock = 4,
+    add = 5,
+    import = 6,
+    master_key = 7,
+    lock = 8,
+    search = 9,
+    search_clear = 10,
+    row = 11,
+    back = 12,
+    copy = 13,
+    next = 14,
+    edit = 15,
+    delete_account = 16,
+    paste_uri = 17,
+    form_import = 18,
+    parse = 19,
+    type = 20,
+    algorithm = 21,
+    digits = 22,
+    step_down = 23,
+    step_up = 24,
+    form_cancel = 25,
+    form_save = 26,
+    chkey_cancel = 27,
+    chkey_save = 28,
+    delete_cancel = 29,
+    delete_confirm = 30,
 };
+
+// The id the toolkit registers an area of this kind under.
+constexpr int hit_id(tobra_hit_kind kind) { return static_cast<int>(kind); }
 
 constexpr int TOBRA_IDLE_LOCK_SECONDS = 180;
 constexpr size_t TOBRA_PATH_SIZE = 4096;
@@ -67,7 +71,7 @@ struct tobra_state {
     int64_t lockout_until;
     int64_t last_activity;
     char vault_path[TOBRA_PATH_SIZE];
-    int32_t view;
+    tobra_view view;
     char key_input[TOBRA_KEY_SIZE];
     char key_confirm[TOBRA_KEY_SIZE];
     bool show_key;
