@@ -65,11 +65,11 @@ bool entry_from_form(tobra_state* st, tobra_entry* e, char* msg) {
 
 }  // namespace
 
-bool tobra_has_selection(const tobra_state* st) { return st->selection >= 0 && st->selection < st->vault.count; }
+bool tobra::has_selection(const tobra_state* st) { return st->selection >= 0 && st->selection < st->vault.count; }
 
-bool tobra_entry_code(const tobra_entry* e, char code[16], int32_t* remaining) {
+bool tobra::entry_code(const tobra_entry* e, char code[16], int32_t* remaining) {
     uint64_t counter = e->counter;
-    if (e->type != 1) counter = tobra_totp_counter(static_cast<time_t>(tobra_now()), e->period, remaining);
+    if (e->type != 1) counter = tobra_totp_counter(static_cast<time_t>(tobra::now()), e->period, remaining);
     return orven_tobra_hotp(e->secret, e->algorithm, e->digits, counter, code);
 }
 
@@ -87,7 +87,7 @@ void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* e, bool keep_
 }
 
 void tobra_open_form(tobra_state* st, int32_t index) {
-    tobra_touch(st);
+    tobra::touch(st);
     tobra_wipe_form_inputs(st);
     st->form_index = index;
     st->form_scroll = 0;
@@ -102,12 +102,12 @@ void tobra_open_form(tobra_state* st, int32_t index) {
         tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
         st->form_focus = 1;
     }
-    st->view = tobra_view::form;
-    tobra_redraw(st);
+    st->view = tobra::view_id::form;
+    tobra::redraw(st);
 }
 
 void tobra_step_period_or_counter(tobra_state* st, int direction) {
-    tobra_touch(st);
+    tobra::touch(st);
     unsigned long long n = 0;
     if (st->form_type == 1) {
         if (!tobra_read_decimal(st->form_counter, &n))
@@ -124,11 +124,11 @@ void tobra_step_period_or_counter(tobra_state* st, int direction) {
         if (period > 3600) period = 3600;
         snprintf(st->form_period, sizeof st->form_period, "%ld", period);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_submit_form(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     if (st->form_uri[0] && !st->form_secret[0] && !tobra_try_apply_uri_text(st, st->form_uri, true)) return;
     char msg[TOBRA_MSG_SIZE] = {};
     tobra_entry entry, old;
@@ -172,17 +172,17 @@ void tobra_submit_form(tobra_state* st) {
     if (saved) {
         tobra_wipe_form_inputs(st);
         tobra_rebuild_filter(st);
-        st->view = tobra_view::accounts;
-        tobra_toast(st, done, 1600);
+        st->view = tobra::view_id::accounts;
+        tobra::toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-        tobra_show_form_status(st);
+        tobra::show_form_status(st);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_confirm_delete(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     int32_t i = st->delete_index;
     if (i >= 0 && i < st->vault.count) {
         tobra_entry copy = st->vault.entries[i];
@@ -195,7 +195,7 @@ void tobra_confirm_delete(tobra_state* st) {
             if (st->selection >= st->vault.count) st->selection = st->vault.count - 1;
             st->compact_detail = false;
             tobra_rebuild_filter(st);
-            tobra_toast(st, "Account deleted", 1600);
+            tobra::toast(st, "Account deleted", 1600);
         } else {
             memmove(&st->vault.entries[i + 1], &st->vault.entries[i], sizeof(tobra_entry) * static_cast<size_t>(n - 1 - i));
             st->vault.entries[i] = copy;
@@ -204,34 +204,34 @@ void tobra_confirm_delete(tobra_state* st) {
         }
         tobra_wipe(&copy, sizeof copy);
     }
-    st->view = tobra_view::accounts;
-    tobra_redraw(st);
+    st->view = tobra::view_id::accounts;
+    tobra::redraw(st);
 }
 
 void tobra_next_hotp_counter(tobra_state* st) {
-    tobra_touch(st);
-    if (!tobra_has_selection(st)) return;
+    tobra::touch(st);
+    if (!tobra::has_selection(st)) return;
     tobra_entry& e = st->vault.entries[st->selection];
     if (e.type != 1) return;
     e.counter++;
     char msg[TOBRA_MSG_SIZE] = {};
     if (save_vault(st, msg)) {
-        tobra_toast(st, "HOTP counter incremented", 1400);
+        tobra::toast(st, "HOTP counter incremented", 1400);
     } else {
         e.counter--;
         toast_failure(st, msg, "Failed to save HOTP counter");
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_copy_selected(tobra_state* st) {
-    tobra_touch(st);
-    if (!tobra_has_selection(st)) return;
+    tobra::touch(st);
+    if (!tobra::has_selection(st)) return;
     tobra_entry& e = st->vault.entries[st->selection];
     char code[TOBRA_CODE_SIZE] = {};
-    if (!tobra_entry_code(&e, code, nullptr)) {
-        tobra_toast(st, "Failed to generate code", 1800);
-        tobra_redraw(st);
+    if (!tobra::entry_code(&e, code, nullptr)) {
+        tobra::toast(st, "Failed to generate code", 1800);
+        tobra::redraw(st);
         return;
     }
     static const char* const kXclip[] = {"xclip", "-selection", "clipboard", "-i", nullptr};
@@ -239,22 +239,22 @@ void tobra_copy_selected(tobra_state* st) {
     const char* const* writer = orven_have_cmd("xclip") ? kXclip : (orven_have_cmd("xsel") ? kXsel : nullptr);
     bool copied = false;
     if (writer) {
-        base::ChildResult r = base::run_with_input(writer, code, TOBRA_HELPER_TIMEOUT_MS);
+        base::ChildResult r = base::run_with_input(writer, code, tobra::helper_timeout_ms);
         copied = r.wrote_all && r.succeeded();
     }
     tobra_wipe(code, sizeof code);
     if (!copied) {
-        tobra_toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
+        tobra::toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
     } else if (e.type != 1) {
-        tobra_toast(st, "Code copied to clipboard", 1600);
+        tobra::toast(st, "Code copied to clipboard", 1600);
     } else {
         // The copied code counts as used even when the new counter cannot be saved.
         e.counter++;
         char msg[TOBRA_MSG_SIZE] = {};
         if (save_vault(st, msg))
-            tobra_toast(st, "Copied code & incremented HOTP counter", 1800);
+            tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
         else
             toast_failure(st, msg, "Failed to save HOTP counter");
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }

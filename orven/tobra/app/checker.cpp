@@ -54,7 +54,7 @@ bool orven_tobra_check_not_login_password(const char* key, char* msg) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key cannot be empty");
         return false;
     }
-    char program[TOBRA_PATH_SIZE];
+    char program[tobra::path_size];
     if (!find_checker(program, sizeof program)) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "System password verifier (orven-checkpw) unavailable");
         return false;
@@ -66,7 +66,7 @@ bool orven_tobra_check_not_login_password(const char* key, char* msg) {
     char line[TOBRA_KEY_SIZE + 1];
     memcpy(line, key, len);
     line[len] = '\n';
-    base::ChildResult r = base::run_with_input(argv, std::string_view(line, len + 1), TOBRA_HELPER_TIMEOUT_MS);
+    base::ChildResult r = base::run_with_input(argv, std::string_view(line, len + 1), tobra::helper_timeout_ms);
     tobra_wipe(line, sizeof line);
     if (!r.started) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to start system password check");
@@ -81,7 +81,7 @@ bool orven_tobra_check_not_login_password(const char* key, char* msg) {
     return false;
 }
 
-bool tobra_check_new_key(const char* key, char* msg) {
+bool tobra::check_new_key(const char* key, char* msg) {
     size_t len = strlen(key);
     if (len < 4 || len > 128) {
         tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key must be 4-128 characters");

@@ -3,6 +3,8 @@
 
 #include "orven/tobra/app/draw_common.h"
 
+namespace tobra {
+
 namespace {
 
 // The toolkit's font for the size step, so wrapped text matches its lines.
@@ -22,16 +24,16 @@ PangoLayout* wrapped_layout(const tovui_frame& f, int width, const char* text, i
 
 }  // namespace
 
-void tobra_draw_card(const tovui_frame& f, tovui_rect r) {
+void draw_card(const tovui_frame& f, tovui_rect r) {
     tovui_fill_round(f.cr, r, f.px(8), f.color(TOVUI_PANEL));
     tovui_stroke_round(f.cr, r, f.px(8), 1, f.color(TOVUI_BORDER));
 }
 
-void tobra_draw_label(const tovui_frame& f, tovui_rect r, const char* msgid, int size_step) {
+void draw_label(const tovui_frame& f, tovui_rect r, const char* msgid, int size_step) {
     f.text(r, tovui_tr(msgid), size_step, true, 0, TOVUI_TEXT_LABEL, TOVUI_PANEL);
 }
 
-int tobra_wrapped_height(const tovui_frame& f, int width, const char* text, int size_step) {
+int wrapped_height(const tovui_frame& f, int width, const char* text, int size_step) {
     if (!text || !*text || width <= 0) return 0;
     PangoLayout* layout = wrapped_layout(f, width, text, size_step);
     int tw = 0, th = 0;
@@ -40,7 +42,7 @@ int tobra_wrapped_height(const tovui_frame& f, int width, const char* text, int 
     return th;
 }
 
-void tobra_draw_wrapped(const tovui_frame& f, tovui_rect r, const char* text, int size_step, int align, int ink_slot,
+void draw_wrapped(const tovui_frame& f, tovui_rect r, const char* text, int size_step, int align, int ink_slot,
                         int fill_slot) {
     if (!text || !*text || r.w <= 0 || r.h <= 0) return;
     PangoLayout* layout = wrapped_layout(f, r.w, text, size_step);
@@ -65,25 +67,27 @@ void tobra_draw_wrapped(const tovui_frame& f, tovui_rect r, const char* text, in
     g_object_unref(layout);
 }
 
-int tobra_card_top(const tovui_frame& f, int card_h, int padding) {
-    int header = f.row(TOBRA_HEADER_ROW);
+int card_top(const tovui_frame& f, int card_h, int padding) {
+    int header = f.row(header_row);
     int room = f.h - header - padding;
     if (card_h > room) return header + f.px(6);
     return header + (room - card_h) / 2;
 }
 
+}  // namespace tobra
+
 void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     tovui_frame f = tovui_frame::of(win, cr, w, h);
-    tovui_fill_rect(cr, tobra_rect(0, 0, w, h), f.color(TOVUI_BG));
+    tovui_fill_rect(cr, tobra::rect(0, 0, w, h), f.color(TOVUI_BG));
     tovui_hits_clear(win);
     switch (st->view) {
-        case tobra_view::setup:
-        case tobra_view::unlock: tobra_draw_auth_view(st, f); break;
-        case tobra_view::accounts: tobra_draw_accounts_view(st, f); break;
-        case tobra_view::form: tobra_draw_form_view(st, f); break;
-        case tobra_view::change_key: tobra_draw_chkey_view(st, f); break;
-        case tobra_view::delete_confirm: tobra_draw_delete_view(st, f); break;
+        case tobra::view_id::setup:
+        case tobra::view_id::unlock: tobra::draw_auth_view(st, f); break;
+        case tobra::view_id::accounts: tobra::draw_accounts_view(st, f); break;
+        case tobra::view_id::form: tobra::draw_form_view(st, f); break;
+        case tobra::view_id::change_key: tobra::draw_chkey_view(st, f); break;
+        case tobra::view_id::delete_confirm: tobra::draw_delete_view(st, f); break;
         default: break;
     }
     tovui_draw_toast(win, cr);

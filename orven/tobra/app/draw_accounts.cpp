@@ -10,6 +10,8 @@
 #include "orven/tobra/core/otp.h"
 #include "tovui/draw/text.h"
 
+namespace tobra {
+
 namespace {
 
 const char* algorithm_name(int32_t a) { return a == 1 ? "SHA256" : (a == 2 ? "SHA512" : "SHA1"); }
@@ -20,7 +22,7 @@ const char* title_of(const tobra_entry& e) { return e.issuer[0] ? e.issuer : e.l
 void display_code(const tobra_entry& e, char out[TOBRA_CODE_DISPLAY_SIZE], int32_t* remaining) {
     char code[TOBRA_CODE_SIZE] = {};
     *remaining = 0;
-    bool ok = tobra_entry_code(&e, code, remaining);
+    bool ok = entry_code(&e, code, remaining);
     tobra_format_code_display(ok ? code : nullptr, out);
     tobra_wipe(code, sizeof code);
 }
@@ -33,18 +35,18 @@ int code_color_slot(const tobra_entry& e, int32_t remaining) {
 }
 
 void draw_header(tobra_state* st, const tovui_frame& f) {
-    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tobra_header_subtitle(st, tobra_now()).c_str());
+    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), header_subtitle(st, tobra::now()).c_str());
 }
 
 // Returns the bottom of the toolbar.
 int draw_toolbar(const tovui_frame& f) {
     int m = f.px(10), g = f.px(8), bh = f.row(32);
-    int y = f.row(TOBRA_HEADER_ROW) + m;
-    if (f.w > TOBRA_NARROW_MAX_WIDTH) {
+    int y = f.row(header_row) + m;
+    if (f.w > narrow_max_width) {
         int bw = (f.w - 2 * m - 3 * g) / 4;
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
+            tovui_draw_button(f.win, f.cr, rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
                               hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
         return y + bh;
     }
@@ -52,7 +54,7 @@ int draw_toolbar(const tovui_frame& f) {
     const char* labels[] = {"Add Account", "Import", "Master Key", "Lock Vault"};
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
-        tovui_draw_button(f.win, f.cr, tobra_rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
+        tovui_draw_button(f.win, f.cr, rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
                           tovui_tr(labels[i]), hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
     }
     return y + 2 * bh + f.px(6);
@@ -60,14 +62,14 @@ int draw_toolbar(const tovui_frame& f) {
 
 void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool show_codes) {
     st->list_rect = r;
-    tobra_draw_card(f, r);
+    draw_card(f, r);
     int in = f.px(8), sh = f.row(30);
-    tovui_rect search = tobra_rect(r.x + in, r.y + in, r.w - 2 * in, sh);
+    tovui_rect search = rect(r.x + in, r.y + in, r.w - 2 * in, sh);
     if (st->search[0]) search.w -= sh + f.px(4);
     tovui_draw_input(f.win, f.cr, search, tovui_tr("Search accounts..."), st->search, false, st->search_focused,
                      hit_id(tobra_hit_kind::search), 0);
     if (st->search[0])
-        tovui_draw_button(f.win, f.cr, tobra_rect(search.x + search.w + f.px(4), search.y, sh, sh), "×",
+        tovui_draw_button(f.win, f.cr, rect(search.x + search.w + f.px(4), search.y, sh, sh), "×",
                           hit_id(tobra_hit_kind::search_clear), 0, false, false, false);
     int top = search.y + sh + in;
     int space = r.y + r.h - in - top;
@@ -78,8 +80,8 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         // Two lines where a narrow list or a large text needs them.
         const char* hint =
             tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one.");
-        int hint_h = std::max(f.px(48), tobra_wrapped_height(f, rw, hint, -1));
-        tobra_draw_wrapped(f, tobra_rect(r.x + in, search.y + sh + f.px(12), rw, hint_h), hint, -1, 1, TOVUI_TEXT_MUTED,
+        int hint_h = std::max(f.px(48), wrapped_height(f, rw, hint, -1));
+        draw_wrapped(f, rect(r.x + in, search.y + sh + f.px(12), rw, hint_h), hint, -1, 1, TOVUI_TEXT_MUTED,
                            TOVUI_PANEL);
         return;
     }
@@ -94,11 +96,11 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         if (y + rh <= top || y >= top + space) continue;
         int idx = st->filter[i];
         const tobra_entry& e = st->vault.entries[idx];
-        tovui_rect row = tobra_rect(r.x + in, y, rw, rh);
+        tovui_rect row = rect(r.x + in, y, rw, rh);
         if (idx == st->selection) {
             tovui_fill_round(f.cr, row, f.px(6), f.color(TOVUI_COLOR21));
             tovui_stroke_round(f.cr, row, f.px(6), 1.5, f.color(TOVUI_FOCUS));
-            tovui_fill_rect(f.cr, tobra_rect(row.x, y + f.px(6), f.px(4), rh - 2 * f.px(6)), f.color(TOVUI_FOCUS));
+            tovui_fill_rect(f.cr, rect(row.x, y + f.px(6), f.px(4), rh - 2 * f.px(6)), f.color(TOVUI_FOCUS));
         } else {
             tovui_fill_round(f.cr, row, f.px(6), f.color(TOVUI_DISPLAY));
             tovui_stroke_round(f.cr, row, f.px(6), 1, f.color(TOVUI_BORDER));
@@ -117,18 +119,18 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
             code_w = std::min(std::max(f.px(82), text_w + f.px(10)), row.w / 2);
         }
         int tw = row.w - f.px(10) - f.px(6) - code_w;
-        f.text(tobra_rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, TOVUI_TEXT, fill);
-        f.text(tobra_rect(tx, y + f.px(26), tw, f.px(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
+        f.text(rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, TOVUI_TEXT, fill);
+        f.text(rect(tx, y + f.px(26), tw, f.px(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
                    -2, false, 0, TOVUI_TEXT_MUTED, fill);
         if (show_codes) {
-            tobra_row_code_look look = tobra_row_code_look_for(f, e, left, selected);
-            tovui_rect box = tobra_rect(row.x + row.w - f.px(6) - code_w, y + f.px(14), code_w, f.px(22));
+            row_code_look look = row_code_look_for(f, e, left, selected);
+            tovui_rect box = rect(row.x + row.w - f.px(6) - code_w, y + f.px(14), code_w, f.px(22));
             if (look.on_display_chip) tovui_fill_round(f.cr, box, f.px(4), f.color(TOVUI_DISPLAY));
-            tovui_draw_text(f.cr, f.theme, tobra_rect(box.x, box.y, box.w - f.px(4), box.h), shown, -1, true, 2, look.ink);
+            tovui_draw_text(f.cr, f.theme, rect(box.x, box.y, box.w - f.px(4), box.h), shown, -1, true, 2, look.ink);
         }
         tobra_wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
-        tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
+        tovui_hit_add(f.win, rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
     }
     cairo_restore(f.cr);
 }
@@ -168,7 +170,7 @@ void draw_big_code(const tovui_frame& f, tovui_rect box, const char* text, int s
     double x = box.x + (box.w - tw) / 2.0, y = box.y + (box.h - th) / 2.0;
     PangoRectangle shown;
     pango_layout_get_pixel_extents(layout, &shown, nullptr);
-    tovui_note_text(f.cr, tobra_rect(static_cast<int>(x) + shown.x, static_cast<int>(y) + shown.y, shown.width, shown.height),
+    tovui_note_text(f.cr, rect(static_cast<int>(x) + shown.x, static_cast<int>(y) + shown.y, shown.width, shown.height),
                     text, size, true, ink, tw > box.w || th > box.h);
     tovui_set_source(f.cr, ink);
     cairo_move_to(f.cr, x, y);
@@ -177,27 +179,27 @@ void draw_big_code(const tovui_frame& f, tovui_rect box, const char* text, int s
     g_object_unref(layout);
 }
 
-void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compact) {
-    tobra_draw_card(f, r);
+void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compact) {
+    draw_card(f, r);
     int p = f.px(12), iw = r.w - 2 * p;
     if (iw < f.px(80)) return;
     int x = r.x + p, y = r.y + p, bottom = r.y + r.h - p;
     if (compact) {
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, y, std::min(f.px(120), iw / 2), f.row(30)), tovui_tr("Accounts"),
+        tovui_draw_button(f.win, f.cr, rect(x, y, std::min(f.px(120), iw / 2), f.row(30)), tovui_tr("Accounts"),
                           hit_id(tobra_hit_kind::back), 0, false, false, false);
         y += f.row(30) + f.px(8);
     }
-    if (!tobra_has_selection(st)) {
-        f.text(tobra_rect(x, r.y + (r.h - f.px(40)) / 2, iw, f.px(40)), tovui_tr("Select an account or add a new one."),
+    if (!has_selection(st)) {
+        f.text(rect(x, r.y + (r.h - f.px(40)) / 2, iw, f.px(40)), tovui_tr("Select an account or add a new one."),
                    -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         return;
     }
     const tobra_entry& e = st->vault.entries[st->selection];
     const char* title = title_of(e);
-    f.text(tobra_rect(x, y, iw, f.px(26)), title, 3, true, 0, TOVUI_TEXT, TOVUI_PANEL);
+    f.text(rect(x, y, iw, f.px(26)), title, 3, true, 0, TOVUI_TEXT, TOVUI_PANEL);
     y += f.px(26);
     if (e.account[0] && strcmp(e.account, title) != 0) {
-        f.text(tobra_rect(x, y, iw, f.px(20)), e.account, -1, false, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        f.text(rect(x, y, iw, f.px(20)), e.account, -1, false, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         y += f.px(20);
     }
     char params[160];
@@ -207,10 +209,10 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     else
         snprintf(params, sizeof params, "%s · %s · %d · %ds", tovui_tr("TOTP"), tovui_tr(algorithm_name(e.algorithm)),
                  e.digits, e.period);
-    f.text(tobra_rect(x, y, iw, f.px(18)), params, -2, false, 0, TOVUI_COLOR25, TOVUI_PANEL);
+    f.text(rect(x, y, iw, f.px(18)), params, -2, false, 0, TOVUI_COLOR25, TOVUI_PANEL);
     y += f.px(18) + f.px(10);
 
-    int room = bottom - f.row(TOBRA_HEADER_ROW) - f.px(34) - y;
+    int room = bottom - f.row(header_row) - f.px(34) - y;
     int box_h = room > f.px(78) ? std::min(room, f.px(110)) : f.px(78);
     box_h = std::max(box_h, f.px(54));
     char shown[TOBRA_CODE_DISPLAY_SIZE];
@@ -218,7 +220,7 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     display_code(e, shown, &left);
     int code_slot = code_color_slot(e, left);
     tovui_color code_color = f.color(code_slot);
-    tovui_rect box = tobra_rect(x, y, iw, box_h);
+    tovui_rect box = rect(x, y, iw, box_h);
     tovui_fill_round(f.cr, box, f.px(8), f.color(TOVUI_DISPLAY));
     tovui_stroke_round(f.cr, box, f.px(8), 1.5, code_color);
     tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::copy), st->selection);
@@ -229,18 +231,18 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     char line[96];
     if (e.type == 1) {
         snprintf(line, sizeof line, tovui_tr("HOTP counter: %llu"), static_cast<unsigned long long>(e.counter));
-        f.text(tobra_rect(x, y, iw, f.px(22)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        f.text(rect(x, y, iw, f.px(22)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         y += f.px(22);
     } else {
         int bar = f.px(6);
-        tovui_fill_round(f.cr, tobra_rect(x, y, iw, bar), bar / 2.0, f.color(TOVUI_DISPLAY));
+        tovui_fill_round(f.cr, rect(x, y, iw, bar), bar / 2.0, f.color(TOVUI_DISPLAY));
         int period = e.period < 1 ? 30 : e.period;
         double frac = std::clamp(static_cast<double>(left) / period, 0.0, 1.0);
         int fill = static_cast<int>(iw * frac);
-        if (fill > 0) tovui_fill_round(f.cr, tobra_rect(x, y, fill, bar), bar / 2.0, code_color);
+        if (fill > 0) tovui_fill_round(f.cr, rect(x, y, fill, bar), bar / 2.0, code_color);
         y += bar + f.px(6);
         snprintf(line, sizeof line, tovui_tr("Expires in %ds"), left);
-        f.text(tobra_rect(x, y, iw, f.px(18)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        f.text(rect(x, y, iw, f.px(18)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         y += f.px(18);
     }
 
@@ -249,35 +251,35 @@ void draw_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compa
     if (e.type == 1 && iw >= f.px(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
         int bw = (iw - 3 * g) / 4;
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::copy) + i,
+            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::copy) + i,
                               0, i == 0, false, false);
     } else if (e.type == 1) {
         int bw = (iw - g) / 2;
         int upper = std::max(by - bh - g, y + f.px(4));
         by = upper + bh + g;
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::copy), 0, true, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::next), 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::copy), 0, true, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::next), 0, false,
                           false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::edit), 0, false, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_account), 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::edit), 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_account), 0, false,
                           false, false);
     } else {
         int bw = (iw - 2 * g) / 3;
         const char* labels[] = {"Copy", "Edit", "Delete"};
         const int kinds[] = {hit_id(tobra_hit_kind::copy), hit_id(tobra_hit_kind::edit), hit_id(tobra_hit_kind::delete_account)};
         for (int i = 0; i < 3; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
+            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
                               false, false);
     }
 }
 
 }  // namespace
 
-std::string tobra_header_subtitle(const tobra_state* st, int64_t now) {
-    int left = TOBRA_IDLE_LOCK_SECONDS;
+std::string header_subtitle(const tobra_state* st, int64_t now) {
+    int left = idle_lock_seconds;
     if (st->last_activity > 0) {
         int64_t idle = now - st->last_activity;
-        left = idle <= TOBRA_IDLE_LOCK_SECONDS ? TOBRA_IDLE_LOCK_SECONDS - static_cast<int>(idle) : 0;
+        left = idle <= idle_lock_seconds ? idle_lock_seconds - static_cast<int>(idle) : 0;
         if (left < 0) left = 0;
     }
     char sub[128];
@@ -286,31 +288,33 @@ std::string tobra_header_subtitle(const tobra_state* st, int64_t now) {
     return sub;
 }
 
-tobra_row_code_look tobra_row_code_look_for(const tovui_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {
+row_code_look row_code_look_for(const tovui_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {
     // The selected row's accent fill leaves no room for a red the eye
     // reads as red, so its code sits on the display colour as in the
     // other rows, and turns red with theirs.
     int fill = TOVUI_DISPLAY;
     int slot = e.type != 1 && remaining <= 5 ? TOVUI_DANGER : TOVUI_FOCUS;
-    return tobra_row_code_look{selected, f.ink_on(f.color(slot), f.color(fill), -1, true)};
+    return row_code_look{selected, f.ink_on(f.color(slot), f.color(fill), -1, true)};
 }
 
-void tobra_draw_accounts_view(tobra_state* st, const tovui_frame& f) {
-    st->last_drawn_second = tobra_now();
+void draw_accounts_view(tobra_state* st, const tovui_frame& f) {
+    st->last_drawn_second = tobra::now();
     st->list_rect = tovui_rect{0, 0, 0, 0};
     draw_header(st, f);
     int bar_bottom = draw_toolbar(f);
     int m = f.px(10), g = f.px(8);
-    tovui_rect content = tobra_rect(m, bar_bottom + m, f.w - 2 * m, f.h - m - (bar_bottom + m));
+    tovui_rect content = rect(m, bar_bottom + m, f.w - 2 * m, f.h - m - (bar_bottom + m));
     if (content.h < f.px(80)) return;
-    if (!tobra_wide_layout(f.w, f.h)) {
-        if (st->compact_detail && tobra_has_selection(st))
-            draw_detail(st, f, content, true);
+    if (!wide_layout(f.w, f.h)) {
+        if (st->compact_detail && has_selection(st))
+            draw_hero_detail(st, f, content, true);
         else
-            draw_account_list(st, f, content, f.w > TOBRA_CODELESS_MAX_WIDTH);
+            draw_account_list(st, f, content, f.w > codeless_max_width);
         return;
     }
     int list_w = std::clamp(f.w * 42 / 100, f.px(230), f.px(330));
-    draw_account_list(st, f, tobra_rect(content.x, content.y, list_w, content.h), true);
-    draw_detail(st, f, tobra_rect(content.x + list_w + g, content.y, content.w - list_w - g, content.h), false);
+    draw_account_list(st, f, rect(content.x, content.y, list_w, content.h), true);
+    draw_hero_detail(st, f, rect(content.x + list_w + g, content.y, content.w - list_w - g, content.h), false);
 }
+
+}  // namespace tobra

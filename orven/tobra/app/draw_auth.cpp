@@ -5,67 +5,69 @@
 #include "orven/tobra/app/draw_common.h"
 #include "tovui/draw/text.h"
 
-const char* tobra_auth_description(bool setup) {
+namespace tobra {
+
+const char* auth_description(bool setup) {
     return tovui_tr(setup ? "Create a Master Key (4-128 chars). Must differ from your OS login password."
                           : "Enter your Master Key to decrypt stored 2FA accounts.");
 }
 
-tobra_auth_layout tobra_layout_auth(const tovui_frame& f, bool setup) {
-    tobra_auth_layout l{};
-    bool small = tobra_low_window(f.h);
+auth_layout layout_auth(const tovui_frame& f, bool setup) {
+    auth_layout l{};
+    bool small = low_window(f.h);
     l.pad = small ? f.px(8) : f.px(14);
     l.gap = small ? f.px(4) : f.px(8);
     l.row = small ? f.row(28) : f.row(34);
     l.label = small ? f.px(16) : f.px(20);
     l.message = small ? f.px(18) : f.px(24);
-    l.description = small ? f.px(28) : (f.w <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.px(42) : f.px(34));
+    l.description = small ? f.px(28) : (f.w <= narrow_description_max_width ? f.px(42) : f.px(34));
     int card_w = std::min(f.px(460), f.w - 2 * l.pad);
     if (card_w < f.px(200)) card_w = f.w - f.px(12);
     // The description is two lines in most languages and text sizes, more
     // than the compact rows hold: grow the card rather than cut the warning.
-    l.description = std::max(l.description, tobra_wrapped_height(f, card_w - 2 * l.pad, tobra_auth_description(setup), -1));
+    l.description = std::max(l.description, wrapped_height(f, card_w - 2 * l.pad, auth_description(setup), -1));
     // Labels as tall as their line at large text scales.
     int label_h = 0;
     tovui::text_size(f.cr, f.theme, tovui_tr("Master Key"), -1, true, nullptr, &label_h);
     l.label = std::max(l.label, label_h);
     int card_h = 3 * l.gap + 2 * l.pad + l.description + l.label + l.row + (setup ? l.label + l.row + l.gap : 0) + l.row +
                  l.message + l.row;
-    l.card = tobra_rect((f.w - card_w) / 2, tobra_card_top(f, card_h, l.pad), card_w, card_h);
+    l.card = rect((f.w - card_w) / 2, card_top(f, card_h, l.pad), card_w, card_h);
     return l;
 }
 
-void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
-    bool setup = st->view == tobra_view::setup;
+void draw_auth_view(tobra_state* st, const tovui_frame& f) {
+    bool setup = st->view == view_id::setup;
     if (setup)
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Vault Setup"), tovui_tr("AES-256-GCM"));
     else
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tovui_tr("Locked"));
 
-    tobra_auth_layout l = tobra_layout_auth(f, setup);
+    auth_layout l = layout_auth(f, setup);
     int pad = l.pad, gap = l.gap, row = l.row, label = l.label, message = l.message, desc = l.description;
     int card_w = l.card.w, x = l.card.x, y = l.card.y;
-    tobra_draw_card(f, l.card);
+    draw_card(f, l.card);
 
     int ix = x + pad, iw = card_w - 2 * pad, cy = y + pad;
-    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc), tobra_auth_description(setup), -1, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+    draw_wrapped(f, rect(ix, cy, iw, desc), auth_description(setup), -1, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
     cy += desc + gap;
-    tobra_draw_label(f, tobra_rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
+    draw_label(f, rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
-    tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
+    tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
                      !st->show_key, st->auth_focus == 0, hit_id(tobra_hit_kind::input), 0);
     cy += row + gap;
     if (setup) {
-        tobra_draw_label(f, tobra_rect(ix, cy, iw, label), "Confirm Master Key", -1);
+        draw_label(f, rect(ix, cy, iw, label), "Confirm Master Key", -1);
         cy += label;
-        tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
+        tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
                          !st->show_key, st->auth_focus == 1, hit_id(tobra_hit_kind::input), 1);
         cy += row + gap;
     }
-    tovui_draw_toggle(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
+    tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
                       hit_id(tobra_hit_kind::show), 0, st->auth_focus == (setup ? 2 : 1));
     cy += row + gap;
 
-    int64_t now = tobra_now();
+    int64_t now = tobra::now();
     char line[TOBRA_MSG_SIZE * 2];
     line[0] = '\0';
     if (!setup && now < st->lockout_until) {
@@ -76,8 +78,10 @@ void tobra_draw_auth_view(tobra_state* st, const tovui_frame& f) {
         snprintf(line, sizeof line, "%s", st->status);
         st->shown_countdown = 0;
     }
-    f.text(tobra_rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
+    f.text(rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message;
-    tovui_draw_button(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
+    tovui_draw_button(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
                       setup ? hit_id(tobra_hit_kind::create) : hit_id(tobra_hit_kind::unlock), 0, true, false, st->auth_focus == (setup ? 3 : 2));
 }
+
+}  // namespace tobra

@@ -74,8 +74,8 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
     if (ok) {
         orven_tobra_copy_str(st->form_uri, sizeof st->form_uri, line);
         tobra_apply_entry_to_form(st, &entry, true);
-        tobra_toast(st, "Parsed otpauth:// URI into form", 1600);
-        tobra_redraw(st);
+        tobra::toast(st, "Parsed otpauth:// URI into form", 1600);
+        tobra::redraw(st);
     } else if (report) {
         if (!found)
             tobra_set_message(st->form_status, sizeof st->form_status, "No valid otpauth:// URI found");
@@ -83,8 +83,8 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
         else
             tobra_set_message(st->form_status, sizeof st->form_status, "Invalid otpauth:// URI");
-        tobra_show_form_status(st);
-        tobra_redraw(st);
+        tobra::show_form_status(st);
+        tobra::redraw(st);
     }
     tobra_wipe(line, sizeof line);
     tobra_wipe(&entry, sizeof entry);
@@ -92,20 +92,20 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
 }
 
 void tobra_paste_uri_clipboard(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     char buf[2048];
     if (st->window && tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0]) {
         tobra_try_apply_uri_text(st, buf, true);
     } else {
         tobra_set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
-        tobra_show_form_status(st);
-        tobra_redraw(st);
+        tobra::show_form_status(st);
+        tobra::redraw(st);
     }
     tobra_wipe(buf, sizeof buf);
 }
 
 void tobra_trigger_import_dialog(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     const char* home = getenv("HOME");
     tovui_open_file_dialog(st->window, tovui_tr("Import QR Image or .uri File"), home && *home ? home : ".",
                            ".png,.jpg,.jpeg,.webp,.bmp,.pnm,.uri,.txt,.otpauth", on_import_file_done, st);
@@ -113,9 +113,9 @@ void tobra_trigger_import_dialog(tobra_state* st) {
 
 void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    tobra_touch(st);
+    tobra::touch(st);
     if (!ok || !path || !*path || !st->vault.unlocked) {
-        tobra_redraw(st);
+        tobra::redraw(st);
         return;
     }
     tobra_secure_buffer text(kTextMax + 1);
@@ -134,17 +134,17 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
         done = parse_first_uri(text.chars(), &entry, msg);
     }
     if (done) {
-        if (st->view != tobra_view::form) tobra_open_form(st, -1);
+        if (st->view != tobra::view_id::form) tobra_open_form(st, -1);
         tobra_apply_entry_to_form(st, &entry, false);
-        tobra_toast(st, "Imported account — review and Save", 2000);
+        tobra::toast(st, "Imported account — review and Save", 2000);
     } else {
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Import failed");
-        if (st->view == tobra_view::form) {
+        if (st->view == tobra::view_id::form) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-            tobra_show_form_status(st);
+            tobra::show_form_status(st);
         } else if (st->window)
             tovui_show_toast(st->window, msg, 2600);
     }
     tobra_wipe(&entry, sizeof entry);
-    tobra_redraw(st);
+    tobra::redraw(st);
 }

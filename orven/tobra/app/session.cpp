@@ -32,27 +32,27 @@ void wipe_vault(tobra_state* st) {
 
 void show_accounts(tobra_state* st) {
     tobra_rebuild_filter(st);
-    st->view = tobra_view::accounts;
+    st->view = tobra::view_id::accounts;
     tobra_update_timer(st);
 }
 
 }  // namespace
 
-int64_t tobra_now() { return static_cast<int64_t>(time(nullptr)); }
+int64_t tobra::now() { return static_cast<int64_t>(time(nullptr)); }
 
-void tobra_redraw(tobra_state* st) {
+void tobra::redraw(tobra_state* st) {
     if (st->window) tovui_request_redraw(st->window);
 }
 
-void tobra_toast(tobra_state* st, const char* msgid, int ms) {
+void tobra::toast(tobra_state* st, const char* msgid, int ms) {
     if (st->window && msgid && *msgid) tovui_show_toast(st->window, tovui_tr(msgid), ms);
 }
 
-void tobra_touch(tobra_state* st) {
-    if (st->vault.unlocked) st->last_activity = tobra_now();
+void tobra::touch(tobra_state* st) {
+    if (st->vault.unlocked) st->last_activity = tobra::now();
 }
 
-bool tobra_vault_file_exists(const tobra_state* st) {
+bool tobra::vault_file_exists(const tobra_state* st) {
     struct stat sb;
     return st->vault_path[0] && stat(st->vault_path, &sb) == 0 && S_ISREG(sb.st_mode);
 }
@@ -90,7 +90,7 @@ void tobra_wipe_all(tobra_state* st) {
 
 void tobra_update_timer(tobra_state* st) {
     if (!st->window) return;
-    if (st->vault.unlocked || tobra_now() < st->lockout_until)
+    if (st->vault.unlocked || tobra::now() < st->lockout_until)
         tovui_set_timer_ms(st->window, kTimerMs, on_timer, st);
     else
         tovui_set_timer_ms(st->window, 0, nullptr, nullptr);
@@ -105,30 +105,30 @@ void tobra_lock_now(tobra_state* st, const char* toast_msgid) {
     st->search_focused = false;
     st->compact_detail = false;
     st->list_scroll = 0;
-    st->view = tobra_vault_file_exists(st) ? tobra_view::unlock : tobra_view::setup;
+    st->view = tobra::vault_file_exists(st) ? tobra::view_id::unlock : tobra::view_id::setup;
     tobra_update_timer(st);
-    tobra_toast(st, toast_msgid, 2200);
-    tobra_redraw(st);
+    tobra::toast(st, toast_msgid, 2200);
+    tobra::redraw(st);
 }
 
 void on_timer(tovui_window*, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    int64_t now = tobra_now();
+    int64_t now = tobra::now();
     if (st->vault.unlocked) {
-        if (st->last_activity > 0 && now - st->last_activity > TOBRA_IDLE_LOCK_SECONDS - 1) {
+        if (st->last_activity > 0 && now - st->last_activity > tobra::idle_lock_seconds - 1) {
             tobra_lock_now(st, "Vault auto-locked due to inactivity");
             return;
         }
-        if (now != st->last_drawn_second) tobra_redraw(st);
+        if (now != st->last_drawn_second) tobra::redraw(st);
         return;
     }
     if (now < st->lockout_until) {
-        if (static_cast<int32_t>(st->lockout_until - now) != st->shown_countdown) tobra_redraw(st);
+        if (static_cast<int32_t>(st->lockout_until - now) != st->shown_countdown) tobra::redraw(st);
         return;
     }
     if (st->shown_countdown != 0) {
         st->status[0] = '\0';
-        tobra_redraw(st);
+        tobra::redraw(st);
     }
     tobra_update_timer(st);
 }
@@ -140,14 +140,14 @@ void tobra_submit_setup(tobra_state* st) {
         tobra_set_message(msg, sizeof msg, "Master keys do not match");
     else if (!st->vault_path[0])
         tobra_set_message(msg, sizeof msg, "Invalid vault path");
-    else if (tobra_check_new_key(st->key_input, msg)) {
+    else if (tobra::check_new_key(st->key_input, msg)) {
         wipe_vault(st);
         st->failed_unlocks = 0;
         st->lockout_until = 0;
         st->last_activity = 0;
         orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, st->key_input);
         st->vault.unlocked = true;
-        st->last_activity = tobra_now();
+        st->last_activity = tobra::now();
         ok = orven_tobra_vault_save(&st->vault, st->vault_path, msg);
         if (!ok) {
             wipe_vault(st);
@@ -157,7 +157,7 @@ void tobra_submit_setup(tobra_state* st) {
     if (!ok) {
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Failed to create encrypted vault");
         orven_tobra_copy_str(st->status, sizeof st->status, msg);
-        tobra_redraw(st);
+        tobra::redraw(st);
         return;
     }
     tobra_wipe(st->key_input, sizeof st->key_input);
@@ -168,13 +168,13 @@ void tobra_submit_setup(tobra_state* st) {
     st->selection = -1;
     st->compact_detail = false;
     show_accounts(st);
-    tobra_toast(st, "Encrypted vault created", 1800);
-    tobra_redraw(st);
+    tobra::toast(st, "Encrypted vault created", 1800);
+    tobra::redraw(st);
 }
 
 void tobra_submit_unlock(tobra_state* st) {
     char msg[TOBRA_MSG_SIZE] = {};
-    int64_t now = tobra_now();
+    int64_t now = tobra::now();
     bool ok = false;
     if (!st->vault_path[0] || !st->key_input[0]) {
         tobra_set_message(msg, sizeof msg, "Enter your master key");
@@ -184,7 +184,7 @@ void tobra_submit_unlock(tobra_state* st) {
         tobra_load_result r = tobra_vault_load(st->vault_path, st->key_input, &st->vault, msg);
         if (r == tobra_load_result::wrong_key) {
             // Counted from the answer, not from the start of a slow key derivation.
-            now = tobra_now();
+            now = tobra::now();
             st->failed_unlocks++;
             int delay = lockout_delay(st->failed_unlocks);
             if (delay > 0) {
@@ -202,14 +202,14 @@ void tobra_submit_unlock(tobra_state* st) {
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Incorrect master key");
         orven_tobra_copy_str(st->status, sizeof st->status, msg);
         tobra_update_timer(st);
-        tobra_redraw(st);
+        tobra::redraw(st);
         return;
     }
     orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, st->key_input);
     st->vault.unlocked = true;
     st->failed_unlocks = 0;
     st->lockout_until = 0;
-    st->last_activity = tobra_now();
+    st->last_activity = tobra::now();
     tobra_wipe(st->key_input, sizeof st->key_input);
     tobra_wipe(st->key_confirm, sizeof st->key_confirm);
     st->show_key = false;
@@ -220,11 +220,11 @@ void tobra_submit_unlock(tobra_state* st) {
     st->compact_detail = false;
     st->selection = st->vault.count > 0 ? 0 : -1;
     show_accounts(st);
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_submit_chkey(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     char msg[TOBRA_MSG_SIZE] = {};
     size_t cur_len = strlen(st->chkey_current), key_len = strlen(st->vault.key);
     if (strcmp(st->chkey_new, st->chkey_confirm) != 0)
@@ -233,7 +233,7 @@ void tobra_submit_chkey(tobra_state* st) {
         tobra_set_message(msg, sizeof msg, "Vault is locked");
     else if (cur_len != key_len || CRYPTO_memcmp(st->chkey_current, st->vault.key, key_len) != 0)
         tobra_set_message(msg, sizeof msg, "Current master key is incorrect");
-    else if (tobra_check_new_key(st->chkey_new, msg)) {
+    else if (tobra::check_new_key(st->chkey_new, msg)) {
         char old_key[TOBRA_KEY_SIZE];
         orven_tobra_copy_str(old_key, sizeof old_key, st->vault.key);
         tobra_wipe(st->vault.key, sizeof st->vault.key);
@@ -245,17 +245,17 @@ void tobra_submit_chkey(tobra_state* st) {
         }
         tobra_wipe(old_key, sizeof old_key);
         if (saved) {
-            st->last_activity = tobra_now();
+            st->last_activity = tobra::now();
             tobra_wipe_chkey_inputs(st);
             show_accounts(st);
-            tobra_toast(st, "Master key updated & vault re-encrypted", 2000);
-            tobra_redraw(st);
+            tobra::toast(st, "Master key updated & vault re-encrypted", 2000);
+            tobra::redraw(st);
             return;
         }
         if (!msg[0]) tobra_set_message(msg, sizeof msg, "Failed to change master key");
     }
     orven_tobra_copy_str(st->chkey_status, sizeof st->chkey_status, msg);
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 int on_close(tovui_window*, void* ctx) {

@@ -10,8 +10,10 @@
 #include "orven/tobra/core/message.h"
 #include "tovui/tovui.h"
 
+namespace tobra {
+
 // The screen showing; the numbers are those the views are known by.
-enum class tobra_view : int32_t {
+enum class view_id : int32_t {
     setup = 0,
     unlock = 1,
     accounts = 2,
@@ -19,6 +21,15 @@ enum class tobra_view : int32_t {
     change_key = 4,
     delete_confirm = 5,
 };
+
+constexpr int idle_lock_seconds = 180;
+constexpr size_t path_size = 4096;
+// How long the password checker and the clipboard writers may take before
+// they are killed: a hung helper must not freeze the window with the master
+// key in memory.
+constexpr int helper_timeout_ms = 10000;
+
+}  // namespace tobra
 
 // Kinds of the clickable areas registered while drawing.
 enum class tobra_hit_kind : int32_t {
@@ -54,15 +65,10 @@ enum class tobra_hit_kind : int32_t {
     delete_confirm = 30,
 };
 
+namespace tobra {
 // The id the toolkit registers an area of this kind under.
 constexpr int hit_id(tobra_hit_kind kind) { return static_cast<int>(kind); }
-
-constexpr int TOBRA_IDLE_LOCK_SECONDS = 180;
-constexpr size_t TOBRA_PATH_SIZE = 4096;
-// How long the password checker and the clipboard writers may take before
-// they are killed: a hung helper must not freeze the window with the master
-// key in memory.
-constexpr int TOBRA_HELPER_TIMEOUT_MS = 10000;
+}  // namespace tobra
 
 struct tobra_state {
     tovui_window* window;
@@ -70,8 +76,8 @@ struct tobra_state {
     int32_t failed_unlocks;
     int64_t lockout_until;
     int64_t last_activity;
-    char vault_path[TOBRA_PATH_SIZE];
-    tobra_view view;
+    char vault_path[tobra::path_size];
+    tobra::view_id view;
     char key_input[TOBRA_KEY_SIZE];
     char key_confirm[TOBRA_KEY_SIZE];
     bool show_key;
@@ -111,12 +117,6 @@ struct tobra_state {
     int32_t shown_countdown;
 };
 
-// Wall clock in whole seconds.
-int64_t tobra_now();
-void tobra_redraw(tobra_state* st);
-void tobra_toast(tobra_state* st, const char* msgid, int ms);
-// Sets last_activity when the vault is unlocked.
-void tobra_touch(tobra_state* st);
 
 // Session: setup, unlock, key change, lock, timer and wiping.
 void tobra_submit_setup(tobra_state* st);
@@ -130,12 +130,8 @@ void tobra_wipe_chkey_inputs(tobra_state* st);
 int on_close(tovui_window* win, void* ctx);
 void on_atexit_wipe();
 extern tobra_state* g_tobra_cleanup;
-// Whether the vault path names an existing regular file.
-bool tobra_vault_file_exists(const tobra_state* st);
 // True when the checker confirms the key is not the login password.
 bool orven_tobra_check_not_login_password(const char* key, char* msg);
-// The rules for a new master key, then the login-password check.
-bool tobra_check_new_key(const char* key, char* msg);
 
 // Accounts.
 void tobra_open_form(tobra_state* st, int32_t index);
@@ -145,8 +141,6 @@ void tobra_submit_form(tobra_state* st);
 void tobra_confirm_delete(tobra_state* st);
 void tobra_next_hotp_counter(tobra_state* st);
 void tobra_copy_selected(tobra_state* st);
-// Code of the entry at the current time (TOTP) or its counter (HOTP).
-bool tobra_entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
 
 // otpauth:// text into the form, the clipboard paste and file import.
 bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
@@ -163,16 +157,33 @@ void on_timer(tovui_window* win, void* ctx);
 void tobra_rebuild_filter(tobra_state* st);
 void tobra_step_selection(tobra_state* st, int delta);
 void tobra_ensure_form_focus_visible(tobra_state* st);
-// Scrolls the form so that its message line shows (the form is taller than
-// the window's default height, and the line is last).
-void tobra_show_form_status(tobra_state* st);
 // Empty needle matches everything, an empty text nothing; ASCII case folded.
 bool tobra_strcasestr(const char* text, const char* needle);
 void tobra_append_str(char* buf, size_t size, const char* text);
-// Whether the selection names an account of the vault.
-bool tobra_has_selection(const tobra_state* st);
 
 // Drawing.
 void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx);
+
+namespace tobra {
+
+// Wall clock in whole seconds.
+int64_t now();
+void redraw(tobra_state* st);
+void toast(tobra_state* st, const char* msgid, int ms);
+// Sets last_activity when the vault is unlocked.
+void touch(tobra_state* st);
+// Whether the vault path names an existing regular file.
+bool vault_file_exists(const tobra_state* st);
+// The rules for a new master key, then the login-password check.
+bool check_new_key(const char* key, char* msg);
+// Code of the entry at the current time (TOTP) or its counter (HOTP).
+bool entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
+// Scrolls the form so that its message line shows (the form is taller than
+// the window's default height, and the line is last).
+void show_form_status(tobra_state* st);
+// Whether the selection names an account of the vault.
+bool has_selection(const tobra_state* st);
+
+}  // namespace tobra
 
 #endif

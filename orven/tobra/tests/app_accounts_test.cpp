@@ -42,7 +42,7 @@ TEST_F(Accounts, FormValidation) {
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->form_status, "Secret contains non-Base32 characters");
     EXPECT_EQ(st->vault.count, 0);
-    EXPECT_EQ(st->view, tobra_view::form);
+    EXPECT_EQ(st->view, tobra::view_id::form);
 }
 
 TEST_F(Accounts, FormTrimsAndUsesTheUriWhenNoSecretIsTyped) {
@@ -132,7 +132,7 @@ TEST_F(Accounts, FailedSavesRollBack) {
     ASSERT_EQ(st->vault.count, 2);
     EXPECT_STREQ(st->vault.entries[0].issuer, "Keep");
     EXPECT_STREQ(st->vault.entries[1].issuer, "Counter");
-    EXPECT_EQ(st->view, tobra_view::accounts);
+    EXPECT_EQ(st->view, tobra::view_id::accounts);
     // Next +1 on HOTP.
     st->selection = 1;
     tobra_next_hotp_counter(st.get());
@@ -164,7 +164,7 @@ TEST_F(Accounts, CopyWritersAndFailures) {
     fake_writer("xsel", 0);  // no xclip on PATH
     tobra_copy_selected(st.get());
     char code[TOBRA_CODE_SIZE];
-    ASSERT_TRUE(tobra_entry_code(&st->vault.entries[0], code, nullptr));
+    ASSERT_TRUE(tobra::entry_code(&st->vault.entries[0], code, nullptr));
     EXPECT_EQ(read(dir + "/clip.xsel"), code);
     std::filesystem::remove_all(dir + "/bin");
     fake_writer("xclip", 1);  // a failing writer: nothing else happens
@@ -176,7 +176,7 @@ TEST_F(Accounts, ImportFromTextFiles) {
     std::string file = dir + "/codes.URI";
     std::ofstream(file) << "header\n  otpauth://totp/Imported:me?secret=JBSWY3DP\n";
     on_import_file_done(nullptr, true, file.c_str(), st.get());
-    EXPECT_EQ(st->view, tobra_view::form);
+    EXPECT_EQ(st->view, tobra::view_id::form);
     EXPECT_STREQ(st->form_issuer, "Imported");
     EXPECT_STREQ(st->form_uri, "");
     EXPECT_EQ(st->vault.count, 0);  // nothing saved before the form is
