@@ -19,12 +19,12 @@ const char* algorithm_name(int32_t a) { return a == 1 ? "SHA256" : (a == 2 ? "SH
 const char* title_of(const tobra_entry& e) { return e.issuer[0] ? e.issuer : e.label; }
 
 // Code text for display ("--- ---" when none) and the seconds left (TOTP).
-void display_code(const tobra_entry& e, char out[TOBRA_CODE_DISPLAY_SIZE], int32_t* remaining) {
-    char code[TOBRA_CODE_SIZE] = {};
+void display_code(const tobra_entry& e, char out[tobra::code_display_size], int32_t* remaining) {
+    char code[tobra::code_size] = {};
     *remaining = 0;
     bool ok = entry_code(&e, code, remaining);
     tobra_format_code_display(ok ? code : nullptr, out);
-    tobra_wipe(code, sizeof code);
+    tobra::wipe(code, sizeof code);
 }
 
 int code_color_slot(const tobra_entry& e, int32_t remaining) {
@@ -109,7 +109,7 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         int fill = selected ? TOVUI_COLOR21 : TOVUI_DISPLAY;
         int tx = row.x + f.px(10);
         int code_w = 0;
-        char shown[TOBRA_CODE_DISPLAY_SIZE] = {};
+        char shown[tobra::code_display_size] = {};
         int32_t left = 0;
         if (show_codes) {
             display_code(e, shown, &left);
@@ -128,7 +128,7 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
             if (look.on_display_chip) tovui_fill_round(f.cr, box, f.px(4), f.color(TOVUI_DISPLAY));
             tovui_draw_text(f.cr, f.theme, rect(box.x, box.y, box.w - f.px(4), box.h), shown, -1, true, 2, look.ink);
         }
-        tobra_wipe(shown, sizeof shown);
+        tobra::wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
         tovui_hit_add(f.win, rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
     }
@@ -215,7 +215,7 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
     int room = bottom - f.row(header_row) - f.px(34) - y;
     int box_h = room > f.px(78) ? std::min(room, f.px(110)) : f.px(78);
     box_h = std::max(box_h, f.px(54));
-    char shown[TOBRA_CODE_DISPLAY_SIZE];
+    char shown[tobra::code_display_size];
     int32_t left = 0;
     display_code(e, shown, &left);
     int code_slot = code_color_slot(e, left);
@@ -225,7 +225,7 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
     tovui_stroke_round(f.cr, box, f.px(8), 1.5, code_color);
     tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::copy), st->selection);
     draw_big_code(f, box, shown, code_slot, iw);
-    tobra_wipe(shown, sizeof shown);
+    tobra::wipe(shown, sizeof shown);
     y += box_h + f.px(8);
 
     char line[96];

@@ -68,7 +68,7 @@ void draw_auth_view(tobra_state* st, const tovui_frame& f) {
     cy += row + gap;
 
     int64_t now = tobra::now();
-    char line[TOBRA_MSG_SIZE * 2];
+    char line[tobra::msg_size * 2];
     line[0] = '\0';
     if (!setup && now < st->lockout_until) {
         int left = static_cast<int>(st->lockout_until - now);

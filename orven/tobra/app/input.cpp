@@ -39,13 +39,13 @@ bool paste_first_line(tobra_state* st, char* field, size_t size) {
     buf[strcspn(buf, "\r\n")] = '\0';
     bool any = got && buf[0];
     if (any) tobra_append_str(field, size, buf);
-    tobra_wipe(buf, sizeof buf);
+    tobra::wipe(buf, sizeof buf);
     return any;
 }
 
 // The input the auth, change-key or form view's focus names, or null.
 char* focused_auth_input(tobra_state* st, size_t* size) {
-    *size = TOBRA_KEY_SIZE;
+    *size = tobra::key_size;
     if (st->view == tobra::view_id::setup) {
         if (st->auth_focus == 0) return st->key_input;
         if (st->auth_focus == 1) return st->key_confirm;
@@ -84,7 +84,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
     size_t size = 0;
     char* field = focused_auth_input(st, &size);
     if (is_control(mods) && key_is(k, 'u')) {
-        if (field) tobra_wipe(field, size);
+        if (field) tobra::wipe(field, size);
         status[0] = '\0';
     } else if (is_control(mods) && key_is(k, 'v')) {
         if (field && paste_first_line(st, field, size)) status[0] = '\0';
@@ -226,9 +226,9 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
             tobra_append_str(field, size, buf);
             st->form_status[0] = '\0';
         }
-        tobra_wipe(buf, sizeof buf);
+        tobra::wipe(buf, sizeof buf);
     } else if (is_control(mods) && key_is(k, 'u')) {
-        tobra_wipe(field, size);
+        tobra::wipe(field, size);
         st->form_status[0] = '\0';
     } else if (k == XK_BackSpace) {
         tovui_utf8_pop_char(field);

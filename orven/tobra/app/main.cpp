@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // starting it before ours makes the wipe (which frees MAC state) run first.
     OPENSSL_init_crypto(0, nullptr);
     atexit(on_atexit_wipe);
-    tobra_wipe(&st->vault, sizeof st->vault);
+    tobra::wipe(&st->vault, sizeof st->vault);
     resolve_vault_path(st->vault_path, sizeof st->vault_path, vault_option);
     st->selection = -1;
     st->form_index = -1;

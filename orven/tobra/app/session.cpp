@@ -26,8 +26,8 @@ int lockout_delay(int32_t failures) {
 }
 
 void wipe_vault(tobra_state* st) {
-    tobra_wipe(&st->vault, sizeof st->vault);
-    tobra_otp_release();
+    tobra::wipe(&st->vault, sizeof st->vault);
+    tobra::otp_release();
 }
 
 void show_accounts(tobra_state* st) {
@@ -58,28 +58,28 @@ bool tobra::vault_file_exists(const tobra_state* st) {
 }
 
 void tobra_wipe_chkey_inputs(tobra_state* st) {
-    tobra_wipe(st->chkey_current, sizeof st->chkey_current);
-    tobra_wipe(st->chkey_new, sizeof st->chkey_new);
-    tobra_wipe(st->chkey_confirm, sizeof st->chkey_confirm);
+    tobra::wipe(st->chkey_current, sizeof st->chkey_current);
+    tobra::wipe(st->chkey_new, sizeof st->chkey_new);
+    tobra::wipe(st->chkey_confirm, sizeof st->chkey_confirm);
     st->chkey_show = false;
     st->chkey_focus = 0;
     st->chkey_status[0] = '\0';
 }
 
 void tobra_wipe_form_inputs(tobra_state* st) {
-    tobra_wipe(st->form_uri, sizeof st->form_uri);
-    tobra_wipe(st->form_issuer, sizeof st->form_issuer);
-    tobra_wipe(st->form_account, sizeof st->form_account);
-    tobra_wipe(st->form_secret, sizeof st->form_secret);
-    tobra_wipe(st->form_period, sizeof st->form_period);
-    tobra_wipe(st->form_counter, sizeof st->form_counter);
+    tobra::wipe(st->form_uri, sizeof st->form_uri);
+    tobra::wipe(st->form_issuer, sizeof st->form_issuer);
+    tobra::wipe(st->form_account, sizeof st->form_account);
+    tobra::wipe(st->form_secret, sizeof st->form_secret);
+    tobra::wipe(st->form_period, sizeof st->form_period);
+    tobra::wipe(st->form_counter, sizeof st->form_counter);
     st->form_show_secret = false;
     st->form_status[0] = '\0';
 }
 
 void tobra_wipe_all(tobra_state* st) {
-    tobra_wipe(st->key_input, sizeof st->key_input);
-    tobra_wipe(st->key_confirm, sizeof st->key_confirm);
+    tobra::wipe(st->key_input, sizeof st->key_input);
+    tobra::wipe(st->key_confirm, sizeof st->key_confirm);
     st->show_key = false;
     st->auth_focus = 0;
     tobra_wipe_form_inputs(st);
@@ -134,12 +134,12 @@ void on_timer(tovui_window*, void* ctx) {
 }
 
 void tobra_submit_setup(tobra_state* st) {
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     bool ok = false;
     if (strcmp(st->key_input, st->key_confirm) != 0)
-        tobra_set_message(msg, sizeof msg, "Master keys do not match");
+        tobra::set_message(msg, sizeof msg, "Master keys do not match");
     else if (!st->vault_path[0])
-        tobra_set_message(msg, sizeof msg, "Invalid vault path");
+        tobra::set_message(msg, sizeof msg, "Invalid vault path");
     else if (tobra::check_new_key(st->key_input, msg)) {
         wipe_vault(st);
         st->failed_unlocks = 0;
@@ -155,13 +155,13 @@ void tobra_submit_setup(tobra_state* st) {
         }
     }
     if (!ok) {
-        if (!msg[0]) tobra_set_message(msg, sizeof msg, "Failed to create encrypted vault");
+        if (!msg[0]) tobra::set_message(msg, sizeof msg, "Failed to create encrypted vault");
         orven_tobra_copy_str(st->status, sizeof st->status, msg);
         tobra::redraw(st);
         return;
     }
-    tobra_wipe(st->key_input, sizeof st->key_input);
-    tobra_wipe(st->key_confirm, sizeof st->key_confirm);
+    tobra::wipe(st->key_input, sizeof st->key_input);
+    tobra::wipe(st->key_confirm, sizeof st->key_confirm);
     st->show_key = false;
     st->auth_focus = 0;
     st->status[0] = '\0';
@@ -173,33 +173,33 @@ void tobra_submit_setup(tobra_state* st) {
 }
 
 void tobra_submit_unlock(tobra_state* st) {
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     int64_t now = tobra::now();
     bool ok = false;
     if (!st->vault_path[0] || !st->key_input[0]) {
-        tobra_set_message(msg, sizeof msg, "Enter your master key");
+        tobra::set_message(msg, sizeof msg, "Enter your master key");
     } else if (now < st->lockout_until) {
-        tobra_set_message_int(msg, sizeof msg, "Too many attempts. Wait %ds", static_cast<int>(st->lockout_until - now));
+        tobra::set_message_int(msg, sizeof msg, "Too many attempts. Wait %ds", static_cast<int>(st->lockout_until - now));
     } else {
-        tobra_load_result r = tobra_vault_load(st->vault_path, st->key_input, &st->vault, msg);
-        if (r == tobra_load_result::wrong_key) {
+        tobra::load_result r = tobra::vault_load(st->vault_path, st->key_input, &st->vault, msg);
+        if (r == tobra::load_result::wrong_key) {
             // Counted from the answer, not from the start of a slow key derivation.
             now = tobra::now();
             st->failed_unlocks++;
             int delay = lockout_delay(st->failed_unlocks);
             if (delay > 0) {
                 st->lockout_until = now + delay;
-                tobra_set_message_int(msg, sizeof msg, "Incorrect master key. Wait %ds", delay);
+                tobra::set_message_int(msg, sizeof msg, "Incorrect master key. Wait %ds", delay);
             } else {
-                tobra_set_message(msg, sizeof msg, "Incorrect master key");
+                tobra::set_message(msg, sizeof msg, "Incorrect master key");
             }
-        } else if (r == tobra_load_result::ok) {
+        } else if (r == tobra::load_result::ok) {
             ok = true;
         }
     }
     if (!ok) {
-        tobra_wipe(st->key_input, sizeof st->key_input);
-        if (!msg[0]) tobra_set_message(msg, sizeof msg, "Incorrect master key");
+        tobra::wipe(st->key_input, sizeof st->key_input);
+        if (!msg[0]) tobra::set_message(msg, sizeof msg, "Incorrect master key");
         orven_tobra_copy_str(st->status, sizeof st->status, msg);
         tobra_update_timer(st);
         tobra::redraw(st);
@@ -210,8 +210,8 @@ void tobra_submit_unlock(tobra_state* st) {
     st->failed_unlocks = 0;
     st->lockout_until = 0;
     st->last_activity = tobra::now();
-    tobra_wipe(st->key_input, sizeof st->key_input);
-    tobra_wipe(st->key_confirm, sizeof st->key_confirm);
+    tobra::wipe(st->key_input, sizeof st->key_input);
+    tobra::wipe(st->key_confirm, sizeof st->key_confirm);
     st->show_key = false;
     st->auth_focus = 0;
     st->status[0] = '\0';
@@ -225,25 +225,25 @@ void tobra_submit_unlock(tobra_state* st) {
 
 void tobra_submit_chkey(tobra_state* st) {
     tobra::touch(st);
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     size_t cur_len = strlen(st->chkey_current), key_len = strlen(st->vault.key);
     if (strcmp(st->chkey_new, st->chkey_confirm) != 0)
-        tobra_set_message(msg, sizeof msg, "New master keys do not match");
+        tobra::set_message(msg, sizeof msg, "New master keys do not match");
     else if (!st->vault.unlocked || !st->vault.key[0])
-        tobra_set_message(msg, sizeof msg, "Vault is locked");
+        tobra::set_message(msg, sizeof msg, "Vault is locked");
     else if (cur_len != key_len || CRYPTO_memcmp(st->chkey_current, st->vault.key, key_len) != 0)
-        tobra_set_message(msg, sizeof msg, "Current master key is incorrect");
+        tobra::set_message(msg, sizeof msg, "Current master key is incorrect");
     else if (tobra::check_new_key(st->chkey_new, msg)) {
-        char old_key[TOBRA_KEY_SIZE];
+        char old_key[tobra::key_size];
         orven_tobra_copy_str(old_key, sizeof old_key, st->vault.key);
-        tobra_wipe(st->vault.key, sizeof st->vault.key);
+        tobra::wipe(st->vault.key, sizeof st->vault.key);
         orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, st->chkey_new);
         bool saved = orven_tobra_vault_save(&st->vault, st->vault_path, msg);
         if (!saved) {
-            tobra_wipe(st->vault.key, sizeof st->vault.key);
+            tobra::wipe(st->vault.key, sizeof st->vault.key);
             orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, old_key);
         }
-        tobra_wipe(old_key, sizeof old_key);
+        tobra::wipe(old_key, sizeof old_key);
         if (saved) {
             st->last_activity = tobra::now();
             tobra_wipe_chkey_inputs(st);
@@ -252,7 +252,7 @@ void tobra_submit_chkey(tobra_state* st) {
             tobra::redraw(st);
             return;
         }
-        if (!msg[0]) tobra_set_message(msg, sizeof msg, "Failed to change master key");
+        if (!msg[0]) tobra::set_message(msg, sizeof msg, "Failed to change master key");
     }
     orven_tobra_copy_str(st->chkey_status, sizeof st->chkey_status, msg);
     tobra::redraw(st);

@@ -98,16 +98,16 @@ TEST_F(Accounts, EditKeepsTheIdAndLimitIsEnforced) {
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->vault.entries[0].issuer, "Renamed");
     EXPECT_EQ(id, st->vault.entries[0].id);
-    for (int i = 1; i < TOBRA_MAX_ENTRIES; ++i) {
+    for (int i = 1; i < tobra::max_entries; ++i) {
         st->vault.entries[i] = st->vault.entries[0];
-        tobra_fresh_id(st->vault.entries[i].id);
+        tobra::fresh_id(st->vault.entries[i].id);
     }
-    st->vault.count = TOBRA_MAX_ENTRIES;
+    st->vault.count = tobra::max_entries;
     tobra_open_form(st.get(), -1);
     orven_tobra_copy_str(st->form_secret, 256, "JBSWY3DP");
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->form_status, "Vault entry limit reached");
-    EXPECT_EQ(st->vault.count, TOBRA_MAX_ENTRIES);
+    EXPECT_EQ(st->vault.count, tobra::max_entries);
 }
 
 TEST_F(Accounts, FailedSavesRollBack) {
@@ -163,7 +163,7 @@ TEST_F(Accounts, CopyWritersAndFailures) {
     st->selection = 0;
     fake_writer("xsel", 0);  // no xclip on PATH
     tobra_copy_selected(st.get());
-    char code[TOBRA_CODE_SIZE];
+    char code[tobra::code_size];
     ASSERT_TRUE(tobra::entry_code(&st->vault.entries[0], code, nullptr));
     EXPECT_EQ(read(dir + "/clip.xsel"), code);
     std::filesystem::remove_all(dir + "/bin");

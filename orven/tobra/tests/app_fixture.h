@@ -21,7 +21,7 @@ class AppState : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = home.path();
-        tobra_set_save_rounds_for_testing(TOBRA_MIN_ROUNDS);
+        tobra::set_save_rounds_for_testing(tobra::min_rounds);
         st.reset(new tobra_state());
         st->selection = -1;
         st->form_index = -1;

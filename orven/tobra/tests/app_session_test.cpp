@@ -170,9 +170,9 @@ TEST_F(AppState, KeyChange) {
     create("old key");
     add_account("GitHub", "JBSWY3DPEHPK3PXP");
     auto change = [&](const char* cur, const char* next, const char* confirm) {
-        orven_tobra_copy_str(st->chkey_current, TOBRA_KEY_SIZE, cur);
-        orven_tobra_copy_str(st->chkey_new, TOBRA_KEY_SIZE, next);
-        orven_tobra_copy_str(st->chkey_confirm, TOBRA_KEY_SIZE, confirm);
+        orven_tobra_copy_str(st->chkey_current, tobra::key_size, cur);
+        orven_tobra_copy_str(st->chkey_new, tobra::key_size, next);
+        orven_tobra_copy_str(st->chkey_confirm, tobra::key_size, confirm);
         st->view = tobra::view_id::change_key;
         tobra_submit_chkey(st.get());
         return std::string(st->chkey_status);
