@@ -1,6 +1,7 @@
 // What the user does to accounts while the vault is unlocked: the account
 // form, deleting, the HOTP counter step and copying a code. Every change is
 // saved at once and rolled back when the save fails.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +51,9 @@ bool entry_from_form(tobra_state* st, tobra_entry* e, char* msg) {
             return false;
         }
         e->counter = n;
-        e->period = 30;
+        e->period = tobra::default_period;
     } else {
-        if (!tobra::read_decimal(st->form_period, &n) || n < 10 || n > 3600) {
+        if (!tobra::read_decimal(st->form_period, &n) || n < tobra::min_period || n > tobra::max_period) {
             tobra::set_message(msg, tobra::msg_size, "Period must be 10-3600 seconds");
             return false;
         }
@@ -81,7 +82,7 @@ void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* e, bool keep_
     st->form_type = e->type;
     st->form_algorithm = e->algorithm;
     st->form_digits = e->digits >= 6 && e->digits <= 8 ? e->digits : 6;
-    snprintf(st->form_period, sizeof st->form_period, "%d", e->period >= 10 && e->period <= 3600 ? e->period : 30);
+    snprintf(st->form_period, sizeof st->form_period, "%d", e->period >= tobra::min_period && e->period <= tobra::max_period ? e->period : tobra::default_period);
     snprintf(st->form_counter, sizeof st->form_counter, "%llu", static_cast<unsigned long long>(e->counter));
     st->form_status[0] = '\0';
 }
@@ -120,8 +121,7 @@ void tobra_step_period_or_counter(tobra_state* st, int direction) {
     } else {
         long period = tobra::read_decimal(st->form_period, &n) ? static_cast<long>(n > 100000 ? 100000 : n) : 30;
         period += 15L * direction;
-        if (period < 10) period = 10;
-        if (period > 3600) period = 3600;
+        period = std::clamp<long>(period, tobra::min_period, tobra::max_period);
         snprintf(st->form_period, sizeof st->form_period, "%ld", period);
     }
     tobra::redraw(st);

@@ -19,7 +19,7 @@ void tobra::entry_reset(tobra_entry* entry) {
     entry->type = 0;
     entry->algorithm = 0;
     entry->digits = 6;
-    entry->period = 30;
+    entry->period = tobra::default_period;
     entry->counter = 0;
 }
 

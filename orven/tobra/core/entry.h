@@ -8,6 +8,10 @@ namespace tobra {
 
 constexpr int max_entries = 128;
 constexpr size_t key_size = 129;  // master key text, at most 128 bytes
+// The TOTP step an account may have, in seconds, and the one it gets by default.
+constexpr int min_period = 10;
+constexpr int max_period = 3600;
+constexpr int default_period = 30;
 
 }  // namespace tobra
 

@@ -81,7 +81,7 @@ bool apply_pair(const char* key, const char* value, tobra_entry* e, char* secret
         e->digits = static_cast<int32_t>(n);
     } else if (strcasecmp(key, "period") == 0) {
         if (!*value) return true;
-        if (!tobra::read_decimal(value, &n) || n < 10 || n > 3600) {
+        if (!tobra::read_decimal(value, &n) || n < tobra::min_period || n > tobra::max_period) {
             tobra::set_message(msg, tobra::msg_size, "Period must be 10-3600 seconds");
             return false;
         }

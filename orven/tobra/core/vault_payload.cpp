@@ -77,7 +77,7 @@ bool parse_line(char* line, tobra_entry* e, char* msg) {
         return false;
     }
     if (!tobra::read_decimal(fields[5], &digits) || digits < 6 || digits > 8 || !tobra::read_decimal(fields[6], &period) ||
-        period < 10 || period > 3600 || !tobra::read_decimal(fields[8], &counter)) {
+        period < tobra::min_period || period > tobra::max_period || !tobra::read_decimal(fields[8], &counter)) {
         tobra::set_message(msg, tobra::msg_size, "Malformed OTP parameters in vault");
         return false;
     }
