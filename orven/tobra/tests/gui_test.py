@@ -172,6 +172,21 @@ class Tobra:
         self.key("ctrl+s")
         self.wait_toast("Account saved")
 
+    def import_file(self, name, text):
+        """A new vault, then the account of the text file the file dialog picks, saved."""
+        path = self.w.home / name
+        self.inputs.add(path)
+        path.write_text(text)
+        self.extra["TOVUI_FILE_DIALOG_REPLY"] = str(path)
+        self.start()
+        self.setup_vault()
+        self.wait_toast("Encrypted vault created")
+        self.key("ctrl+o")
+        self.wait_toast("Imported account — review and Save")
+        self.key("ctrl+s")
+        self.wait_toast("Account saved")
+        return path
+
     def read_vault(self, key=KEY):
         return vault_peer.read(str(self.vault), key)
 
@@ -409,17 +424,7 @@ class Gui(ss.SuiteCase):
 
     def test_import(self):
         t = Tobra(self)
-        text = t.w.home / "codes.TXT"
-        t.inputs.add(text)
-        text.write_text("my codes\n\n  " + URI.replace("ACME%20Co:", "Text:") + "  \nlater line\n")
-        t.extra["TOVUI_FILE_DIALOG_REPLY"] = str(text)
-        t.start()
-        t.setup_vault()
-        t.wait_toast("Encrypted vault created")
-        t.key("ctrl+o")
-        t.wait_toast("Imported account — review and Save")
-        t.key("ctrl+s")
-        t.wait_toast("Account saved")
+        t.import_file("codes.TXT", "my codes\n\n  " + URI.replace("ACME%20Co:", "Text:") + "  \nlater line\n")
         self.assertEqual(t.read_vault()[0]["account"], "alice@example.org", "imported from text file")
         t.quit()
         t.extra["TOBRA_TEST_QR"] = URI
@@ -481,17 +486,7 @@ class Gui(ss.SuiteCase):
         and copied; after the lock neither it nor the master key is in the
         process."""
         t = Tobra(self)
-        text = t.w.home / "one.uri"
-        t.inputs.add(text)
-        text.write_text(URI + "\n")
-        t.extra["TOVUI_FILE_DIALOG_REPLY"] = str(text)
-        t.start()
-        t.setup_vault()
-        t.wait_toast("Encrypted vault created")
-        t.key("ctrl+o")
-        t.wait_toast("Imported account — review and Save")
-        t.key("ctrl+s")
-        t.wait_toast("Account saved")
+        text = t.import_file("one.uri", URI + "\n")
         t.key("c")
         t.wait_toast("Code copied to clipboard")
         t.key("l")
