@@ -7,13 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "orven/plat/internal/fd.h"
+#include "base/unique_fd.h"
 #include "orven/plat/internal/proc.h"
 #include "orven/plat/run.h"
 
 namespace {
 
-using orven_plat::UniqueFd;
+using base::UniqueFd;
 
 int deadline_scale = 1;
 

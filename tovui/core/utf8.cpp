@@ -1,6 +1,9 @@
 #include "tovui/core/utf8.h"
 
+#include "base/text.h"
 #include "tovui/tovui.h"
+
+#include "base/text.h"
 
 #include <cstring>
 
@@ -11,22 +14,10 @@ bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 }  // namespace
 
 void utf8_append(std::string& out, uint32_t cp) {
+    // A surrogate is no character: typed or pasted, it would make the
+    // text invalid UTF-8 that pango refuses to draw.
     if (cp >= 0xd800 && cp <= 0xdfff) return;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp <= 0x10ffff) {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
+    base::utf8_append(out, cp);
 }
 
 size_t utf8_count(std::string_view s) {
@@ -34,14 +25,6 @@ size_t utf8_count(std::string_view s) {
     for (char c : s)
         if (!is_continuation(static_cast<unsigned char>(c))) ++n;
     return n;
-}
-
-size_t utf8_boundary(std::string_view s, size_t max_len) {
-    if (s.size() <= max_len) return s.size();
-    size_t end = max_len;
-    // The byte at `end` starts the first character left out; step back while it continues one.
-    while (end > 0 && is_continuation(static_cast<unsigned char>(s[end]))) --end;
-    return end;
 }
 
 std::string latin1_to_utf8(std::string_view s) {

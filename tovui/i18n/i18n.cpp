@@ -1,11 +1,12 @@
 // The translation calls: a search list of catalogue directories, the
 // language list in force, and every catalogue ever loaded kept for the
 // process lifetime (returned texts are static).
+#include "tovui/i18n/i18n.h"
 #include "tovui/i18n/locale_names.h"
 #include "tovui/i18n/mo_catalog.h"
-#include "tovui/tovui.h"
 
-#include <cstdlib>
+#include "base/env.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,7 @@ private:
         std::vector<std::string> dirs;
         if (!first_dir_.empty()) dirs.push_back(first_dir_);
         dirs.insert(dirs.end(), added_.begin(), added_.end());
-        if (const char* env = std::getenv("TOVUI_LOCALEDIR"); env && *env) dirs.emplace_back(env);
+        if (const char* env = base::env_nonempty("TOVUI_LOCALEDIR")) dirs.emplace_back(env);
         if (std::string exe = exe_dir(); !exe.empty()) {
             dirs.push_back(exe + "/../share/locale");
             dirs.push_back(exe + "/locale");

@@ -3,6 +3,8 @@
 #include "tovui/core/utf8.h"
 #include "tovui/x11/window.h"
 
+#include "base/text.h"
+
 #include <X11/Xatom.h>
 
 #include <cstring>
@@ -65,8 +67,6 @@ extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
     }
     // An embedded NUL ends the text.
     text.resize(std::strlen(text.c_str()));
-    size_t n = tovui::utf8_boundary(text, size - 1);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
+    base::copy_bounded(buf, size, text);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "tovui/draw/text.h"
 #include "tovui/theme/theme.h"
 
+#include "base/text.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cairo/cairo-xlib.h>
@@ -306,7 +308,7 @@ void tovui_hits_clear(tovui_window* win) {
 void tovui_show_toast(tovui_window* win, const char* text, int ms) {
     if (!win) return;
     win->toast.text = text ? text : "";
-    if (win->toast.text.size() > 1023) win->toast.text.resize(tovui::utf8_boundary(win->toast.text, 1023));
+    if (win->toast.text.size() > 1023) win->toast.text.resize(base::utf8_prefix_length(win->toast.text, 1023));
     win->toast.expiry = tovui::now_ms() + std::max(0, ms);
     win->toast.pending = !win->toast.text.empty();
     win->dirty = true;
