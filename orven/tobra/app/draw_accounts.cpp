@@ -8,7 +8,6 @@
 
 #include "orven/tobra/app/draw_common.h"
 #include "orven/tobra/core/otp.h"
-#include "tovui/draw/text.h"
 
 namespace tobra {
 
@@ -114,8 +113,7 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         if (show_codes) {
             display_code(e, shown, &left);
             // Larger text scales need more than the nominal code width.
-            int text_w = 0;
-            tovui::text_size(f.cr, f.theme, shown, -1, true, &text_w, nullptr);
+            int text_w = tovui_text_width(f.cr, f.theme, shown, -1, true);
             code_w = std::min(std::max(f.px(82), text_w + f.px(10)), row.w / 2);
         }
         int tw = row.w - f.px(10) - f.px(6) - code_w;
@@ -141,8 +139,7 @@ const char* const kHotpButtons[] = {"Copy", "Next +1", "Edit", "Delete"};
 // by s(4) each side and sets the primary one in bold).
 bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w) {
     for (int i = 0; i < n; ++i) {
-        int text_w = 0;
-        tovui::text_size(f.cr, f.theme, tovui_tr(labels[i]), -1, true, &text_w, nullptr);
+        int text_w = tovui_text_width(f.cr, f.theme, tovui_tr(labels[i]), -1, true);
         if (text_w > w - 2 * f.px(4)) return false;
     }
     return true;
