@@ -4,20 +4,18 @@ archive appended runs the program stored in it. Archives are written by
 Python's zipfile (stored and deflated members) or by veskc; each case
 compares standard output, standard error and the exit status exactly.
 
-Usage: bundled_test.py VESK VESKC
+    bundled_test.py --vesk PATH --veskc PATH [Class]
 """
 import io
 import os
+import pathlib
 import shutil
 import struct
-import subprocess
 import sys
-import tempfile
-import unittest
 import zipfile
 
-VESK = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-VESKC = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
+import suite_support as ss  # noqa: E402
 
 STORED, DEFLATED = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
 BANNER = 'Vesk v0.4.1 REPL ready. Type "exit" or Ctrl+D to quit.\n'
@@ -55,20 +53,22 @@ def end_record(zip_bytes):
     return pos, size, offset
 
 
+def program(name):
+    return os.path.abspath(getattr(ss.ARGS, name))
+
+
 def patched(zip_bytes, at, fmt, value):
     out = bytearray(zip_bytes)
     struct.pack_into(fmt, out, at, value)
     return bytes(out)
 
 
-class BundledTest(unittest.TestCase):
+class BundledCase(ss.SuiteCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="vesk-bundled-")
-        self.work = os.path.join(self.dir, "work")
+        self.w = self.world()
+        self.dir = str(self.w.root)
+        self.work = self.w.path("work")
         os.mkdir(self.work)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def write(self, rel, text, base=None):
         path = os.path.join(base or self.work, rel)
@@ -80,26 +80,22 @@ class BundledTest(unittest.TestCase):
     def bundle(self, zip_bytes, name="app"):
         """A copy of vesk with zip_bytes appended."""
         exe = os.path.join(self.dir, name)
-        shutil.copyfile(VESK, exe)
+        shutil.copyfile(program("vesk"), exe)
         with open(exe, "ab") as f:
             f.write(zip_bytes)
         os.chmod(exe, 0o755)
         return exe
 
     def run_bundle(self, exe, *args, stdin=REPL_PROBE, vesk_path=None):
-        env = dict(os.environ, HOME=self.dir)
-        env.pop("VESK_PATH", None)
-        if vesk_path is not None:
-            env["VESK_PATH"] = vesk_path
-        return subprocess.run([exe, *args], cwd=self.work, env=env, input=stdin,
-                              capture_output=True, timeout=60)
+        env = {} if vesk_path is None else {"VESK_PATH": vesk_path}
+        return self.w.run([exe, *args], env=env, cwd=self.work, input=stdin, stdin=None, text=False)
 
     def expect(self, proc, out, err="", status=0):
         got = (proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"), proc.returncode)
         self.assertEqual(got, (out, err, status))
 
-    # --- manifest -------------------------------------------------------
 
+class Manifest(BundledCase):
     def test_manifest_entry_with_blanks_runs_only_the_entry(self):
         exe = self.bundle(archive([
             ("other.vsk", say("other")),
@@ -137,8 +133,8 @@ class BundledTest(unittest.TestCase):
         ]))
         self.expect(self.run_bundle(exe), "main file\nmain word\n")
 
-    # --- no manifest ----------------------------------------------------
 
+class NoManifest(BundledCase):
     def test_sources_run_in_archive_order_once(self):
         # app.vsk comes first and pulls lib in with use; lib.vsk is not run
         # a second time. Only .vsk members (any letter case) are sources.
@@ -181,8 +177,8 @@ class BundledTest(unittest.TestCase):
                 exe = self.bundle(archive(members))
                 self.expect(self.run_bundle(exe, stdin=b"exit\n"), repl)
 
-    # --- use in bundled mode --------------------------------------------
 
+class UseInArchive(BundledCase):
     def test_use_inside_archive_directory(self):
         # The entry app/main.vsk uses u1..u9, each laid out so that exactly
         # one place of the search order holds the expected copy.
@@ -231,8 +227,8 @@ class BundledTest(unittest.TestCase):
         self.write("lib/q.vsk", say("wrong path q"))
         self.expect(self.run_bundle(exe, vesk_path="lib"), "path p\narchive q\n")
 
-    # --- file words on archive members ----------------------------------
 
+class FileWords(BundledCase):
     def test_file_words_see_archive(self):
         main = r'''
 :: show [ repr puts cr ]
@@ -293,8 +289,8 @@ h close [ h readl ] try.
         ]) + "\n"
         self.expect(self.run_bundle(exe), out)
 
-    # --- damaged archives -----------------------------------------------
 
+class DamagedArchives(BundledCase):
     def test_damaged_archives(self):
         one = archive([("main.vsk", say("main"))])
         _, _, cd = end_record(one)
@@ -334,8 +330,8 @@ h close [ h readl ] try.
                 exe = self.bundle(data)
                 self.expect(self.run_bundle(exe, "-v"), "vesk 0.4.1\n")
 
-    # --- bundles made by veskc ------------------------------------------
 
+class VeskcBundles(BundledCase):
     def test_veskc_bundles(self):
         src = os.path.join(self.dir, "src")
         self.write("b.vsk", say("b"), base=src)
@@ -350,14 +346,11 @@ h close [ h readl ] try.
         ):
             with self.subTest(label):
                 exe = os.path.join(self.dir, "out-" + label)
-                made = subprocess.run([VESKC, "-r", VESK, *extra, exe, src], cwd=self.dir,
-                                      capture_output=True, text=True, timeout=60)
+                made = self.w.run([program("veskc"), "-r", program("vesk"), *extra, exe, src], cwd=self.dir)
                 self.assertEqual((made.stdout, made.stderr, made.returncode),
                                  (f"Executable bundled into {exe}\n", "", 0))
                 self.expect(self.run_bundle(exe), out)
 
 
 if __name__ == "__main__":
-    if not VESK or not VESKC:
-        sys.exit("usage: bundled_test.py VESK VESKC")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    ss.main("vesk", "veskc")

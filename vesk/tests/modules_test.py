@@ -1,19 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end tests of `use`: where modules are searched for, and that each
-runs once. Every case builds a private directory tree, runs the real vesk
-program in it and compares standard output, standard error and the exit
-status exactly.
+runs once. Every case builds a directory tree in a private world, runs the
+real vesk program in it and compares standard output, standard error and
+the exit status exactly.
 
-Usage: modules_test.py VESK
+    modules_test.py --vesk PATH [Class]
 """
 import os
+import pathlib
 import shutil
-import subprocess
 import sys
-import tempfile
-import unittest
 
-VESK = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
+import suite_support as ss  # noqa: E402
 
 
 def say(text):
@@ -21,14 +20,12 @@ def say(text):
     return f'"{text}" puts cr\n'
 
 
-class ModuleSearchTest(unittest.TestCase):
+class ModulesCase(ss.SuiteCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="vesk-modules-")
-        self.home = os.path.join(self.dir, "home")
-        os.mkdir(self.home)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.w = self.world()
+        # The tree has a folder of its own beside the world's home.
+        self.dir = self.w.path("tree")
+        os.mkdir(self.dir)
 
     def tree(self, files):
         """Writes {relative path: text}; a value of None makes a directory."""
@@ -42,19 +39,19 @@ class ModuleSearchTest(unittest.TestCase):
                 f.write(text)
 
     def vesk(self, *args, exe=None, vesk_path=None, cwd=None):
-        env = dict(os.environ, HOME=self.home)
-        env.pop("VESK_PATH", None)
-        if vesk_path is not None:
-            env["VESK_PATH"] = vesk_path
-        return subprocess.run([exe or VESK, *args], cwd=cwd or self.dir, env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        env = {} if vesk_path is None else {"VESK_PATH": vesk_path}
+        return self.w.run([exe or vesk_program(), *args], env=env, cwd=cwd or self.dir, text=False)
 
     def expect(self, proc, out, err="", status=0):
         got = (proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"), proc.returncode)
         self.assertEqual(got, (out, err, status))
 
-    # --- search order ---------------------------------------------------
 
+def vesk_program():
+    return os.path.abspath(ss.ARGS.vesk)
+
+
+class SearchOrder(ModulesCase):
     def test_own_directory_before_working_directory(self):
         # m is beside the script and in the working directory; n only in the
         # working directory; the module a looks beside itself for b.
@@ -143,7 +140,7 @@ class ModuleSearchTest(unittest.TestCase):
             "work/w.vsk": say("cwd w"),
             "other/bin": None,
         })
-        shutil.copy2(VESK, exe)
+        shutil.copy2(vesk_program(), exe)
         link = os.path.join(self.dir, "other", "bin", "vesk")
         os.symlink(exe, link)
         code = '"a" use "b" use "c" use "w" use'
@@ -155,8 +152,8 @@ class ModuleSearchTest(unittest.TestCase):
         self.expect(self.vesk("-e", '"c" use', cwd=work), "",
                     "Error: module not found: c\nCall stack:\n  in <eval>\n", 1)
 
-    # --- candidates -----------------------------------------------------
 
+class Candidates(ModulesCase):
     def test_extensionless_name_found_before_vsk_beside_module(self):
         self.tree({
             "m": say("cwd bare m"),
@@ -195,8 +192,8 @@ class ModuleSearchTest(unittest.TestCase):
         self.expect(self.vesk("-e", '"k" use . import j 5 use'), "42\nj\n",
                     "Error: use expects symbol or string word name\nCall stack:\n  in <eval>\n", 1)
 
-    # --- load once ------------------------------------------------------
 
+class LoadOnce(ModulesCase):
     def test_module_runs_once_per_key(self):
         self.tree({
             "m.vsk": say("m ran"),
@@ -230,8 +227,8 @@ class ModuleSearchTest(unittest.TestCase):
         # After the failure the module directory is d1 again.
         self.expect(self.vesk("d1/main.vsk"), "oops d2\nd1 m\n")
 
-    # --- failures -------------------------------------------------------
 
+class Failures(ModulesCase):
     def test_module_not_found(self):
         self.tree({"main.vsk": '"before" puts cr "nosuch.vsk" use "after" puts cr\n'
                                ':: _main [ "main ran" puts cr ]\n'})
@@ -266,6 +263,4 @@ class ModuleSearchTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not VESK:
-        sys.exit("usage: modules_test.py VESK")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    ss.main("vesk")

@@ -1,22 +1,21 @@
 #!/usr/bin/env python3
-"""End-to-end tests of veskc: bundles built from a private temporary tree are
+"""End-to-end tests of veskc: bundles built from a tree in a private world are
 run with the real interpreter and checked with zipfile and unzip.
 
-Usage: veskc_test.py VESKC VESK
+    veskc_test.py --veskc PATH --vesk PATH [Class]
 """
 import os
+import pathlib
 import resource
 import shutil
 import signal
 import stat
-import subprocess
 import sys
 import tempfile
-import unittest
 import zipfile
 
-VESKC = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-VESK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "testing"))
+import suite_support as ss  # noqa: E402
 
 USAGE = (
     "Vesk compiler/bundler v0.4.1\n"
@@ -46,19 +45,17 @@ SOURCES = {
 }
 
 
-def run(args, cwd, env=None, preexec_fn=None):
-    return subprocess.run(args, cwd=cwd, env=env, preexec_fn=preexec_fn,
-                          capture_output=True, text=True, timeout=120)
+def program(name):
+    return os.path.abspath(getattr(ss.ARGS, name))
 
 
-class VeskcTest(unittest.TestCase):
+class VeskcCase(ss.SuiteCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="veskc-test-")
-        self.env = dict(os.environ)
-        self.env.pop("VESK_RUNTIME", None)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.w = self.world()
+        # Its own folder: some cases check that nothing was left in it.
+        self.dir = self.w.path("work")
+        os.mkdir(self.dir)
+        self.env = dict(self.w.env)
 
     def path(self, rel):
         return os.path.join(self.dir, rel)
@@ -70,15 +67,18 @@ class VeskcTest(unittest.TestCase):
             f.write(text)
         return p
 
+    def run_in(self, args, cwd, env=None, **kw):
+        return self.w.run(args, env=env, cwd=cwd, timeout=120, **kw)
+
     def veskc(self, *args, env=None, exe=None, preexec_fn=None):
-        return run([exe or VESKC, *args], self.dir, env or self.env, preexec_fn)
+        return self.run_in([exe or program("veskc"), *args], self.dir, env or self.env, preexec_fn=preexec_fn)
 
     def make_program(self):
         for rel, text in SOURCES.items():
             self.write(rel, text)
 
     def bundle(self, out, *args):
-        r = self.veskc("-r", VESK, out, *args)
+        r = self.veskc("-r", program("vesk"), out, *args)
         self.assertEqual((r.returncode, r.stderr), (0, ""), r.stderr)
         self.assertEqual(r.stdout, "Executable bundled into " + out + "\n")
         return self.path(out)
@@ -97,10 +97,10 @@ class VeskcTest(unittest.TestCase):
             if os.path.exists(self.path(rel)):
                 shutil.move(self.path(rel), moved)
         elsewhere = tempfile.mkdtemp(dir=self.dir)
-        return run([exe, *args], elsewhere, self.env)
+        return self.run_in([exe, *args], elsewhere, self.env)
 
-    # -- usage and options -------------------------------------------------
 
+class Options(VeskcCase):
     def test_usage_and_help(self):
         for args, status in (([], 1), (["out.bin"], 1), (["-h", "out.bin", "a.vsk"], 0),
                              (["out.bin", "a.vsk", "--help", "--bogus"], 0),
@@ -125,8 +125,8 @@ class VeskcTest(unittest.TestCase):
                 self.assert_fails(self.veskc(*args), err)
         self.assertEqual(os.listdir(self.dir), [])
 
-    # -- bundles that run --------------------------------------------------
 
+class Bundles(VeskcCase):
     def test_bundle_without_entry_runs_every_source(self):
         self.make_program()
         out = self.bundle("prog", "app", "app2", "./app/../main.vsk")
@@ -136,7 +136,7 @@ class VeskcTest(unittest.TestCase):
             self.assertEqual(z.read("a.vsk").decode(), SOURCES["app/a.vsk"])
             self.assertEqual(z.read("notes.txt").decode(), SOURCES["app/notes.txt"])
         self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), 0o755)
-        t = run(["unzip", "-t", out], self.dir)
+        t = self.run_in(["unzip", "-t", out], self.dir)
         # Status 1 is unzip's warning about the interpreter bytes in front.
         self.assertIn(t.returncode, (0, 1), t.stdout + t.stderr)
         self.assertIn("No errors detected", t.stdout)
@@ -165,12 +165,12 @@ class VeskcTest(unittest.TestCase):
         with zipfile.ZipFile(self.path("prog")) as z:
             self.assertEqual(z.namelist(), ["main.vsk", "link.vsk", "real/f.vsk"])
 
-    # -- refusals ----------------------------------------------------------
 
+class Refusals(VeskcCase):
     def test_existing_output_needs_force(self):
         self.make_program()
         self.write("prog", "old")
-        r = self.veskc("-r", VESK, "prog", "main.vsk")
+        r = self.veskc("-r", program("vesk"), "prog", "main.vsk")
         self.assert_fails(r, "File prog exists, won't overwrite! (use -f to overwrite)\n")
         with open(self.path("prog")) as f:
             self.assertEqual(f.read(), "old")
@@ -197,7 +197,7 @@ class VeskcTest(unittest.TestCase):
         ]
         for args, err in cases:
             with self.subTest(args=args):
-                self.assert_fails(self.veskc("-r", VESK, *args), err)
+                self.assert_fails(self.veskc("-r", program("vesk"), *args), err)
                 self.assertFalse(os.path.exists(self.path("out")))
 
     def test_source_too_large_refused(self):
@@ -205,30 +205,30 @@ class VeskcTest(unittest.TestCase):
         big = self.path("big.dat")
         with open(big, "wb") as f:
             f.truncate(1 << 31)  # sparse: costs no disk and is never read
-        r = self.veskc("-r", VESK, "out", "main.vsk", "big.dat")
+        r = self.veskc("-r", program("vesk"), "out", "main.vsk", "big.dat")
         self.assert_fails(r, "Error: source file too large to bundle (2 GiB or more): big.dat\n")
         self.assertFalse(os.path.exists(self.path("out")))
 
-    # -- runtime lookup ----------------------------------------------------
 
+class RuntimeLookup(VeskcCase):
     def test_runtime_lookup(self):
         self.write("main.vsk", '"ok" puts cr\n')
         bin_dir, path_dir, empty = self.path("bin"), self.path("pathdir"), self.path("empty")
         for d in (bin_dir, path_dir, empty):
             os.makedirs(d)
         veskc = os.path.join(bin_dir, "veskc")
-        shutil.copy2(VESKC, veskc)
-        os.symlink(VESK, os.path.join(path_dir, "vesk"))
+        shutil.copy2(program("veskc"), veskc)
+        os.symlink(program("vesk"), os.path.join(path_dir, "vesk"))
         bare = dict(self.env, PATH=empty)
 
         cases = [
             ("nothing anywhere", bare, [], None),
-            ("VESK_RUNTIME", dict(bare, VESK_RUNTIME=VESK), [], VESK),
+            ("VESK_RUNTIME", dict(bare, VESK_RUNTIME=program("vesk")), [], program("vesk")),
             ("empty VESK_RUNTIME", dict(bare, VESK_RUNTIME=""), [], None),
-            ("PATH", dict(bare, PATH="::" + empty + ":" + path_dir), [], VESK),
-            ("--runtime has no fallback", dict(bare, VESK_RUNTIME=VESK),
+            ("PATH", dict(bare, PATH="::" + empty + ":" + path_dir), [], program("vesk")),
+            ("--runtime has no fallback", dict(bare, VESK_RUNTIME=program("vesk")),
              ["-r", self.path("missing")], None),
-            ("directory is no runtime", dict(bare, VESK_RUNTIME=VESK), ["-r", empty], None),
+            ("directory is no runtime", dict(bare, VESK_RUNTIME=program("vesk")), ["-r", empty], None),
         ]
         for what, env, extra, runtime in cases:
             with self.subTest(what):
@@ -237,15 +237,15 @@ class VeskcTest(unittest.TestCase):
                     self.assert_fails(r, NOT_FOUND)
                 else:
                     self.assertEqual(r.returncode, 0, r.stderr)
-                    self.assertEqual(run([self.path("out")], self.dir).stdout, "ok\n")
+                    self.assertEqual(self.run_in([self.path("out")], self.dir).stdout, "ok\n")
 
-        os.symlink(VESK, os.path.join(bin_dir, "vesk"))
+        os.symlink(program("vesk"), os.path.join(bin_dir, "vesk"))
         r = self.veskc("-f", "out", "main.vsk", env=bare, exe=veskc)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(run([self.path("out")], self.dir).stdout, "ok\n")
+        self.assertEqual(self.run_in([self.path("out")], self.dir).stdout, "ok\n")
 
-    # -- the output file ---------------------------------------------------
 
+class OutputFile(VeskcCase):
     def test_failed_write_keeps_old_bundle(self):
         self.make_program()
         out = self.bundle("prog", "main.vsk", "app")
@@ -258,7 +258,7 @@ class VeskcTest(unittest.TestCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
 
-        r = self.veskc("-r", VESK, "-f", "prog", "app2", preexec_fn=small_files)
+        r = self.veskc("-r", program("vesk"), "-f", "prog", "app2", preexec_fn=small_files)
         self.assert_fails(r, "Error: failed writing bundled executable: prog\n")
         with open(out, "rb") as f:
             self.assertEqual(f.read(), old)
@@ -276,7 +276,7 @@ class VeskcTest(unittest.TestCase):
         ]
         for args, err in cases:
             with self.subTest(args=args):
-                self.assert_fails(self.veskc("-r", VESK, *args, "main.vsk"), err)
+                self.assert_fails(self.veskc("-r", program("vesk"), *args, "main.vsk"), err)
         self.assertTrue(os.path.isdir(self.path("outdir")))
         self.assertEqual(sorted(os.listdir(self.dir)), ["main.vsk", "outdir"])
 
@@ -286,9 +286,9 @@ class VeskcTest(unittest.TestCase):
         os.symlink("real/prog", self.path("prog"))
         self.bundle("prog", "-f", "main.vsk")
         self.assertTrue(os.path.islink(self.path("prog")))
-        self.assertEqual(run([self.path("prog")], self.dir).stdout, "new\n")
+        self.assertEqual(self.run_in([self.path("prog")], self.dir).stdout, "new\n")
         self.assertEqual(sorted(os.listdir(self.path("real"))), ["prog"])
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    ss.main("veskc", "vesk")
