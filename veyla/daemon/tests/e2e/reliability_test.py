@@ -10,7 +10,7 @@ import stat
 import threading
 import time
 
-from veylad_support import local_of, main, tree, tz_for, vevent, wait_for
+from veylad_support import main, tree, tz_for, vevent, wait_for
 
 NOBODY = 65534
 
