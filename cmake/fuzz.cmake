@@ -54,9 +54,12 @@ function(suite_fuzz_test name)
   if(TARGET suite_fuzz)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
-    add_test(NAME fuzz.${name}
+    # Named after the component, as every test is.
+    list(GET SUITE_COMPONENT_LABELS 0 component)
+    add_test(NAME ${component}.fuzz.${name}
       COMMAND ${SUITE_FUZZ_BINARY_DIR}/${rel}/${name}
         -max_total_time=${seconds} -rss_limit_mb=2048 -timeout=10
         ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    set_tests_properties(${component}.fuzz.${name} PROPERTIES LABELS fuzz)
   endif()
 endfunction()

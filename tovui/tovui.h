@@ -17,6 +17,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tovui/i18n/i18n.h"
+
 // Kept free of Xlib.h and cairo.h so callers need neither.
 struct _XDisplay;
 typedef struct _cairo cairo_t;
@@ -210,20 +212,9 @@ void tovui_save_file_dialog(tovui_window* win, const char* title, const char* st
 
 // --------------------------------------------- translations and locale
 
-void tovui_i18n_init(const char* domain, const char* localedir_or_null);
-void tovui_i18n_add_dir(const char* dir);
-// NULL follows the environment. Never calls on_theme.
-void tovui_i18n_set_locale(const char* code_or_null);
-// As tovui_i18n_set_locale, then redraws the window. Never calls on_theme.
+// As tovui_i18n_set_locale (tovui/i18n/i18n.h), then redraws the window.
+// Never calls on_theme.
 void tovui_set_locale(tovui_window* win, const char* code_or_null);
-// The code in force, or NULL for no translation.
-const char* tovui_i18n_locale(void);
-bool tovui_i18n_is_rtl(void);
-// Translations; the result is never NULL and lives as long as the process.
-const char* tovui_tr(const char* msgid);
-const char* tovui_trc(const char* context, const char* msgid);
-const char* tovui_trn(const char* singular, const char* plural, long n);
-const char* tovui_trnc(const char* context, const char* singular, const char* plural, long n);
 
 #ifdef __cplusplus
 }

@@ -12,10 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "orven/quav/engine/exec.h"
+#include "orven/quav/core/exec.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"
 #include "orven/quav/files/step_line.h"
+
+using namespace quav;
 
 namespace {
 

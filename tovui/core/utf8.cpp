@@ -1,5 +1,6 @@
 #include "tovui/core/utf8.h"
 
+#include "base/text.h"
 #include "tovui/tovui.h"
 
 #include <cstring>
@@ -12,21 +13,7 @@ bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
 void utf8_append(std::string& out, uint32_t cp) {
     if (cp >= 0xd800 && cp <= 0xdfff) return;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp <= 0x10ffff) {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
+    base::utf8_append(out, cp);
 }
 
 size_t utf8_count(std::string_view s) {

@@ -1,9 +1,9 @@
 // The translation calls: a search list of catalogue directories, the
 // language list in force, and every catalogue ever loaded kept for the
 // process lifetime (returned texts are static).
+#include "tovui/i18n/i18n.h"
 #include "tovui/i18n/locale_names.h"
 #include "tovui/i18n/mo_catalog.h"
-#include "tovui/tovui.h"
 
 #include <cstdlib>
 #include <map>

@@ -23,8 +23,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 # its program's mend has landed; a row with nothing left to excuse is
 # reported so it can go.
 KNOWN = [
-    ("quav", "contrast"),   # amber step marker on the cursor row, f/g labels, typed number, accent fills
-    ("quav", "cut"),        # text scale 1.5: browser categories and names, program pane header
     ("tobra", "contrast"),  # selected row (white on accent), code colours, error red on the panel
     ("tobra", "cut"),       # text scale 1.5: list codes, "Next +1", the empty-list hint
 ]

@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace vesk {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr long kEndSize = 22;
 constexpr long kMaxTail = kEndSize + 65535;
@@ -35,7 +31,7 @@ bool read_at(std::FILE* f, long pos, std::vector<uint8_t>& buf) {
 // The archive's bytes from its base to the end of the file; nothing when the
 // file does not end with a usable end record.
 std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  base::UniqueFile f(std::fopen(path.c_str(), "rb"));
   if (!f) return std::nullopt;
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
   const long size = std::ftell(f.get());

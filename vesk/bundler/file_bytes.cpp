@@ -4,21 +4,14 @@
 #include "vesk/bundler/file_bytes.h"
 
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
+#include "base/unique_fd.h"
+
 namespace vesk::bundler {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  base::UniqueFile f(std::fopen(path.c_str(), "rb"));
   if (!f) throw std::runtime_error("cannot read file: " + path);
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return {};
   const long size = std::ftell(f.get());

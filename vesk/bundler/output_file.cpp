@@ -1,65 +1,22 @@
-// Bundle output. The temporary file is created exclusively next to the file
-// it replaces (same file system, so the rename is atomic) and removed on
-// every path that does not end in that rename.
+// Bundle output, through base's atomic file: a temporary file created
+// exclusively next to the file it replaces (same file system, so the rename
+// is atomic) and removed on every path that does not end in that rename.
 #include "vesk/bundler/output_file.h"
 
-#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
-#include <utility>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/files.h"
 
 namespace vesk::bundler {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFile {
-public:
-  explicit TempFile(const fs::path& target) : path_(target.string() + ".tmp.XXXXXX") {
-    fd_ = ::mkstemp(path_.data());
-    created_ = fd_ >= 0;
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-
-  bool created() const { return created_; }
-
-  bool write_all(std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += size_t(n);
-    }
-    return true;
-  }
-
-  // mkstemp made the file 0600; a failure here only costs the x bits.
-  void make_executable() { (void)::fchmod(fd_, 0755); }
-
-  // Flushes to disk, closes and replaces the target.
-  bool commit(const fs::path& target) {
-    if (::fsync(fd_) != 0) return false;
-    if (::close(std::exchange(fd_, -1)) != 0) return false;
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-    committed_ = true;
-    return true;
-  }
-
-private:
-  std::string path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
-};
+std::string_view as_text(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 // Where the bytes really go: writing through a symbolic link replaces the
 // file it names, not the link.
@@ -84,11 +41,14 @@ WriteResult write_bundle(const std::string& out_path, std::span<const uint8_t> r
   const fs::file_status st = fs::status(target, ec);
   if (!ec && fs::exists(st) && !fs::is_regular_file(st)) return WriteResult::cannot_create;
 
-  TempFile tmp(target);
-  if (!tmp.created()) return WriteResult::cannot_create;
-  if (!tmp.write_all(runtime) || !tmp.write_all(archive)) return WriteResult::write_failed;
-  tmp.make_executable();
-  if (!tmp.commit(target)) return WriteResult::write_failed;
+  base::ReplaceOptions options;
+  options.mode = 0755;
+  options.exact_mode = true;
+  options.sync_data = true;
+  base::AtomicFile tmp;
+  if (!tmp.open(target.string(), options)) return WriteResult::cannot_create;
+  if (!tmp.write(as_text(runtime)) || !tmp.write(as_text(archive)) || !tmp.commit())
+    return WriteResult::write_failed;
   return WriteResult::ok;
 }
 

@@ -32,25 +32,27 @@ void aim_at(Frame& f, const QForm& q) {
     f.length = static_cast<uint32_t>(q.length);
 }
 
-void VM::pop_frame() {
+// What every frame gives up as it goes: the body it borrows and the state
+// of its loop or dip.
+void VM::release_top_frame() {
     Frame& top = frames.back();
     if (top.root) --top.root->borrowers;
     if (top.kind != FrameKind::Code) {
         held_.pop_back();
         --holders_;
     }
+}
+
+void VM::pop_frame() {
+    release_top_frame();
+    Frame& top = frames.back();
     if (top.saved_env) current_env = std::move(top.saved_env);
     frames.pop_back();
 }
 
 void VM::discard_frames_above(size_t base) {
     while (frames.size() > base) {
-        Frame& top = frames.back();
-        if (top.root) --top.root->borrowers;
-        if (top.kind != FrameKind::Code) {
-            held_.pop_back();
-            --holders_;
-        }
+        release_top_frame();
         frames.pop_back();
     }
 }
@@ -247,31 +249,36 @@ bool VM::next_loop_step_in_place(Frame& f) {
     return true;
 }
 
-void VM::dispatch_word(const Symbol& sym, size_t base) {
+Word& VM::word_for(const Symbol& sym) {
     Word* w = find_word(sym);
     if (!w) throw VeskError("undefined word: " + sym.name);
-    if (w->builtin) {
-        w->builtin(*this);
-    } else {
-        // A symbol made from data may have no id; the entry has its name's.
-        run_found_word(*w, sym.id ? sym.id : w->name_id, base);
-    }
+    return *w;
 }
 
-void VM::run_found_word(Word& w, uint32_t name, size_t base) {
-    if (w.is_word) {
-        if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
-        call_word(w, name, base);
-    } else if (!w.holder) {
-        stack.push_back(w.value);
-    } else {
-        push(w.bound_value());
+void VM::call_symbol(const Symbol& sym, size_t base) {
+    Word& w = word_for(sym);
+    // A symbol made from data may have no id; the entry has its name's.
+    call_found(w, sym.id ? sym.id : w.name_id, base);
+}
+
+// The frames of this run, innermost first, for the call stack of an error
+// leaving it; the runs it is nested in add theirs as it passes them.
+void VM::record_frames(VeskError& e, size_t base) const {
+    for (size_t k = frames.size(); k-- > base;) {
+        const uint32_t name = frames[k].name;
+        if (name == 0) continue;
+        if (DataNames::holds(name)) {
+            e.add_frame_text(data_names_.text(name));
+        } else {
+            e.frame_ids.push_back(name);
+        }
     }
 }
 
 void VM::run(size_t base) {
     const size_t saved_base = run_base;
     run_base = base;
+    ++nested_runs_;
     try {
         while (frames.size() > base) {
             Frame& f = frames.back();
@@ -287,20 +294,16 @@ void VM::run(size_t base) {
             const Value& token = f.tokens[f.pos++];
             switch (token.kind()) {
             case Value::Sym: {
-                // Built-ins no scope shadows are most tokens: called at once.
+                // Words no scope shadows are most tokens: found at once.
                 const Symbol& sym = get<Symbol>(token);
-                if (sym.id < globals_.size()) {
+                if (sym.id < indexed_ids_) {
                     const GlobalSlot& slot = globals_[sym.id];
                     if (slot.scopes == 0 && slot.word) {
-                        if (slot.word->builtin) {
-                            slot.word->builtin(*this);
-                        } else {
-                            run_found_word(*slot.word, sym.id, base);
-                        }
+                        call_found(*slot.word, sym.id, base);
                         break;
                     }
                 }
-                dispatch_word(sym, base);
+                call_symbol(sym, base);
                 break;
             }
             case Value::Qform: {
@@ -318,14 +321,17 @@ void VM::run(size_t base) {
             }
         }
     } catch (VeskError& e) {
-        if (e.trace.empty()) e.trace = call_stack_names();
+        if (e.trace.empty()) record_frames(e, base);
         run_base = saved_base;
+        if (--nested_runs_ == 0) e.close_trace();
         throw;
     } catch (...) {
         run_base = saved_base;
+        --nested_runs_;
         throw;
     }
     run_base = saved_base;
+    --nested_runs_;
 }
 
 void VM::run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env) {
@@ -371,28 +377,24 @@ void VM::eval_value(const Value& v) {
         return;
     }
     case Value::String:
-        run_nested(parse_source(get<std::string>(v), "<eval>"), frame_names::eval(), nullptr);
+        run_nested(parse_source(get<std::string>(v), "<eval>", NameIds::KnownOnly), frame_names::eval(), nullptr);
         return;
     case Value::Sym: {
+        // Whatever the word pushes runs to completion here: there is no
+        // run loop of the caller's to take it over.
+        if (native_stack_exhausted()) throw_depth_exceeded();
         const Symbol& sym = get<Symbol>(v);
-        Word* w = find_word(sym);
-        if (!w) throw VeskError("undefined word: " + sym.name);
-        if (w->builtin == &w_loop || w->builtin == &w_dip) {
-            // These run their code to completion when called from outside
-            // a run loop.
-            const size_t base = frames.size();
-            const std::shared_ptr<Env> entry = current_env;
-            w->builtin(*this);
-            finish_nested_run(base, entry);
-        } else if (w->builtin) {
-            w->builtin(*this);
-        } else if (w->is_word) {
-            QForm body = get<QForm>(w->value);
-            std::shared_ptr<Env> env = w->body_env();
-            run_nested(std::move(body), sym.id ? sym.id : w->name_id, std::move(env));
-        } else {
-            push(w->bound_value());
+        Word& w = word_for(sym);
+        const size_t base = frames.size();
+        const std::shared_ptr<Env> entry = current_env;
+        try {
+            call_found(w, sym.id ? sym.id : w.name_id, base);
+        } catch (...) {
+            discard_frames_above(base);
+            current_env = entry;
+            throw;
         }
+        if (frames.size() > base) finish_nested_run(base, entry);
         return;
     }
     default:
@@ -423,11 +425,15 @@ Value VM::quote_token() {
     return top.tokens[top.pos++];
 }
 
+std::string VM::frame_name(uint32_t id) const {
+    return DataNames::holds(id) ? data_names_.text(id) : name_of_id(id);
+}
+
 std::vector<std::string> VM::call_stack_names() const {
     std::vector<std::string> names;
     for (const Frame& f : frames) {
         if (f.name == 0) continue;
-        std::string name = name_of_id(f.name);
+        std::string name = frame_name(f.name);
         if (!name.empty()) names.push_back(std::move(name));
     }
     return names;

@@ -42,6 +42,19 @@ uint32_t find_interned_name(std::string_view name) {
     return it == t.ids.end() ? 0 : it->second;
 }
 
+KnownName find_interned_name_counted(std::string_view name) {
+    NameTable& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.ids.find(name);
+    return {it == t.ids.end() ? 0 : it->second, static_cast<uint32_t>(t.names.size())};
+}
+
+uint32_t interned_name_count() {
+    NameTable& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    return static_cast<uint32_t>(t.names.size());
+}
+
 std::string name_of_id(uint32_t id) {
     if (id == 0) return {};
     NameTable& t = table();

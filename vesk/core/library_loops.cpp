@@ -143,7 +143,7 @@ void VM::recognise_library_loops() {
             }
         }
         for (const char* name : t.locals) shape.local_names.emplace_back(name);
-        shape.reach = reach_of(t.word);
+        shape.reach.ids = reach_of(t.word);
         loop_shapes_.push_back(std::move(shape));
     }
 }

@@ -65,6 +65,7 @@ bool room_for_library_body(const std::vector<Frame>& frames, size_t holders) {
 
 void VM::recognise_shortcuts() {
     library_changes_ = 0;
+    ++library_epoch_;
     for (auto& [name, w] : global_env->words) {
         w.pristine = true;
         if (w.builtin && is_stack_builtin(w.builtin)) w.shortcut = Shortcut::PlainBuiltin;
@@ -83,15 +84,15 @@ void VM::recognise_shortcuts() {
     Word* if_word = library_body("if", "[ next next swap rot cond ]");
     if (rot && if_word) {
         if_word->shortcut = Shortcut::If;
-        for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) if_names_.push_back(intern_name(name));
+        for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) if_names_.ids.push_back(intern_name(name));
     }
     if (Word* sort = library_body("sort", "[ [ < ] sortby ]")) {
-        sort_reach_ = reach_of("sort");
+        sort_reach_.ids = reach_of("sort");
         sort->shortcut = Shortcut::Sort;
     }
     if (Word* range = library_body(
             "range", "[ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]")) {
-        range_reach_ = reach_of("range");
+        range_reach_.ids = reach_of("range");
         range->shortcut = Shortcut::Range;
     }
 
@@ -127,7 +128,7 @@ void VM::recognise_shortcuts() {
         trail.push_back(w.name_id);
         flatten_shorthand(get<QForm>(w.value), trail, steps);
         shorthand_steps_.push_back(std::move(steps));
-        shorthand_reach_.push_back(reach_of(name));
+        shorthand_reach_.push_back({reach_of(name)});
         w.shorthand_steps = static_cast<uint32_t>(shorthand_steps_.size());
     }
 }
@@ -256,11 +257,11 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
         }
     } catch (VeskError& e) {
         dip_kept_.resize(kept_base);
+        // The frames the step would run in, innermost first; the run adds
+        // the frames below.
         if (e.trace.empty()) {
-            e.trace = call_stack_names();
-            for (size_t i = 0; i < step->trail.size; ++i) {
-                std::string n = name_of_id(step->trail.names[i]);
-                if (!n.empty()) e.trace.push_back(std::move(n));
+            for (size_t i = step->trail.size; i-- > 0;) {
+                if (step->trail.names[i] != 0) e.frame_ids.push_back(step->trail.names[i]);
             }
         }
         throw;

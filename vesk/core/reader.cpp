@@ -274,7 +274,7 @@ std::optional<Value> parse_number(std::string_view text) {
     return std::make_optional<Value>(to_double(text, negative));
 }
 
-QForm parse_source(std::string_view text, const std::string& source_name) {
+QForm parse_source(std::string_view text, const std::string& source_name, NameIds ids) {
     std::vector<Level> levels(1);
     ValueVector* cur = &levels.back().values;
     Pos pos;
@@ -342,7 +342,8 @@ QForm parse_source(std::string_view text, const std::string& source_name) {
                 if (auto num = parse_number(tok))
                     cur->push_back(std::move(*num));
                 else
-                    cur->emplace_back(Symbol(std::string(tok)));
+                    cur->emplace_back(ids == NameIds::Intern ? Symbol(std::string(tok))
+                                                             : Symbol::from_data(std::string(tok)));
                 pos.col += static_cast<int64_t>(j - i);
                 i = j;
                 break;

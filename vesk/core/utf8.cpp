@@ -2,6 +2,7 @@
 // is a unit of its own, so nothing here fails on malformed text.
 #include "vesk/core/utf8.h"
 
+#include "base/text.h"
 #include "vesk/core/error.h"
 
 namespace vesk {
@@ -108,23 +109,7 @@ std::vector<std::string> utf8_split_chars(std::string_view s) {
 
 std::string encode_utf8(uint32_t cp) {
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        throw VeskError("invalid Unicode codepoint: " + std::to_string(cp));
-    }
+    if (!base::utf8_append(out, cp)) throw VeskError("invalid Unicode codepoint: " + std::to_string(cp));
     return out;
 }
 

@@ -90,32 +90,68 @@ std::pair<const std::string*, Word*> VM::find_prehashed(const PrehashedName& key
 }
 
 VM::GlobalSlot& VM::slot_of(uint32_t id) {
-    if (id >= globals_.size()) globals_.resize(std::max<size_t>(id + 1, globals_.size() * 2));
+    if (id >= globals_.size()) {
+        globals_.resize(std::max<size_t>(id + 1, globals_.size() * 2));
+        update_indexed_ids();
+    }
     return globals_[id];
 }
 
-bool VM::names_intact(const std::vector<uint32_t>& ids) const {
+bool VM::names_intact(const GuardedNames& names) const {
     if (library_changes_ == 0) return true;
-    for (uint32_t id : ids) {
+    if (names.checked_at == library_epoch_) return names.intact;
+    names.checked_at = library_epoch_;
+    names.intact = std::all_of(names.ids.begin(), names.ids.end(), [this](uint32_t id) {
         if (id >= globals_.size()) return false;
         const GlobalSlot& slot = globals_[id];
-        if (slot.scopes != 0 || !slot.word || !slot.word->pristine) return false;
-    }
-    return true;
+        return slot.scopes == 0 && slot.word && slot.word->pristine;
+    });
+    return names.intact;
 }
 
 void VM::bind_local(Word& w, uint32_t id) {
     w.name_id = id;
     GlobalSlot& slot = slot_of(id);
     ++slot.scopes;
-    if (slot.word && slot.word->pristine) ++library_changes_;
+    if (slot.word && slot.word->pristine) count_library_change(1);
 }
 
 void VM::unbind_local(const Word& w) {
+    if (DataNames::holds(w.name_id)) {
+        forget_unnamed(w.name_id);
+        return;
+    }
     if (w.name_id >= globals_.size()) return;
     GlobalSlot& slot = globals_[w.name_id];
     --slot.scopes;
-    if (slot.word && slot.word->pristine) --library_changes_;
+    if (slot.word && slot.word->pristine) count_library_change(-1);
+}
+
+// The id a new entry for name is bound under: the name's interned id, else
+// a number of its own.
+uint32_t VM::name_entry(const PrehashedName& name) {
+    if (name.id) return name.id;
+    const KnownName known = find_interned_name_counted(name.name);
+    if (known.id) return known.id;
+    if (unnamed_entries_++ == 0) {
+        ids_known_ = known.interned + 1;
+        update_indexed_ids();
+    }
+    return data_names_.add(name.name);
+}
+
+void VM::forget_unnamed(uint32_t id) {
+    if (data_names_.release(id)) {
+        std::vector<uint32_t> shown;
+        for (const Frame& f : frames) {
+            if (DataNames::holds(f.name)) shown.push_back(f.name);
+        }
+        data_names_.reuse(std::move(shown), frames.size());
+    }
+    if (--unnamed_entries_ == 0) {
+        ids_known_ = UINT32_MAX;
+        update_indexed_ids();
+    }
 }
 
 void VM::retire(Word& w) {
@@ -134,7 +170,7 @@ void VM::retire(Word& w) {
 // running the old body keep it and the library's guard hears of it.
 void VM::replace_entry(Word& entry, Word fresh, bool global) {
     retire(entry);
-    if (global && entry.pristine) ++library_changes_;
+    if (global && entry.pristine) count_library_change(1);
     fresh.name_id = entry.name_id;
     entry = std::move(fresh);
 }
@@ -169,9 +205,11 @@ void VM::define(const PrehashedName& name, Value value, bool is_word, bool local
     // Loops rebind the same locals every round: look before making a key.
     auto it = target.words.find(name);
     if (it == target.words.end()) {
-        const uint32_t id = name.id ? name.id : intern_name(name.name);
+        const uint32_t id = name_entry(name);
         it = target.words.try_emplace(std::string(name.name)).first;
-        if (global) {
+        if (DataNames::holds(id)) {
+            it->second.name_id = id;
+        } else if (global) {
             it->second.name_id = id;
             slot_of(id).word = &it->second;
         } else {
@@ -190,8 +228,12 @@ bool VM::delete_word(std::string_view name) {
             Word& w = it->second;
             if (env == global_env.get()) {
                 retire(w);
-                if (w.pristine) ++library_changes_;
-                if (w.name_id < globals_.size()) globals_[w.name_id].word = nullptr;
+                if (w.pristine) count_library_change(1);
+                if (DataNames::holds(w.name_id)) {
+                    forget_unnamed(w.name_id);
+                } else if (w.name_id < globals_.size()) {
+                    globals_[w.name_id].word = nullptr;
+                }
             } else {
                 unbind_local(w);
                 ++env->erasures;

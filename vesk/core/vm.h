@@ -4,6 +4,7 @@
 // and one per background job; nothing is shared between VMs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vesk/core/data_names.h"
 #include "vesk/core/value.h"
 
 namespace vesk {
@@ -154,13 +156,13 @@ public:
     Word* find_word(std::string_view name);
     [[gnu::always_inline]] Word* find_word(const Symbol& sym) {
         // A name no scope binds is found in the global table at once; the
-        // chain is walked only for names some live scope binds.
-        if (sym.id < globals_.size()) {
+        // chain is walked only for names some live scope binds, and for
+        // names the table cannot vouch for (see indexed_ids_).
+        if (sym.id < indexed_ids_) {
             const GlobalSlot& slot = globals_[sym.id];
             if (slot.scopes == 0) return slot.word;
-            return find_prehashed({sym.name, sym.hash, sym.id}).second;
         }
-        return nullptr;
+        return find_prehashed({sym.name, sym.hash, sym.id}).second;
     }
     bool has_word(std::string_view name) { return find_word(name) != nullptr; }
     void register_builtin(std::string_view name, BuiltinFn fn);
@@ -172,6 +174,25 @@ public:
     std::vector<std::string> word_names() const;
 
     // Evaluation.
+    // The one way a word is called, from the run loop, `i`, `cond` and
+    // eval_value alike: a built-in runs, a word's body gets a frame on the
+    // running loop (or runs in place, where a fast path applies), a
+    // variable pushes its value. name is the frame's name.
+    [[gnu::always_inline]] void call_found(Word& w, uint32_t name, size_t base) {
+        if (w.builtin) {
+            w.builtin(*this);
+        } else if (w.is_word) {
+            if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
+            call_word(w, name, base);
+        } else if (!w.holder) {
+            stack.push_back(w.value);
+        } else {
+            push(w.bound_value());
+        }
+    }
+    // The word a symbol names; "undefined word: " + name when none.
+    Word& word_for(const Symbol& sym);
+    void call_symbol(const Symbol& sym, size_t base);
     void push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base);
     void run(size_t base);
     void run_qform(const QForm& q, std::string_view name, std::shared_ptr<Env> env);
@@ -189,6 +210,10 @@ public:
     const Value* take_next_token();
     Value quote_token();
     std::vector<std::string> call_stack_names() const;
+    // The name a frame shows (empty for none).
+    std::string frame_name(uint32_t id) const;
+    // Names this VM numbers apart, for the tests of their reuse.
+    size_t data_names_live() const { return data_names_.live(); }
 
     // Start-up: the core's built-in words, the bootstrap, then the given
     // library text. Words of the layers above are registered before this.
@@ -231,11 +256,41 @@ private:
     };
     std::vector<GlobalSlot> globals_;
     GlobalSlot& slot_of(uint32_t id);
+    // Entries bound under names without an interned id carry a number of
+    // data_names_. Such a name may be interned later (a module loaded
+    // after the binding), and the global table does not know the entry
+    // under that id: while any such entry lives, ids interned after the
+    // first of them was bound are looked up by text. indexed_ids_ is the
+    // bound below which the table answers: its size, or less then.
+    DataNames data_names_;
+    uint32_t unnamed_entries_ = 0;
+    uint32_t ids_known_ = UINT32_MAX;
+    uint32_t indexed_ids_ = 0;
+    void update_indexed_ids() {
+        indexed_ids_ = static_cast<uint32_t>(std::min<size_t>(globals_.size(), ids_known_));
+    }
+    uint32_t name_entry(const PrehashedName& name);
+    void forget_unnamed(uint32_t id);
     // Counts the library words changed or deleted since start-up and the
     // live scope bindings of their names: while zero, every library word
     // means, from anywhere, what it meant at start-up.
     uint64_t library_changes_ = 0;
-    bool names_intact(const std::vector<uint32_t>& ids) const;
+    // Moves on with every change of library_changes_, so that a guard that
+    // found its names intact, or not, knows its answer stands until then.
+    uint64_t library_epoch_ = 0;
+    void count_library_change(int delta) {
+        library_changes_ += delta;
+        ++library_epoch_;
+    }
+    // The global words a fast path relies on, and what the last look at
+    // them found, at which library_epoch_: a guard costs one compare
+    // whatever was changed.
+    struct GuardedNames {
+        std::vector<uint32_t> ids;
+        mutable uint64_t checked_at = UINT64_MAX;
+        mutable bool intact = false;
+    };
+    bool names_intact(const GuardedNames& names) const;
     // Gives the frames that borrow w's body a reference of their own.
     void retire(Word& w);
     void bind_local(Word& w, uint32_t id);
@@ -279,7 +334,7 @@ private:
         // Where the body continues once the code the loop runs is done.
         size_t resume_pos = 0;
         std::vector<std::string> local_names;
-        std::vector<uint32_t> reach;
+        GuardedNames reach;
     };
     std::vector<LoopShape> loop_shapes_;
     void recognise_library_loops();
@@ -300,6 +355,7 @@ private:
     size_t envs_prune_at_ = 64;
 
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
+    void release_top_frame();
     void pop_frame();
     void discard_frames_above(size_t base);
     // The tail pops of a frame push: finished frames above base.
@@ -317,9 +373,9 @@ private:
         }
     }
     bool tail_pop_is_top_only(size_t base) const;
-    void dispatch_word(const Symbol& sym, size_t base);
-    // A defined word or variable, found for the name.
-    void run_found_word(Word& w, uint32_t name, size_t base);
+    // Runs of the loop in progress, nested in one another.
+    uint32_t nested_runs_ = 0;
+    void record_frames(VeskError& e, size_t base) const;
     void call_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the
     // frame at index source.
@@ -328,10 +384,10 @@ private:
     void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
 
     // Library shortcuts, recognised once the library is loaded.
-    std::vector<uint32_t> if_names_;
+    GuardedNames if_names_;
     // Every global word a library word reaches through its body.
-    std::vector<uint32_t> sort_reach_;
-    std::vector<uint32_t> range_reach_;
+    GuardedNames sort_reach_;
+    GuardedNames range_reach_;
     void recognise_shortcuts();
     std::vector<uint32_t> reach_of(std::string_view name);
     bool run_shortcut(Word& w, size_t base);
@@ -357,7 +413,7 @@ private:
     bool steps_ready(const QForm& body, int depth);
     std::vector<std::vector<ShorthandStep>> shorthand_steps_;
     // Every global word each flattened body reaches.
-    std::vector<std::vector<uint32_t>> shorthand_reach_;
+    std::vector<GuardedNames> shorthand_reach_;
     // Values the dips of running steps hold, innermost last.
     std::vector<Value> dip_kept_;
     void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);

@@ -74,38 +74,25 @@ void act_on(VM& vm, Value x, RunVia via) {
         }
         case Value::String:
             if (via == RunVia::I) {
-                QForm q = parse_source(get<std::string>(x), "<eval>");
+                QForm q = parse_source(get<std::string>(x), "<eval>", NameIds::KnownOnly);
                 vm.push_frame(std::move(q), frame_names::eval(), nullptr, vm.run_base);
                 return;
             }
             break;
         case Value::Sym: {
             const Symbol& sym = get<Symbol>(x);
-            Word* w = vm.find_word(sym);
-            if (!w) throw VeskError("undefined word: " + sym.name);
-            if (w->builtin == &w_i) {
+            Word& w = vm.word_for(sym);
+            if (w.builtin == &w_i) {
                 x = vm.pop();
                 via = RunVia::I;
                 continue;
             }
-            if (w->builtin == &w_cond) {
+            if (w.builtin == &w_cond) {
                 x = choose_branch(vm);
                 via = RunVia::Cond;
                 continue;
             }
-            if (w->builtin) {
-                w->builtin(vm);
-                return;
-            }
-            if (w->is_word && w->value.kind() == Value::Qform) {
-                // Copied before the push: the tail pops may drop the last
-                // owner of the environment that holds this entry.
-                QForm body = get<QForm>(w->value);
-                auto env = w->body_env();
-                vm.push_frame(std::move(body), sym.id ? sym.id : w->name_id, std::move(env), vm.run_base);
-                return;
-            }
-            vm.push(w->bound_value());
+            vm.call_found(w, sym.id ? sym.id : w.name_id, vm.run_base);
             return;
         }
         default:
@@ -198,7 +185,7 @@ void w_sym(VM& vm) {
 
 void w_parse(VM& vm) {
     const Value v = vm.pop();
-    vm.push(parse_source(expect_string(v, "parse"), "<parse>"));
+    vm.push(parse_source(expect_string(v, "parse"), "<parse>", NameIds::KnownOnly));
 }
 
 void w_tostr(VM& vm) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/unique_fd.h"
 #include "vesk/archive/source_name.h"
 #include "vesk/host/modules.h"
 #include "vesk/core/vm.h"
@@ -84,7 +85,7 @@ std::optional<std::string> find_on_disk(const std::string& candidate, const std:
 
 std::string read_text_file(const std::string& path) {
     // A directory opens but cannot be read; both count as not openable.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    base::UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file) throw VeskError("cannot open file '" + path + "'");
     std::string text;
     char buf[65536];

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A local word defined in its own scope must not keep that scope alive: a
 million rounds of such a scope peak no higher than the same loop without the
-local word.
+local word. Names made from data, bound or parsed and then dropped, leave
+nothing behind either: such loops peak no higher than the same loop without
+the binding.
 
     scope_memory_test.py VESK"""
 
@@ -14,6 +16,15 @@ WITH_LOCAL_WORDS = [
     f"{ROUNDS} [ [ 'f [ dup ] ldef let g [ f ] 'v [ g ] lvar ] scope ] times",
 ]
 WITHOUT = f"{ROUNDS} [ [ ] scope ] times"
+
+NAME_ROUNDS = 300000
+NAMES_FROM_DATA = [
+    f"0 {NAME_ROUNDS} [ 1 + [ dup tostr \"k\" swap + 1 lvar ] scope ] times drop",
+    f"0 {NAME_ROUNDS} [ 1 + dup tostr \"k\" swap + dup 1 defv delw ] times drop",
+    f"0 {NAME_ROUNDS} [ 1 + dup tostr \"w\" swap + parse drop ] times drop",
+    f"0 {NAME_ROUNDS} [ 1 + dup tostr \"'s\" swap + \" drop\" + i ] times drop",
+]
+WITHOUT_NAMES = f"0 {NAME_ROUNDS} [ 1 + [ dup tostr \"k\" swap + drop ] scope ] times drop"
 
 
 def run_and_measure(vesk, code):
@@ -30,19 +41,25 @@ def run_and_measure(vesk, code):
     return usage.ru_maxrss
 
 
-def main():
-    vesk = sys.argv[1]
-    base = run_and_measure(vesk, WITHOUT)
+def flat(vesk, programs, without):
+    base = run_and_measure(vesk, without)
     # Flat: a little noise allowed, nothing that grows with the rounds.
     limit = base + max(16 * 1024, base // 2)
-    failed = False
-    for code in WITH_LOCAL_WORDS:
+    ok = True
+    for code in programs:
         peak = run_and_measure(vesk, code)
-        print(f"{code}: {peak} KiB (without local words: {base} KiB)")
+        print(f"{code}: {peak} KiB (without: {base} KiB)")
         if peak > limit:
             print(f"FAIL: peak {peak} KiB above {limit} KiB", file=sys.stderr)
-            failed = True
-    sys.exit(1 if failed else 0)
+            ok = False
+    return ok
+
+
+def main():
+    vesk = sys.argv[1]
+    ok = flat(vesk, WITH_LOCAL_WORDS, WITHOUT)
+    ok = flat(vesk, NAMES_FROM_DATA, WITHOUT_NAMES) and ok
+    sys.exit(0 if ok else 1)
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ std::string vcalendar_rule(const Event& ev) {
             if (!day.empty()) rule += " " + day;
         }
     }
-    if (!ev.until.empty()) rule += " " + rule_part(ev.until) + "T235959";
+    if (!ev.until.empty()) rule.append(" ").append(rule_part(ev.until)).append("T235959");
     else rule += " #" + std::to_string(ev.count);
     return rule;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tovui/tovui.h"
+#include "tovui/i18n/i18n.h"
 #include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 

@@ -41,7 +41,7 @@ bool seed_from_rules(kbd_config& config, std::string_view layouts, std::string_v
             i < variant_list.size() ? trim_view(variant_list[i].substr(0, layout_name_max)) : std::string_view();
         if (base.empty()) continue;
         std::string layout(base);
-        if (!variant.empty()) layout += "(" + std::string(variant) + ")";
+        if (!variant.empty()) layout.append("(").append(variant).append(")");
         orven_kbd_cfg_add(fresh, layout);
     }
     if (fresh.layouts.empty()) return false;

@@ -3,16 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/number_format.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/number_format.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/state_file.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/app/text_field.h"
+
+namespace quav {
 
 void quav_toast(quav_app* app, const char* text, int ms) { tovui_show_toast(app->win, tovui_tr(text), ms); }
 
@@ -20,7 +23,7 @@ void save_quav_state(quav_app* app) {
     if (app->state_path[0]) orven_quav_save_state(&app->model, app->state_path);
 }
 
-void format_value(const quav_state&, int mode, int digits, char* buf, size_t size, double v) {
+void format_value(const quav_state&, quav_disp_mode mode, int digits, char* buf, size_t size, double v) {
     orven_quav_format_number(mode, digits, buf, size, v);
 }
 
@@ -51,7 +54,7 @@ struct list_view {
     int visible;
 };
 
-list_view view_of(quav_app* app, int list) {
+list_view view_of(quav_app* app, quav_list list) {
     switch (list) {
         case LIST_PRGM: return {&app->prgm_scroll, prgm_rows_total(app), app->prgm_rows > 0 ? app->prgm_rows : 6};
         case LIST_REGS: return {&app->reg_scroll, QUAV_REGS, app->reg_rows > 0 ? app->reg_rows : 6};
@@ -97,17 +100,17 @@ static void sync_reg_scroll(quav_app* app) {
     follow_cursor(app->reg_sel, app->reg_scroll, v.rows, v.visible);
 }
 
-void scroll_list_by(quav_app* app, int list, int rows) {
+void scroll_list_by(quav_app* app, quav_list list, int rows) {
     list_view v = view_of(app, list);
     if (!v.scroll) return;
     *v.scroll = clamp(*v.scroll + rows, 0, v.rows > v.visible ? v.rows - v.visible : 0);
 }
 
-int list_at_point(quav_app* app, int x, int y) {
+quav_list list_at_point(quav_app* app, int x, int y) {
     if (app->modal == MODAL_FUNCS) return inside(app->list_rects[3], x, y) ? LIST_FUNCS : LIST_NONE;
     if (app->modal != MODAL_NONE) return LIST_NONE;
     for (int i = 0; i < 4; ++i)
-        if (inside(app->list_rects[i], x, y)) return i + 1;
+        if (inside(app->list_rects[i], x, y)) return static_cast<quav_list>(i + 1);
     return LIST_NONE;
 }
 
@@ -132,13 +135,13 @@ void rebuild_func_filter(quav_app* app) {
 
 // ------------------------------------------------------------ operations
 
-void dispatch_calc_step(quav_app* app, int opcode, int arg) {
+void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg) {
     quav_step step{};
     step.op = opcode;
     step.arg = arg;
     int rc = orven_quav_exec_step(&app->model, &step, false);
     if (rc == QUAV_ERROR && app->model.error[0]) tovui_show_toast(app->win, app->model.error, 1800);
-    app->shift = 0;
+    app->shift = quav_shift::none;
     save_quav_state(app);
     tovui_request_redraw(app->win);
     if (app->model.running) {
@@ -148,16 +151,16 @@ void dispatch_calc_step(quav_app* app, int opcode, int arg) {
     }
 }
 
-void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
+void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert) {
     const quav_op_info* info = orven_quav_op_by_code(opcode);
     if (info && info->arg_kind != ARG_NONE) {
         app->prompt_op = opcode;
-        app->prompt_kind = static_cast<int>(info->arg_kind);
+        app->prompt_kind = info->arg_kind;
         app->prompt_insert = insert;
         app->prompt_typed[0] = '\0';
         app->prompt_sel = info->arg_kind == ARG_DIGIT ? clamp(app->model.digits, 0, 9) : 0;
         app->modal = MODAL_ARG;
-        app->shift = 0;
+        app->shift = quav_shift::none;
         app->focus = FOCUS_NONE;
         tovui_request_redraw(app->win);
         return;
@@ -171,10 +174,16 @@ void begin_op_or_prompt(quav_app* app, int opcode, bool insert) {
     }
 }
 
-void complete_arg_prompt(quav_app* app, int value) {
+void close_modal(quav_app* app) {
     app->modal = MODAL_NONE;
     app->prompt_typed[0] = '\0';
-    if (app->prompt_insert) {
+    app->prompt_insert = false;
+}
+
+void complete_arg_prompt(quav_app* app, int value) {
+    const bool insert = app->prompt_insert;
+    close_modal(app);
+    if (insert) {
         quav_step step{};
         step.op = app->prompt_op;
         step.arg = value;
@@ -191,26 +200,26 @@ void open_browser(quav_app* app, bool insert) {
     if (app->wide) app->wide_tab = 3;
     else app->modal = MODAL_FUNCS;
     app->focus = FOCUS_FUNC_SEARCH;
-    app->shift = 0;
+    app->shift = quav_shift::none;
 }
 
-void trigger_key_slot(quav_app* app, int kind, int opcode, int digit) {
+void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int digit) {
     quav_state& m = app->model;
     switch (kind) {
         case KEY_OP: begin_op_or_prompt(app, opcode, false); return;
-        case KEY_F: app->shift = app->shift == 1 ? 0 : 1; break;
-        case KEY_G: app->shift = app->shift == 2 ? 0 : 2; break;
-        case KEY_DIGIT: app->shift = 0; orven_quav_input_digit(&m, digit); break;
-        case KEY_POINT: app->shift = 0; orven_quav_input_point(&m); break;
-        case KEY_EEX: app->shift = 0; orven_quav_input_eex(&m); break;
+        case KEY_F: app->shift = app->shift == quav_shift::f ? quav_shift::none : quav_shift::f; break;
+        case KEY_G: app->shift = app->shift == quav_shift::g ? quav_shift::none : quav_shift::g; break;
+        case KEY_DIGIT: app->shift = quav_shift::none; orven_quav_input_digit(&m, digit); break;
+        case KEY_POINT: app->shift = quav_shift::none; orven_quav_input_point(&m); break;
+        case KEY_EEX: app->shift = quav_shift::none; orven_quav_input_eex(&m); break;
         case KEY_BACKSPACE:
-            app->shift = 0;
+            app->shift = quav_shift::none;
             orven_quav_input_backspace(&m);
             save_quav_state(app);
             break;
         case KEY_BROWSER: open_browser(app, false); break;
-        case KEY_RUN: app->shift = 0; start_or_toggle_vm(app); return;
-        case KEY_SST: app->shift = 0; step_vm_once(app); return;
+        case KEY_RUN: app->shift = quav_shift::none; start_or_toggle_vm(app); return;
+        case KEY_SST: app->shift = quav_shift::none; step_vm_once(app); return;
         default: break;
     }
     tovui_request_redraw(app->win);
@@ -219,14 +228,14 @@ void trigger_key_slot(quav_app* app, int kind, int opcode, int digit) {
 void trigger_key(quav_app* app, int index) {
     if (index < 0 || index >= QUAV_KEYS) return;
     const quav_key_slot* slot = &KEYPAD[index][0];
-    if (app->shift == 1 && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
-    else if (app->shift == 2 && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
-    trigger_key_slot(app, static_cast<int>(slot->kind), static_cast<int>(slot->op), static_cast<int>(slot->digit));
+    if (app->shift == quav_shift::f && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
+    else if (app->shift == quav_shift::g && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
+    trigger_key_slot(app, slot->kind, slot->op, static_cast<int>(slot->digit));
 }
 
 void select_tab(quav_app* app, int tab) {
     app->focus = FOCUS_NONE;
-    app->shift = 0;
+    app->shift = quav_shift::none;
     tab = clamp(tab, 0, 3);
     if (app->wide) {
         app->wide_tab = tab;
@@ -262,12 +271,13 @@ void load_file_entry(quav_app* app, bool show_program) {
 void close_browser_dialog(quav_app* app) {
     if (app->modal == MODAL_FUNCS && app->focus == FOCUS_FUNC_SEARCH && !(app->wide && app->wide_tab == 3))
         app->focus = FOCUS_NONE;
-    app->modal = MODAL_NONE;
+    close_modal(app);
 }
 
-int func_op_at(quav_app* app, int row) {
-    if (row < 0 || row >= app->func_count) return -1;
-    return static_cast<int>(ORVEN_QUAV_OP_TABLE[app->func_list[row]].op);
+// The operation of a row of the function list, if the row exists.
+std::optional<quav_opcode> func_op_at(quav_app* app, int row) {
+    if (row < 0 || row >= app->func_count) return std::nullopt;
+    return ORVEN_QUAV_OP_TABLE[app->func_list[row]].op;
 }
 
 void add_number_step(quav_app* app) {
@@ -301,7 +311,7 @@ void delete_prgm_step(quav_app* app) {
 
 void confirm_ok(quav_app* app) {
     quav_state& m = app->model;
-    app->modal = MODAL_NONE;
+    close_modal(app);
     switch (app->confirm_kind) {
         case CONFIRM_CLEAR_PROGRAM:
             m.step_count = m.pc = m.ret_depth = 0;
@@ -337,7 +347,7 @@ void copy_register(quav_app* app) {
 
 }  // namespace
 
-void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
+void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
     quav_state& m = app->model;
     switch (kind) {
         case HIT_ANGLE_MODE:
@@ -345,7 +355,8 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             break;
         case HIT_DISP_FORMAT:
             app->focus = FOCUS_NONE;
-            app->modal = app->modal == MODAL_DISP ? MODAL_NONE : MODAL_DISP;
+            if (app->modal == MODAL_DISP) close_modal(app);
+            else app->modal = MODAL_DISP;
             break;
         case HIT_RUN_STOP:
         case HIT_PRGM_RUN: start_or_toggle_vm(app); break;
@@ -365,7 +376,7 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             rebuild_func_filter(app);
             app->focus = FOCUS_FUNC_SEARCH;
             app->modal = MODAL_FUNCS;
-            app->shift = 0;
+            app->shift = quav_shift::none;
             break;
         case HIT_PRGM_DEL: delete_prgm_step(app); break;
         case HIT_PRGM_SET_PC:
@@ -444,34 +455,37 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
             rebuild_func_filter(app);
             break;
         case HIT_FUNC_ROW: {
-            int op = func_op_at(app, index);
-            if (op < 0) break;
+            const std::optional<quav_opcode> op = func_op_at(app, index);
+            if (!op) break;
             if (index != app->func_cursor) {
                 app->func_cursor = index;
             } else {
+                // Only the browser dialog that "+ Op" opened inserts; the
+                // Funcs pane always executes.
+                const bool insert = app->modal == MODAL_FUNCS && app->prompt_insert;
                 close_browser_dialog(app);
-                begin_op_or_prompt(app, op, app->prompt_insert);
+                begin_op_or_prompt(app, *op, insert);
             }
             break;
         }
         case HIT_FUNC_EXEC:
         case HIT_FUNC_ADD: {
-            int op = func_op_at(app, app->func_cursor);
-            if (op < 0) break;
+            const std::optional<quav_opcode> op = func_op_at(app, app->func_cursor);
+            if (!op) break;
             close_browser_dialog(app);
-            begin_op_or_prompt(app, op, kind == HIT_FUNC_ADD);
+            begin_op_or_prompt(app, *op, kind == HIT_FUNC_ADD);
             break;
         }
         case HIT_FUNC_CLOSE:
         case HIT_MODAL_CANCEL:
-            app->modal = MODAL_NONE;
+            close_modal(app);
             app->focus = FOCUS_NONE;
             break;
         case HIT_ARG_CHOICE:
             if (index >= 0 && index < (app->prompt_kind == ARG_REG ? QUAV_REGS : 10)) complete_arg_prompt(app, index);
             break;
         case HIT_DISP_MODE:
-            m.disp_mode = clamp(index, 0, 3);
+            m.disp_mode = static_cast<quav_disp_mode>(clamp(index, 0, 3));
             save_quav_state(app);
             break;
         case HIT_DIGITS:
@@ -487,7 +501,7 @@ void execute_hit(tovui_window*, quav_app* app, int kind, int index) {
     tovui_request_redraw(app->win);
 }
 
-void move_list_cursor(quav_app* app, int list, int delta) {
+void move_list_cursor(quav_app* app, quav_list list, int delta) {
     switch (list) {
         case LIST_PRGM:
             app->prgm_cursor = clamp(app->prgm_cursor + delta, 0, app->model.step_count);
@@ -509,3 +523,5 @@ void move_list_cursor(quav_app* app, int list, int delta) {
     }
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

@@ -5,17 +5,27 @@
 
 #include <cstdint>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/state.h"
 #include "orven/quav/files/library.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "tovui/tovui.h"
 
-enum quav_focus { FOCUS_NONE = 0, FOCUS_NUM_FIELD = 1, FOCUS_FUNC_SEARCH = 2, FOCUS_SAVE_TITLE = 3 };
-enum quav_modal_kind { MODAL_NONE = 0, MODAL_ARG = 1, MODAL_DISP = 2, MODAL_FUNCS = 3, MODAL_SAVE = 4, MODAL_CONFIRM = 5 };
-enum quav_confirm_kind { CONFIRM_CLEAR_PROGRAM = 0, CONFIRM_DELETE_FILE = 1, CONFIRM_ZERO_REGS = 2 };
+namespace quav {
 
-enum quav_hit_kind {
-    HIT_ANGLE_MODE = 1, HIT_DISP_FORMAT, HIT_RUN_STOP, HIT_COPY_X, HIT_PASTE_X, HIT_LCD_X, HIT_LCD_STACK,
+enum class quav_focus { FOCUS_NONE = 0, FOCUS_NUM_FIELD = 1, FOCUS_FUNC_SEARCH = 2, FOCUS_SAVE_TITLE = 3 };
+enum class quav_modal_kind {
+    MODAL_NONE = 0,
+    MODAL_ARG = 1,
+    MODAL_DISP = 2,
+    MODAL_FUNCS = 3,
+    MODAL_SAVE = 4,
+    MODAL_CONFIRM = 5
+};
+enum class quav_confirm_kind { CONFIRM_CLEAR_PROGRAM = 0, CONFIRM_DELETE_FILE = 1, CONFIRM_ZERO_REGS = 2 };
+
+enum class quav_hit_kind {
+    HIT_NONE = 0, HIT_ANGLE_MODE = 1, HIT_DISP_FORMAT, HIT_RUN_STOP, HIT_COPY_X, HIT_PASTE_X, HIT_LCD_X, HIT_LCD_STACK,
     HIT_LCD_ERROR, HIT_KEY, HIT_TAB,
     HIT_PRGM_RUN = 11, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_DEL, HIT_PRGM_SET_PC, HIT_PRGM_CLEAR,
     HIT_PRGM_NUM_FIELD, HIT_PRGM_ADD_NUM, HIT_PRGM_ROW,
@@ -28,16 +38,24 @@ enum quav_hit_kind {
     HIT_CONFIRM_OK
 };
 
-enum quav_list { LIST_NONE = 0, LIST_PRGM = 1, LIST_REGS = 2, LIST_FILES = 3, LIST_FUNCS = 4 };
+enum class quav_list { LIST_NONE = 0, LIST_PRGM = 1, LIST_REGS = 2, LIST_FILES = 3, LIST_FUNCS = 4 };
 
-enum quav_key_kind {
+enum class quav_key_kind : uint32_t {
     KEY_NONE = 0, KEY_OP, KEY_F, KEY_G, KEY_DIGIT, KEY_POINT, KEY_EEX, KEY_BACKSPACE, KEY_BROWSER, KEY_RUN,
     KEY_SST
 };
 
+// The enumerators are the window code's own names; the types stay distinct.
+using enum quav_focus;
+using enum quav_modal_kind;
+using enum quav_confirm_kind;
+using enum quav_hit_kind;
+using enum quav_list;
+using enum quav_key_kind;
+
 struct quav_key_slot {
-    uint32_t kind;
-    uint32_t op;
+    quav_key_kind kind;
+    quav_opcode op;
     uint64_t digit;
     const char* label;
 };
@@ -49,7 +67,7 @@ struct quav_app {
     tovui_window* win;
     quav_state model;
     char state_path[576];
-    int shift;
+    quav_shift shift;
     bool wide;
     int wide_tab;
     int compact_tab;
@@ -62,18 +80,21 @@ struct quav_app {
     char func_search[48];
     int func_list[110];
     int func_count, func_cursor, func_scroll, func_rows;
-    int focus;
-    int modal;
-    int prompt_op, prompt_kind;
+    quav_focus focus;
+    quav_modal_kind modal;
+    quav_opcode prompt_op;
+    quav_arg_kind prompt_kind;
     bool prompt_insert;
     char prompt_typed[4];
     int prompt_sel;
     char save_title[64];
-    int confirm_kind;
-    int hover_kind, hover_index;
-    int press_kind, press_index;
+    quav_confirm_kind confirm_kind;
+    quav_hit_kind hover_kind;
+    int hover_index;
+    quav_hit_kind press_kind;
+    int press_index;
     tovui_rect list_rects[4];
-    int drag_list;
+    quav_list drag_list;
     int drag_y0, drag_scroll0;
     bool dragging;
     int64_t pause_until_ms;
@@ -81,19 +102,22 @@ struct quav_app {
 
 // ------------------------------------------------------------ actions
 void save_quav_state(quav_app* app);
-void dispatch_calc_step(quav_app* app, int opcode, int arg);
-void begin_op_or_prompt(quav_app* app, int opcode, bool insert);
+void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg);
+void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert);
 void complete_arg_prompt(quav_app* app, int value);
-void trigger_key_slot(quav_app* app, int kind, int opcode, int digit);
+// Closes whatever dialog is open; leaving the insert browser or its prompt
+// ends insert mode.
+void close_modal(quav_app* app);
+void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int digit);
 void trigger_key(quav_app* app, int index);
-void execute_hit(tovui_window* win, quav_app* app, int kind, int index);
+void execute_hit(tovui_window* win, quav_app* app, quav_hit_kind kind, int index);
 void select_tab(quav_app* app, int tab);
 void sync_prgm_scroll(quav_app* app);
 void sync_file_scroll(quav_app* app);
 void sync_func_scroll(quav_app* app);
-int list_at_point(quav_app* app, int x, int y);
-void scroll_list_by(quav_app* app, int list, int rows);
-void move_list_cursor(quav_app* app, int list, int delta);
+quav_list list_at_point(quav_app* app, int x, int y);
+void scroll_list_by(quav_app* app, quav_list list, int rows);
+void move_list_cursor(quav_app* app, quav_list list, int delta);
 void refresh_files(quav_app* app);
 void open_browser(quav_app* app, bool insert);
 bool program_list_visible(const quav_app* app);
@@ -123,6 +147,8 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx);
 void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx);
 
 // Display text of a value: the formatter, or "Inf", "-Inf", "NaN".
-void format_value(const quav_state& m, int mode, int digits, char* buf, size_t size, double v);
+void format_value(const quav_state& m, quav_disp_mode mode, int digits, char* buf, size_t size, double v);
+
+}  // namespace quav
 
 #endif

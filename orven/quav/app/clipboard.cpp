@@ -1,61 +1,29 @@
 // Copy through xclip or xsel, paste from the toolkit's clipboard.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "base/process.h"
 #include "orven/plat/run.h"
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/text.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/text.h"
+#include "orven/quav/app/text_field.h"
+
+namespace quav {
 
 namespace {
+
+// A writer that has not taken the text by then counts as failed, so a hung
+// one cannot freeze the window.
+constexpr int kClipboardWriterTimeoutMs = 5000;
 
 // Runs one clipboard writer with text on its standard input; true when it
 // exited with status 0.
 bool copy_to_clipboard_cmd(const char* cmd, const char* const* argv, const char* text) {
     if (!orven_have_cmd(cmd)) return false;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[1]);
-        if (dup2(fds[0], 0) < 0) _exit(127);
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-            if (null > 2) close(null);
-        }
-        execvp(cmd, const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    close(fds[0]);
-    size_t len = std::strlen(text), done = 0;
-    while (done < len) {
-        ssize_t n = write(fds[1], text + done, len - done);
-        if (n < 0 && errno == EINTR) continue;  // a signal is no reason to give up
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    close(fds[1]);
-    int status = 0;
-    pid_t w;
-    do {
-        w = waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
-    return w == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return base::run_with_input(argv, text, kClipboardWriterTimeoutMs).succeeded();
 }
 
 void lift_stack(quav_state& m) {
@@ -155,3 +123,5 @@ void paste_x_action(quav_app* app) {
     save_quav_state(app);
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

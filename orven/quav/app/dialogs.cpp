@@ -5,16 +5,18 @@
 #include <string>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "orven/quav/core/text.h"
+#include "base/files.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
+
+namespace quav {
 
 namespace {
 
 std::string ensure_user_dir() {
     std::string dir = orven_quav_user_dir();
-    quav_make_dirs(dir, 0700);
+    base::mkdir_p(dir, 0700);
     return dir;
 }
 
@@ -71,7 +73,7 @@ void commit_save_title_modal(quav_app* app) {
     orven_quav_sanitize_filename(app->model.title, name);
     std::string path = (dir + "/" + name).substr(0, 703);
     app->focus = FOCUS_NONE;
-    app->modal = MODAL_NONE;
+    close_modal(app);
     if (orven_quav_save_program_file(&app->model, path.c_str())) {
         refresh_files(app);
         for (int i = 0; i < app->file_count; ++i)
@@ -112,3 +114,5 @@ void load_program_into_ui(quav_app* app, const char* path, bool show_program) {
     }
     tovui_request_redraw(app->win);
 }
+
+}  // namespace quav

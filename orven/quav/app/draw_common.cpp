@@ -1,95 +1,89 @@
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <pango/pangocairo.h>
 
-tovui_color theme_color(tovui_window* win, int slot) { return tovui_theme(win)->colors[slot]; }
+#include "tovui/draw/text.h"
 
-tovui_color blend_color(tovui_color a, tovui_color b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    tovui_color c;
-    c.r = a.r + (b.r - a.r) * t;
-    c.g = a.g + (b.g - a.g) * t;
-    c.b = a.b + (b.b - a.b) * t;
-    c.a = a.a + (b.a - a.a) * t;
-    auto ch = [](double v) { return static_cast<uint32_t>(v * 255 + 0.5); };
-    c.argb = ch(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
-    return c;
+namespace quav {
+
+int layout::logical(tovui_window* win, int device_px) {
+    return static_cast<int>(std::llround(device_px / tovui_scale(win)));
 }
 
-namespace {
-double luminance(tovui_color c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
-}  // namespace
-
-tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill) {
-    const tovui_color* c = theme->colors;
-    if (luminance(fill) > 0.58) {
-        tovui_color bg = c[TOVUI_BG], label = c[TOVUI_TEXT_LABEL];
-        return luminance(label) < luminance(bg) ? label : bg;
-    }
-    tovui_color text = c[TOVUI_TEXT], on = c[TOVUI_ON_ACCENT];
-    return luminance(text) < luminance(on) ? on : text;
+bool layout::short_lcd(tovui_window* win, int rect_h) {
+    return logical(win, tovui_height(win)) <= kShortLcdUpTo || rect_h < tovui_scale_px(win, kLcdTallMinRect);
 }
 
-tovui_color label_ink(tovui_window* win, tovui_color fill) {
-    const tovui_theme_data* th = tovui_theme(win);
-    tovui_color label = th->colors[TOVUI_TEXT_LABEL];
-    if (std::fabs(luminance(label) - luminance(fill)) >= 0.3) return label;
-    return blend_color(contrast_ink(th, fill), fill, 0.15);
+int text_width(const tovui_frame& f, const char* text, int step, bool bold) {
+    int w = 0, h = 0;
+    if (f.cr && text && *text) tovui::text_size(f.cr, f.theme, text, step, bold, &w, &h);
+    return w;
 }
 
-double line_width(tovui_window* win, double base) {
-    return tovui_theme(win)->text_scale >= 1.5 ? base + 0.5 : base;
+int column_for(const tovui_frame& f, int nominal, const char* text, int step, bool bold) {
+    return std::max(f.px(nominal), text_width(f, text, step, bold) + f.px(6));
 }
 
-void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
-               tovui_color color) {
-    tovui_draw_text(cr, tovui_theme(win), r, text, step, bold, align, color);
+int fitting_step(const tovui_frame& f, const char* text, int step, int min_step, bool bold, int width) {
+    while (step > min_step && text_width(f, text, step, bold) > width) --step;
+    return step;
 }
 
-void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
+double line_width(const tovui_frame& f, double base) { return f.theme->text_scale >= 1.5 ? base + 0.5 : base; }
+
+void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,
                    int index, bool selected, bool primary, bool danger) {
-    const tovui_theme_data* th = tovui_theme(win);
+    const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
     bool pressed = app->press_kind == kind && app->press_index == index;
     bool hovered = app->hover_kind == kind && app->hover_index == index;
-    tovui_color fill = danger ? c[TOVUI_DANGER] : primary ? c[TOVUI_FOCUS] : selected ? c[TOVUI_ACCENT] : c[TOVUI_BUTTON];
+    tovui_color fill = danger     ? c[TOVUI_DANGER]
+                       : primary  ? c[TOVUI_FOCUS]
+                       : selected ? c[TOVUI_ACCENT]
+                                  : c[TOVUI_BUTTON];
     if (pressed) fill = blend_color(fill, c[TOVUI_ACCENT], 0.55);
     else if (hovered && !selected && !primary && !danger) fill = blend_color(c[TOVUI_BUTTON], c[TOVUI_ACCENT], 0.25);
-    tovui_color border = danger ? c[TOVUI_DANGER] : (selected || primary || hovered) ? c[TOVUI_COLOR21] : c[TOVUI_BORDER];
-    double lw = line_width(win, selected || hovered ? 1.5 : 1.0);
-    tovui_fill_round(cr, r, S(win, 5), fill);
-    tovui_stroke_round(cr, r, S(win, 5), lw, border);
-    tovui_rect lr{r.x + S(win, 4), r.y, r.w - S(win, 8), r.h};
-    tovui_draw_text(cr, th, lr, label, -1, selected || primary || danger, 1, contrast_ink(th, fill));
-    tovui_hit_add(win, r, kind, index);
+    tovui_color border = danger                             ? c[TOVUI_DANGER]
+                         : (selected || primary || hovered) ? c[TOVUI_COLOR21]
+                                                            : c[TOVUI_BORDER];
+    double lw = line_width(f, selected || hovered ? 1.5 : 1.0);
+    tovui_fill_round(f.cr, r, f.px(layout::kButtonRadius), fill);
+    tovui_stroke_round(f.cr, r, f.px(layout::kButtonRadius), lw, border);
+    tovui_rect lr{r.x + f.px(layout::kButtonTextInset), r.y, r.w - f.px(2 * layout::kButtonTextInset), r.h};
+    const bool bold = selected || primary || danger;
+    const int step = fitting_step(f, label, -1, -3, bold, lr.w);
+    tovui_draw_text(f.cr, th, lr, label, step, bold, 1, contrast_ink(th, fill));
+    add_hit(f, r, kind, index);
 }
 
-void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first) {
+void draw_scrollbar(const tovui_frame& f, tovui_rect r, int total, int visible, int first) {
     if (total <= visible || r.h < 16) return;
-    int th = std::max(3, S(win, 5));
+    int th = std::max(3, f.px(layout::kScrollbarWidth));
     tovui_rect track{r.x + r.w - th - 2, r.y + 3, th, r.h - 6};
-    tovui_fill_round(cr, track, th / 2.0, blend_color(theme_color(win, TOVUI_SURFACE), theme_color(win, TOVUI_BORDER), 0.35));
+    tovui_fill_round(f.cr, track, th / 2.0,
+                     blend_color(f.color(TOVUI_SURFACE), f.color(TOVUI_BORDER), 0.35));
     int thumb_h = std::clamp(track.h * visible / total, std::min(16, track.h), track.h);
     int top = track.y + (track.h - thumb_h) * first / (total - visible);
-    tovui_fill_round(cr, tovui_rect{track.x, top, th, thumb_h}, th / 2.0, theme_color(win, TOVUI_TEXT_MUTED));
+    tovui_fill_round(f.cr, tovui_rect{track.x, top, th, thumb_h}, th / 2.0, f.color(TOVUI_TEXT_MUTED));
 }
 
-void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int start_step,
-                         int min_step, bool bold, tovui_color color) {
-    if (!cr || !text || !win || r.w <= 4 || r.h <= 4) return;
-    const tovui_theme_data* th = tovui_theme(win);
+void draw_fit_text_right(const tovui_frame& f, tovui_rect r, const char* text, int start_step,
+                         int min_step, bool bold, tovui_color color, tovui_color on) {
+    if (!f.cr || !text || r.w <= 4 || r.h <= 4) return;
+    const tovui_theme_data* th = f.theme;
     const char* family = th->font_family[0] ? th->font_family : "Fira Code";
-    int base = th->base_font_px > 0 ? th->base_font_px : S(win, 15);
+    int base = th->base_font_px > 0 ? th->base_font_px : f.px(15);
     double scale = th->text_scale > 0 ? th->text_scale : 1.0;
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoLayout* layout = pango_cairo_create_layout(f.cr);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text, -1);
-    int tw = 0, tht = 0;
+    int tw = 0, tht = 0, px = 0;
     for (int step = start_step; step >= min_step; --step) {
-        int px = std::max(8, base + static_cast<int>(std::llround(step * scale)));
+        px = std::max(8, base + static_cast<int>(std::llround(step * scale)));
         char desc[160];
         std::snprintf(desc, sizeof desc, "%s%s %dpx", family, bold ? " Bold" : "", px);
         PangoFontDescription* fd = pango_font_description_from_string(desc);
@@ -98,12 +92,18 @@ void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const cha
         pango_layout_get_pixel_size(layout, &tw, &tht);
         if (tw <= r.w) break;
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y - 2, r.w, r.h + 4);
-    cairo_clip(cr);
-    tovui_set_source(cr, color);
-    cairo_move_to(cr, std::max(r.x, r.x + r.w - tw), r.y + (r.h - tht) / 2.0);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    const tovui_color ink = tovui_readable_ink(color, on, tovui_min_contrast(px, bold));
+    const int x = std::max(r.x, r.x + r.w - tw);
+    const double y = r.y + (r.h - tht) / 2.0;
+    tovui_note_text(f.cr, tovui_rect{x, static_cast<int>(y), tw, tht}, text, px, bold, ink, tw > r.w);
+    cairo_save(f.cr);
+    cairo_rectangle(f.cr, r.x, r.y - 2, r.w, r.h + 4);
+    cairo_clip(f.cr);
+    tovui_set_source(f.cr, ink);
+    cairo_move_to(f.cr, x, y);
+    pango_cairo_show_layout(f.cr, layout);
+    cairo_restore(f.cr);
     g_object_unref(layout);
 }
+
+}  // namespace quav

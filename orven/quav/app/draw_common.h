@@ -1,37 +1,44 @@
 // Drawing helpers shared by the window layout, the panes and the dialogs.
+// Every painter gets the frame (window, cairo context, theme, size) and
+// draws its texts through it, so each text is readable on what lies beneath.
 #ifndef ORVEN_QUAV_APP_DRAW_COMMON_H
 #define ORVEN_QUAV_APP_DRAW_COMMON_H
 
 #include "orven/quav/app/app.h"
+#include "orven/quav/app/colors.h"
+#include "tovui/frame.h"
 
-// Theme colour slot of the window's current theme.
-tovui_color theme_color(tovui_window* win, int slot);
+namespace quav {
 
-tovui_color blend_color(tovui_color a, tovui_color b, double t);
-tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
-// The label colour, or a readable ink when a palette makes it vanish on fill.
-tovui_color label_ink(tovui_window* win, tovui_color fill);
+inline void add_hit(const tovui_frame& f, tovui_rect r, quav_hit_kind kind, int index) {
+    tovui_hit_add(f.win, r, static_cast<int>(kind), index);
+}
 
-// Nominal pixels to device pixels.
-inline int S(tovui_window* win, int nominal) { return tovui_scale_px(win, nominal); }
-inline int ROW(tovui_window* win, int nominal) { return tovui_touch_row_px(win, nominal); }
-
-void draw_pill_btn(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, const char* label, int kind,
+void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,
                    int index, bool selected, bool primary, bool danger);
-void draw_scrollbar(tovui_window* win, cairo_t* cr, tovui_rect r, int total, int visible, int first);
-void draw_fit_text_right(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int start_step,
-                         int min_step, bool bold, tovui_color color);
-// tovui_draw_text with the window's theme.
-void draw_text(tovui_window* win, cairo_t* cr, tovui_rect r, const char* text, int step, bool bold, int align,
-               tovui_color color);
+void draw_scrollbar(const tovui_frame& f, tovui_rect r, int total, int visible, int first);
+// In `color` made readable on `on`, what lies beneath it.
+void draw_fit_text_right(const tovui_frame& f, tovui_rect r, const char* text, int start_step, int min_step,
+                         bool bold, tovui_color color, tovui_color on);
+// Width in device pixels of a text drawn at a size step.
+int text_width(const tovui_frame& f, const char* text, int step, bool bold);
+// A column of at least `nominal` pixels that holds the text: fixed columns
+// widen at large text scales instead of cutting their texts.
+int column_for(const tovui_frame& f, int nominal, const char* text, int step, bool bold);
+// The largest size step from `step` down to `min_step` at which the text
+// fits `width`: labels in narrow places step down rather than being cut.
+int fitting_step(const tovui_frame& f, const char* text, int step, int min_step, bool bold, int width);
 // Line width of outlines: thicker at large text scales.
-double line_width(tovui_window* win, double base);
+double line_width(const tovui_frame& f, double base);
 
-void draw_lcd_and_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
-void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
-void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
-void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r);
-void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog);
-void draw_modal_overlay(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height);
+void draw_lcd_and_keypad(const tovui_frame& f, quav_app* app, tovui_rect r);
+void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r);
+void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r);
+void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r);
+void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool in_dialog);
+// Over the whole frame.
+void draw_modal_overlay(const tovui_frame& f, quav_app* app);
+
+}  // namespace quav
 
 #endif

@@ -6,57 +6,70 @@
 #include <cstring>
 
 #include "orven/quav/app/draw_common.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/app/layout.h"
+#include "orven/quav/core/op_table.h"
+
+namespace quav {
+
+using namespace layout;
 
 namespace {
 
 constexpr const char* kAngleLabels[] = {"DEG", "RAD", "GRD"};
 
-void draw_toolbar(tovui_window* win, quav_app* app, cairo_t* cr, int width, int height_logical, int tb) {
+void draw_toolbar(const tovui_frame& f, quav_app* app, int width, int height_logical, int tb) {
     const quav_state& m = app->model;
-    tovui_fill_rect(cr, tovui_rect{0, 0, width, tb}, theme_color(win, TOVUI_TOOLBAR));
-    tovui_fill_rect(cr, tovui_rect{0, tb - 1, width, 1}, theme_color(win, TOVUI_DIVIDER));
-    const bool small = height_logical < 420;
-    const int y = S(win, 5), h = tb - S(win, 10);
-    int right = width - S(win, 8);
+    tovui_fill_rect(f.cr, tovui_rect{0, 0, width, tb}, f.color(TOVUI_TOOLBAR));
+    tovui_fill_rect(f.cr, tovui_rect{0, tb - 1, width, 1}, f.color(TOVUI_DIVIDER));
+    const bool small = layout::small_toolbar(height_logical);
+    const int y = f.px(kToolbarInset), h = tb - f.px(2 * kToolbarInset);
+    int right = width - f.px(kToolbarRightInset);
     auto place = [&](int nominal_w) {
-        int w = S(win, nominal_w);
+        int w = f.px(nominal_w);
         tovui_rect r{right - w, y, w, h};
-        right = r.x - S(win, 5);
+        right = r.x - f.px(kToolbarInset);
         return r;
     };
-    draw_pill_btn(win, app, cr, place(small ? 52 : 62), m.running ? tovui_tr("Stop") : "R/S", HIT_RUN_STOP, 0,
-                  m.step_count >= 1 && !m.running, false, m.running);
+    draw_pill_btn(f, app, place(small ? kRunButtonWidthSmall : kRunButtonWidth),
+                  m.running ? tovui_tr("Stop") : "R/S", HIT_RUN_STOP, 0, m.step_count >= 1 && !m.running, false,
+                  m.running);
     char disp[16];
     if (m.disp_mode == QUAV_NORM) std::snprintf(disp, sizeof disp, "NORM");
-    else std::snprintf(disp, sizeof disp, "%s %d", m.disp_mode == QUAV_FIX ? "FIX" : m.disp_mode == QUAV_SCI ? "SCI" : "ENG",
-                       m.digits);
-    draw_pill_btn(win, app, cr, place(small ? 58 : 68), disp, HIT_DISP_FORMAT, 0, app->modal == MODAL_DISP, false, false);
-    draw_pill_btn(win, app, cr, place(small ? 46 : 52), kAngleLabels[std::clamp(m.angle_mode, 0, 2)], HIT_ANGLE_MODE, 0,
-                  false, false, false);
-    int leftmost = right + S(win, 5);
-    if (width >= 460) {
-        draw_pill_btn(win, app, cr, place(58), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);
-        draw_pill_btn(win, app, cr, place(58), tovui_tr("Copy"), HIT_COPY_X, 0, false, false, false);
-        leftmost = right + S(win, 5);
+    else
+        std::snprintf(disp, sizeof disp, "%s %d",
+                      m.disp_mode == QUAV_FIX   ? "FIX"
+                      : m.disp_mode == QUAV_SCI ? "SCI"
+                                                : "ENG",
+                      m.digits);
+    draw_pill_btn(f, app, place(small ? kDispButtonWidthSmall : kDispButtonWidth), disp, HIT_DISP_FORMAT, 0,
+                  app->modal == MODAL_DISP, false, false);
+    draw_pill_btn(f, app, place(small ? kAngleButtonWidthSmall : kAngleButtonWidth),
+                  kAngleLabels[std::clamp(static_cast<int>(m.angle_mode), 0, 2)], HIT_ANGLE_MODE, 0, false, false,
+                  false);
+    int leftmost = right + f.px(kToolbarInset);
+    if (width >= kClipButtonsFromWidth) {
+        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);
+        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Copy"), HIT_COPY_X, 0, false, false, false);
+        leftmost = right + f.px(kToolbarInset);
     }
     const char* title = m.running ? tovui_tr("QUAV Running")
-                        : width >= 560 ? tovui_tr("ORVEN QUAV Calculator")
+                        : width >= kLongTitleFromWidth ? tovui_tr("ORVEN QUAV Calculator")
                                        : "QUAV";
-    int tw = leftmost - 16;
-    if (tw > 30)
-        draw_text(win, cr, tovui_rect{8, 0, tw, tb}, title, height_logical >= 420 ? 1 : 0, true, 0,
-                  theme_color(win, m.running ? TOVUI_COLOR24 : TOVUI_TEXT));
+    int tw = leftmost - 2 * kTitleInset;
+    if (tw > kTitleMinWidth)
+        f.text(tovui_rect{kTitleInset, 0, tw, tb}, title, small ? 0 : 1, true, 0,
+                  f.color(m.running ? TOVUI_COLOR24 : TOVUI_TEXT), f.color(TOVUI_TOOLBAR));
 }
 
-void draw_tabs(tovui_window* win, quav_app* app, cairo_t* cr, int x0, int y, int aw, const char* const* names,
+void draw_tabs(const tovui_frame& f, quav_app* app, int x0, int y, int aw, const char* const* names,
                int current) {
-    const int th = ROW(win, 30), gap = S(win, 4);
+    const int th = f.row(kTabRow), gap = f.px(kTabGap);
     const int w = (aw - 3 * gap) / 4;
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (w + gap);
         int wi = i == 3 ? aw - 3 * (w + gap) : w;
-        draw_pill_btn(win, app, cr, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), HIT_TAB, i, i == current, false, false);
+        draw_pill_btn(f, app, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), HIT_TAB, i, i == current, false,
+                      false);
     }
 }
 
@@ -68,49 +81,49 @@ void format_lcd_value(const quav_state& m, char* buf, size_t size, double v) {
 
 void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx) {
     quav_app* app = static_cast<quav_app*>(ctx);
-    const double scale = tovui_scale(win);
-    const int W = static_cast<int>(std::llround(width / scale)), H = static_cast<int>(std::llround(height / scale));
-    app->wide = W >= 700 && H >= 400;
+    const tovui_frame f = tovui_frame::of(win, cr, width, height);
+    const int W = layout::logical(f.win, width), H = layout::logical(f.win, height);
+    app->wide = layout::is_wide(W, H);
     for (tovui_rect& r : app->list_rects) r = tovui_rect{0, 0, 0, 0};
 
-    const int tb = S(win, H < 420 ? 34 : 40);
-    draw_toolbar(win, app, cr, width, H, tb);
+    const int tb = f.px(layout::small_toolbar(H) ? kToolbarHeightSmall : kToolbarHeight);
+    draw_toolbar(f, app, width, H, tb);
 
-    const int K = S(win, 10);
-    const int top = tb + S(win, 8);
-    const int J = std::max(S(win, 120), height - S(win, 8) - tb - S(win, 10));
-    const int tab_h = ROW(win, 30);
+    const int K = f.px(kMargin);
+    const int top = tb + f.px(kBodyTop);
+    const int J = std::max(f.px(kBodyMinHeight), height - f.px(kBodyTop) - tb - K);
+    const int tab_h = f.row(kTabRow), below_tabs = f.px(kBelowTabs);
     if (app->wide) {
-        int L = width * 54 / 100;
-        L = std::max(L, S(win, 390));
-        L = std::min(L, width - S(win, 300));
-        draw_lcd_and_keypad(win, app, cr, tovui_rect{K, top, L - K, J});
-        tovui_fill_rect(cr, tovui_rect{L + K / 2, tb + S(win, 4), 1, height - tb - S(win, 8)},
-                        theme_color(win, TOVUI_DIVIDER));
+        int L = width * kLeftColumnPercent / 100;
+        L = std::max(L, f.px(kLeftColumnMin));
+        L = std::min(L, width - f.px(kPaneMinWidth));
+        draw_lcd_and_keypad(f, app, tovui_rect{K, top, L - K, J});
+        tovui_fill_rect(f.cr, tovui_rect{L + K / 2, tb + f.px(kBodyTop / 2), 1, height - tb - f.px(kBodyTop)},
+                        f.color(TOVUI_DIVIDER));
         const int x0 = K + L + K / 2;
         const int aw = width - L - K / 2 - 2 * K;
         static const char* const kTabs[] = {"Prgm", "Mem", "Files", "Funcs"};
-        draw_tabs(win, app, cr, x0, top, aw, kTabs, app->wide_tab);
-        tovui_rect pane{x0, top + tab_h + S(win, 8), aw, J - tab_h - S(win, 8)};
+        draw_tabs(f, app, x0, top, aw, kTabs, app->wide_tab);
+        tovui_rect pane{x0, top + tab_h + below_tabs, aw, J - tab_h - below_tabs};
         switch (app->wide_tab) {
-            case 0: draw_prgm_pane(win, app, cr, pane); break;
-            case 1: draw_mem_pane(win, app, cr, pane); break;
-            case 2: draw_files_pane(win, app, cr, pane); break;
-            default: draw_funcs_browser(win, app, cr, pane, false); break;
+            case 0: draw_prgm_pane(f, app, pane); break;
+            case 1: draw_mem_pane(f, app, pane); break;
+            case 2: draw_files_pane(f, app, pane); break;
+            default: draw_funcs_browser(f, app, pane, false); break;
         }
     } else {
         static const char* const kTabs[] = {"Calc", "Prgm", "Mem", "Files"};
-        draw_tabs(win, app, cr, K, top, width - 2 * K, kTabs, app->compact_tab);
-        tovui_rect pane{K, top + tab_h + S(win, 8), width - 2 * K, J - tab_h - S(win, 8)};
+        draw_tabs(f, app, K, top, width - 2 * K, kTabs, app->compact_tab);
+        tovui_rect pane{K, top + tab_h + below_tabs, width - 2 * K, J - tab_h - below_tabs};
         switch (app->compact_tab) {
-            case 0: draw_lcd_and_keypad(win, app, cr, pane); break;
-            case 1: draw_prgm_pane(win, app, cr, pane); break;
-            case 2: draw_mem_pane(win, app, cr, pane); break;
-            default: draw_files_pane(win, app, cr, pane); break;
+            case 0: draw_lcd_and_keypad(f, app, pane); break;
+            case 1: draw_prgm_pane(f, app, pane); break;
+            case 2: draw_mem_pane(f, app, pane); break;
+            default: draw_files_pane(f, app, pane); break;
         }
     }
-    if (app->modal != MODAL_NONE) draw_modal_overlay(win, app, cr, width, height);
-    tovui_draw_toast(win, cr);
+    if (app->modal != MODAL_NONE) draw_modal_overlay(f, app);
+    tovui_draw_toast(f.win, f.cr);
 }
 
 namespace {
@@ -118,101 +131,104 @@ namespace {
 struct lcd_row {
     const char* label;
     double value;
-    int hit_kind, hit_index;
+    quav_hit_kind hit_kind;
+    int hit_index;
 };
 
 void value_text(const quav_state& m, char* buf, size_t size, double v) { format_lcd_value(m, buf, size, v); }
 
-void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int lh) {
+void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     const quav_state& m = app->model;
-    const tovui_theme_data* th = tovui_theme(win);
+    const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
-    const bool tall_window = std::llround(tovui_height(win) / tovui_scale(win)) > 479;
-    const bool tall = tall_window && r.h >= S(win, 360);
+    const tovui_color on = c[TOVUI_DISPLAY];
+    const bool tall = !layout::short_lcd(f.win, r.h);
     tovui_rect box{r.x, r.y, r.w, lh};
-    tovui_fill_round(cr, box, S(win, 8), c[TOVUI_DISPLAY]);
+    tovui_fill_round(f.cr, box, f.px(kLcdRadius), c[TOVUI_DISPLAY]);
     tovui_color border = c[TOVUI_BORDER];
     bool strong = true;
     if (m.running) border = c[TOVUI_COLOR24];
-    else if (app->shift == 1) border = c[TOVUI_FOCUS];
-    else if (app->shift == 2) border = c[TOVUI_COLOR20];
+    else if (app->shift == quav_shift::f) border = c[TOVUI_FOCUS];
+    else if (app->shift == quav_shift::g) border = c[TOVUI_COLOR20];
     else if (m.entry_active) border = c[TOVUI_COLOR21];
     else strong = false;
-    tovui_stroke_round(cr, box, S(win, 8), strong ? 2.0 : 1.5, border);
+    tovui_stroke_round(f.cr, box, f.px(kLcdRadius), strong ? 2.0 : 1.5, border);
 
-    const int M = S(win, 10), N = S(win, 22);
-    const int P = lh - S(win, 10) - S(win, 18);
+    const int M = f.px(kLcdInset);
+    const int N = column_for(f, kLcdLabelColumn, "Y:", tall ? -1 : -2, false);
+    const int P = lh - f.px(kLcdInset) - f.px(kLcdFooter);
     const int IW = r.w - 2 * M, lx = r.x + M;
-    int y = r.y + S(win, 4);
+    int y = r.y + f.px(kLcdTopInset);
     char buf[96];
     if (tall) {
         const int small_h = P * 16 / 100;
         const lcd_row rows[] = {{"T:", m.t, HIT_LCD_STACK, 3}, {"Z:", m.z, HIT_LCD_STACK, 2}};
         for (const lcd_row& row : rows) {
-            draw_text(win, cr, tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED]);
+            f.text(tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED], on);
             value_text(m, buf, sizeof buf, row.value);
-            draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED]);
-            tovui_hit_add(win, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
+            draw_fit_text_right(f, tovui_rect{lx + N, y, IW - N, small_h}, buf, -2, -5, false,
+                                c[TOVUI_TEXT_MUTED], on);
+            add_hit(f, tovui_rect{lx, y, IW, small_h}, row.hit_kind, row.hit_index);
             y += small_h;
         }
         const int yh = P / 5;
-        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED]);
+        f.text(tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, label_ink(win, c[TOVUI_DISPLAY]));
-        tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        draw_fit_text_right(f, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, c[TOVUI_TEXT_LABEL], on);
+        add_hit(f, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     } else {
-        const int rh = P / 5, HW = (IW - S(win, 10)) / 2;
-        draw_text(win, cr, tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED]);
+        const int rh = P / 5, HW = (IW - f.px(kLcdHalfGap)) / 2;
+        f.text(tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.t);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED]);
-        tovui_hit_add(win, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
-        const int zx = lx + HW + S(win, 10);
-        draw_text(win, cr, tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED]);
+        draw_fit_text_right(f, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
+        add_hit(f, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
+        const int zx = lx + HW + f.px(kLcdHalfGap);
+        f.text(tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.z);
-        draw_fit_text_right(win, cr, tovui_rect{zx + N, y, IW - HW - S(win, 10) - N, rh}, buf, -2, -5, false,
-                            c[TOVUI_TEXT_MUTED]);
-        tovui_hit_add(win, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
+        draw_fit_text_right(f, tovui_rect{zx + N, y, IW - HW - f.px(kLcdHalfGap) - N, rh}, buf, -2, -5, false,
+                            c[TOVUI_TEXT_MUTED], on);
+        add_hit(f, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
         y += rh;
         const int yh = P * 24 / 100;
-        draw_text(win, cr, tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED]);
+        f.text(tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
-        draw_fit_text_right(win, cr, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, label_ink(win, c[TOVUI_DISPLAY]));
-        tovui_hit_add(win, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        draw_fit_text_right(f, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, c[TOVUI_TEXT_LABEL], on);
+        add_hit(f, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
         y += yh;
     }
-    const int div_y = y + S(win, 2);
-    tovui_fill_rect(cr, tovui_rect{lx, div_y, IW, 1}, c[TOVUI_DIVIDER]);
-    const int xy = div_y + S(win, tall ? 3 : 2);
-    const int xh = tall ? P - 2 * (P * 16 / 100) - P / 5 - S(win, 5) : P - P / 5 - P * 24 / 100 - S(win, 4);
-    const int xn = tall ? N + S(win, 4) : N;
-    draw_text(win, cr, tovui_rect{lx, xy, xn, xh}, "X:", tall ? 1 : 0, true, 0, c[TOVUI_FOCUS]);
+    const int div_y = y + f.px(2);
+    tovui_fill_rect(f.cr, tovui_rect{lx, div_y, IW, 1}, c[TOVUI_DIVIDER]);
+    const int xy = div_y + f.px(tall ? 3 : 2);
+    const int xh = tall ? P - 2 * (P * 16 / 100) - P / 5 - f.px(5) : P - P / 5 - P * 24 / 100 - f.px(4);
+    const int xn = std::max(tall ? N + f.px(4) : N, column_for(f, 0, "X:", tall ? 1 : 0, true));
+    f.text(tovui_rect{lx, xy, xn, xh}, "X:", tall ? 1 : 0, true, 0, c[TOVUI_FOCUS], on);
     if (m.entry_active && m.entry[0]) std::snprintf(buf, sizeof buf, "%s_", m.entry);
     else value_text(m, buf, sizeof buf, m.x);
-    draw_fit_text_right(win, cr, tovui_rect{lx + xn, xy, IW - xn, xh}, buf, tall ? 8 : 5, -2, true,
-                        m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT]);
-    tovui_hit_add(win, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
+    draw_fit_text_right(f, tovui_rect{lx + xn, xy, IW - xn, xh}, buf, tall ? 8 : 5, -2, true,
+                        m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT], on);
+    add_hit(f, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
 
-    const int fy = r.y + lh - S(win, 18) - S(win, 3), fh = S(win, 18);
+    const int fh = f.px(kLcdFooter), fy = r.y + lh - fh - f.px(kLcdFooterBottom);
     if (m.error[0]) {
-        draw_text(win, cr, tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER]);
-        tovui_hit_add(win, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
+        f.text(tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER], on);
+        add_hit(f, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
         return;
     }
     const int FW = (r.w * 58 - M * 116) / 100;
     char last[96], line[128];
     value_text(m, last, sizeof last, m.last_x);
     std::snprintf(line, sizeof line, "LSTx: %s", last);
-    draw_text(win, cr, tovui_rect{lx, fy, FW, fh}, line, -3, false, 0, c[TOVUI_TEXT_MUTED]);
+    f.text(tovui_rect{lx, fy, FW, fh}, line, -3, false, 0, c[TOVUI_TEXT_MUTED], on);
     tovui_color ink = c[TOVUI_COLOR25];
     line[0] = '\0';
     if (m.running) {
         std::snprintf(line, sizeof line, "RUN PC:%02d", m.pc);
         ink = c[TOVUI_COLOR24];
-    } else if (app->shift == 1) {
+    } else if (app->shift == quav_shift::f) {
         std::snprintf(line, sizeof line, "[f]");
         ink = c[TOVUI_FOCUS];
-    } else if (app->shift == 2) {
+    } else if (app->shift == quav_shift::g) {
         std::snprintf(line, sizeof line, "[g]");
         ink = c[TOVUI_COLOR20];
     } else if (m.stat_n > 0) {
@@ -220,28 +236,29 @@ void draw_lcd(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int l
     } else if (m.step_count >= 1) {
         std::snprintf(line, sizeof line, "%.48s (%d)", m.title, m.step_count);
     }
-    if (line[0]) draw_text(win, cr, tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink);
+    if (line[0]) f.text(tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink, on);
 }
 
-void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, int lh) {
-    const tovui_theme_data* th = tovui_theme(win);
+void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
+    const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
-    const int kt = r.y + lh + S(win, 8);
-    const int KH = std::max(S(win, 120), r.h - lh - S(win, 8));
-    const int g = (r.w < S(win, 360) || KH < S(win, 250)) ? S(win, 4) : S(win, 5);
-    const bool roomy = (r.w - 4 * g) / 5 >= S(win, 56) && (KH - 6 * g) / 7 >= S(win, 34);
+    const int kt = r.y + lh + f.px(kKeypadTop);
+    const int KH = std::max(f.px(kKeypadMinHeight), r.h - lh - f.px(kKeypadTop));
+    const bool tight = r.w < f.px(kKeyGapTightBelowWidth) || KH < f.px(kKeyGapTightBelowHeight);
+    const int g = f.px(tight ? kKeyGapTight : kKeyGap);
+    const bool roomy = (r.w - 4 * g) / 5 >= f.px(kRoomyKeyWidth) && (KH - 6 * g) / 7 >= f.px(kRoomyKeyHeight);
     for (int row = 0; row < QUAV_KEY_ROWS; ++row) {
         for (int col = 0; col < QUAV_KEY_COLS; ++col) {
             const int index = row * 5 + col;
             const quav_key_slot* slots = KEYPAD[index];
             const int x0 = r.x + col * (r.w + g) / 5, x1 = r.x + (col + 1) * (r.w + g) / 5 - g;
             const int y0 = kt + row * (KH + g) / 7;
-            const int y1 = std::max(kt + (row + 1) * (KH + g) / 7 - g, y0 + S(win, 18));
+            const int y1 = std::max(kt + (row + 1) * (KH + g) / 7 - g, y0 + f.px(kKeyMinHeight));
             tovui_rect k{x0, y0, x1 - x0, y1 - y0};
 
             int shown = 0;
-            if (app->shift == 1 && slots[1].kind != KEY_NONE) shown = 1;
-            if (app->shift == 2 && slots[2].kind != KEY_NONE) shown = 2;
+            if (app->shift == quav_shift::f && slots[1].kind != KEY_NONE) shown = 1;
+            if (app->shift == quav_shift::g && slots[2].kind != KEY_NONE) shown = 2;
             const bool shifted = shown != 0;
             const bool number = slots[0].kind == KEY_DIGIT || slots[0].kind == KEY_POINT ||
                                 (slots[0].kind == KEY_OP && slots[0].op == OP_CHS);
@@ -256,7 +273,7 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
                 border = tint;
             } else if (is_f || is_g) {
                 tovui_color tint = is_f ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20];
-                active_shift_key = app->shift == (is_f ? 1 : 2);
+                active_shift_key = app->shift == (is_f ? quav_shift::f : quav_shift::g);
                 fill = active_shift_key ? tint : blend_color(base, tint, 0.25);
                 border = tint;
             } else if (is_enter) {
@@ -272,40 +289,41 @@ void draw_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, in
                 fill = blend_color(fill, c[TOVUI_ACCENT], 0.2);
                 border = c[TOVUI_COLOR21];
             }
-            double lw = line_width(win, (shifted || hovered || active_shift_key) ? 1.5 : 1.0);
-            tovui_fill_round(cr, k, S(win, 6), fill);
-            tovui_stroke_round(cr, k, S(win, 6), lw, border);
+            double lw = line_width(f, (shifted || hovered || active_shift_key) ? 1.5 : 1.0);
+            tovui_fill_round(f.cr, k, f.px(kKeyRadius), fill);
+            tovui_stroke_round(f.cr, k, f.px(kKeyRadius), lw, border);
 
             tovui_color ink = contrast_ink(th, fill);
             tovui_rect main_r{k.x + 3, k.y + 1, k.w - 6, k.h - 2};
             if (roomy && !shifted) {
                 const int half = (k.w - 8) / 2;
                 if (slots[1].kind != KEY_NONE)
-                    draw_text(win, cr, tovui_rect{k.x + 4, k.y + 2, half, S(win, 13)}, slots[1].label, -5, false, 0,
-                              is_enter ? ink : c[TOVUI_FOCUS]);
+                    f.text(tovui_rect{k.x + 4, k.y + 2, half, f.px(kShiftLabelHeight)}, slots[1].label,
+                              -5, false, 0, is_enter ? ink : c[TOVUI_FOCUS], fill);
                 if (slots[2].kind != KEY_NONE)
-                    draw_text(win, cr, tovui_rect{k.x + k.w / 2, k.y + 2, half, S(win, 13)}, slots[2].label, -5, false, 2,
-                              is_enter ? ink : c[TOVUI_COLOR20]);
-                main_r = tovui_rect{k.x + 3, k.y + S(win, 13), k.w - 6, k.h - S(win, 15)};
+                    f.text(tovui_rect{k.x + k.w / 2, k.y + 2, half, f.px(kShiftLabelHeight)},
+                              slots[2].label, -5, false, 2, is_enter ? ink : c[TOVUI_COLOR20], fill);
+                main_r = tovui_rect{k.x + 3, k.y + f.px(kShiftLabelHeight), k.w - 6,
+                                    k.h - f.px(kShiftLabelHeight + 2)};
             }
             const quav_key_slot& slot = slots[shown];
             const char* label = slot.kind == KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
             tovui_color main_ink = shifted ? (shown == 1 ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]) : ink;
-            draw_text(win, cr, main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
-                      main_ink);
-            tovui_hit_add(win, k, HIT_KEY, index);
+            f.text(main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
+                      main_ink, fill);
+            add_hit(f, k, HIT_KEY, index);
         }
     }
 }
 
 }  // namespace
 
-void draw_lcd_and_keypad(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
-    const bool tall_window = std::llround(tovui_height(win) / tovui_scale(win)) > 479;
-    const bool tall = tall_window && r.h >= S(win, 360);
-    int lh = S(win, tall ? 142 : 112);
-    int third = r.h * 34 / 100;
-    if (third < lh && third >= S(win, 94)) lh = third;
-    draw_lcd(win, app, cr, r, lh);
-    draw_keypad(win, app, cr, r, lh);
+void draw_lcd_and_keypad(const tovui_frame& f, quav_app* app, tovui_rect r) {
+    int lh = f.px(layout::short_lcd(f.win, r.h) ? kLcdShort : kLcdTall);
+    int third = r.h * kLcdPercent / 100;
+    if (third < lh && third >= f.px(kLcdMin)) lh = third;
+    draw_lcd(f, app, r, lh);
+    draw_keypad(f, app, r, lh);
 }
+
+}  // namespace quav

@@ -5,12 +5,17 @@
 #include <cstring>
 
 #include "orven/quav/app/draw_common.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/app/layout.h"
+#include "orven/quav/core/op_table.h"
+
+namespace quav {
+
+using namespace layout;
 
 namespace {
 
 struct list_desc {
-    int list;           // quav_list
+    quav_list list;
     int pitch_nominal;
     int cap;
     int total;
@@ -25,46 +30,48 @@ struct list_frame {
 };
 
 // Box, visible rows, scroll clamping and scrollbar of one list.
-list_frame begin_list(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect band, const list_desc& s) {
-    const tovui_color* c = tovui_theme(win)->colors;
+list_frame begin_list(const tovui_frame& f, quav_app* app, tovui_rect band, const list_desc& s) {
+    const tovui_color* c = f.theme->colors;
     tovui_rect box = band;
-    box.h = std::max(box.h, S(win, 40));
-    tovui_fill_round(cr, box, S(win, 6), c[TOVUI_SURFACE]);
-    tovui_stroke_round(cr, box, S(win, 6), line_width(win, 1.0), c[TOVUI_BORDER]);
-    app->list_rects[s.list - 1] = box;
-    const int pitch = ROW(win, s.pitch_nominal);
-    int visible = std::clamp((box.h - S(win, 8)) / std::max(1, pitch), 1, s.cap);
+    box.h = std::max(box.h, f.px(kListMinHeight));
+    tovui_fill_round(f.cr, box, f.px(kListRadius), c[TOVUI_SURFACE]);
+    tovui_stroke_round(f.cr, box, f.px(kListRadius), line_width(f, 1.0), c[TOVUI_BORDER]);
+    app->list_rects[static_cast<int>(s.list) - 1] = box;
+    const int pitch = f.row(s.pitch_nominal);
+    int visible = std::clamp((box.h - f.px(2 * kListTopInset)) / std::max(1, pitch), 1, s.cap);
     *s.rows = visible;
-    int row_w = box.w - S(win, 10);
+    int row_w = box.w - f.px(2 * kListInset);
     if (visible >= s.total) {
         *s.scroll = 0;
     } else {
         *s.scroll = std::clamp(*s.scroll, 0, s.total - visible);
-        row_w -= S(win, 9);
-        draw_scrollbar(win, cr, box, s.total, visible, *s.scroll);
+        row_w -= f.px(kScrollbarRoom);
+        draw_scrollbar(f, box, s.total, visible, *s.scroll);
     }
     if (s.total == 0 && s.empty)
-        draw_text(win, cr, box, tovui_tr(s.empty), 0, false, 1, c[TOVUI_TEXT_MUTED]);
+        f.text(box, tovui_tr(s.empty), 0, false, 1, c[TOVUI_TEXT_MUTED], c[TOVUI_SURFACE]);
     return {box, *s.scroll, visible, pitch, row_w};
 }
 
-// Fills row k of the list and registers its hit; returns the row rectangle.
-tovui_rect list_row(tovui_window* win, quav_app* app, cairo_t* cr, const list_frame& f, int item, int hit_kind,
-                    int height_less, int radius, bool cursor, tovui_color outline) {
-    const tovui_color* c = tovui_theme(win)->colors;
-    const int k = item - f.first;
-    tovui_rect r{f.box.x + S(win, 5), f.box.y + S(win, 4) + k * f.pitch, f.row_w, f.pitch - S(win, height_less)};
-    tovui_color base = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
-    if (cursor) {
-        tovui_fill_round(cr, r, S(win, radius), c[TOVUI_ACCENT]);
-        tovui_stroke_round(cr, r, S(win, radius), 1.0, outline);
-    } else if (app->hover_kind == hit_kind && app->hover_index == item) {
-        tovui_fill_round(cr, r, S(win, radius), blend_color(base, c[TOVUI_ACCENT], 0.25));
-    } else {
-        tovui_fill_round(cr, r, S(win, radius), base);
-    }
-    tovui_hit_add(win, r, hit_kind, item);
-    return r;
+struct list_row_area {
+    tovui_rect r;
+    tovui_color fill;  // what the row's texts lie on
+};
+
+// Fills row k of the list and registers its hit.
+list_row_area list_row(const tovui_frame& f, quav_app* app, const list_frame& lf, int item,
+                       quav_hit_kind hit_kind, int height_less, int radius, bool cursor, tovui_color outline) {
+    const tovui_color* c = f.theme->colors;
+    const int k = item - lf.first;
+    tovui_rect r{lf.box.x + f.px(kListInset), lf.box.y + f.px(kListTopInset) + k * lf.pitch, lf.row_w,
+                 lf.pitch - f.px(height_less)};
+    tovui_color fill = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
+    if (cursor) fill = c[TOVUI_ACCENT];
+    else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
+    tovui_fill_round(f.cr, r, f.px(radius), fill);
+    if (cursor) tovui_stroke_round(f.cr, r, f.px(radius), 1.0, outline);
+    add_hit(f, r, hit_kind, item);
+    return {r, fill};
 }
 
 void value_text(const quav_state& m, char* buf, size_t size, double v) {
@@ -85,92 +92,96 @@ void step_text(const quav_step& s, char* buf, size_t size) {
 }
 
 // Buttons of equal width in one row, the last taking what remains.
-void button_row(tovui_window* win, quav_app* app, cairo_t* cr, int x, int y, int w, int h, int gap,
-                const char* const* labels, const int* kinds, int n, const bool* primary, const bool* danger) {
+void button_row(const tovui_frame& f, quav_app* app, int x, int y, int w, int h, int gap,
+                const char* const* labels, const quav_hit_kind* kinds, int n, const bool* primary, const bool* danger) {
     const int bw = (w - (n - 1) * gap) / n;
     for (int i = 0; i < n; ++i) {
         int bx = x + i * (bw + gap);
         int wi = i == n - 1 ? x + w - bx : bw;
-        draw_pill_btn(win, app, cr, tovui_rect{bx, y, wi, h}, labels[i], kinds[i], 0, false, primary && primary[i],
+        draw_pill_btn(f, app, tovui_rect{bx, y, wi, h}, labels[i], kinds[i], 0, false, primary && primary[i],
                       danger && danger[i]);
     }
 }
 
 }  // namespace
 
-void draw_prgm_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
+void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
-    const tovui_color* c = tovui_theme(win)->colors;
-    const int hh = ROW(win, 26);
-    tovui_fill_round(cr, tovui_rect{r.x, r.y, r.w, hh}, S(win, 5), c[TOVUI_PANE]);
-    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y, r.w - S(win, 106) - S(win, 12), hh}, m.title, -1, true, 0,
-              c[TOVUI_TEXT]);
+    const tovui_color* c = f.theme->colors;
+    const int hh = f.row(kPaneHeader);
+    tovui_fill_round(f.cr, tovui_rect{r.x, r.y, r.w, hh}, f.px(5), c[TOVUI_PANE]);
     char info[48];
     std::snprintf(info, sizeof info, "%02d/%d  PC:%02d", m.step_count, QUAV_MAX_STEPS, m.pc);
-    draw_text(win, cr, tovui_rect{r.x + r.w - S(win, 106) - S(win, 6), r.y, S(win, 106), hh}, info, -2, true, 2,
-              c[TOVUI_FOCUS]);
+    const int iw = column_for(f, kPaneHeaderInfo, info, -2, true);
+    f.text(tovui_rect{r.x + f.px(8), r.y, r.w - iw - f.px(12), hh}, m.title, -1, true, 0,
+              c[TOVUI_TEXT], c[TOVUI_PANE]);
+    f.text(tovui_rect{r.x + r.w - iw - f.px(6), r.y, iw, hh}, info, -2, true, 2, c[TOVUI_FOCUS],
+              c[TOVUI_PANE]);
 
-    int y = r.y + hh + S(win, 6);
-    const int bh = ROW(win, 28);
+    int y = r.y + hh + f.px(kBandGap);
+    const int bh = f.row(kPrgmButtonRow);
     const char* labels[] = {m.running ? tovui_tr("Stop") : tovui_tr("Run"), tovui_tr("Step"), tovui_tr("+ Op"),
                             tovui_tr("Set PC"), tovui_tr("Del"), tovui_tr("Clear")};
-    const int kinds[] = {HIT_PRGM_RUN, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_SET_PC, HIT_PRGM_DEL, HIT_PRGM_CLEAR};
+    const quav_hit_kind kinds[] = {HIT_PRGM_RUN,    HIT_PRGM_STEP, HIT_PRGM_ADD_OP,
+                                   HIT_PRGM_SET_PC, HIT_PRGM_DEL,  HIT_PRGM_CLEAR};
     const bool primary[] = {!m.running, false, false, false, false, false};
     const bool danger[] = {m.running, false, false, false, false, false};
-    if (r.w >= S(win, 380)) {
-        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), labels, kinds, 6, primary, danger);
+    if (r.w >= f.px(kPrgmOneRowFromWidth)) {
+        button_row(f, app, r.x, y, r.w, bh, f.px(4), labels, kinds, 6, primary, danger);
         y += bh;
     } else {
-        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 5), labels, kinds, 3, primary, danger);
-        y += bh + S(win, 5);
-        button_row(win, app, cr, r.x, y, r.w, bh, S(win, 5), labels + 3, kinds + 3, 3, primary + 3, danger + 3);
+        button_row(f, app, r.x, y, r.w, bh, f.px(5), labels, kinds, 3, primary, danger);
+        y += bh + f.px(5);
+        button_row(f, app, r.x, y, r.w, bh, f.px(5), labels + 3, kinds + 3, 3, primary + 3, danger + 3);
         y += bh;
     }
-    y += S(win, 6);
-    const int fh = ROW(win, 30);
-    tovui_draw_input(win, cr, tovui_rect{r.x, y, r.w - S(win, 78) - S(win, 6), fh},
+    y += f.px(kBandGap);
+    const int fh = f.row(kLiteralRow);
+    tovui_draw_input(f.win, f.cr, tovui_rect{r.x, y, r.w - f.px(kAddNumWidth) - f.px(kBandGap), fh},
                      tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false, app->focus == FOCUS_NUM_FIELD,
-                     HIT_PRGM_NUM_FIELD, 0);
-    draw_pill_btn(win, app, cr, tovui_rect{r.x + r.w - S(win, 78), y, S(win, 78), fh}, tovui_tr("+ Num"),
-                  HIT_PRGM_ADD_NUM, 0, false, true, false);
-    y += fh + S(win, 6);
+                     static_cast<int>(HIT_PRGM_NUM_FIELD), 0);
+    draw_pill_btn(f, app, tovui_rect{r.x + r.w - f.px(kAddNumWidth), y, f.px(kAddNumWidth), fh},
+                  tovui_tr("+ Num"), HIT_PRGM_ADD_NUM, 0, false, true, false);
+    y += fh + f.px(kBandGap);
 
     const int total = m.step_count < QUAV_MAX_STEPS ? m.step_count + 1 : QUAV_MAX_STEPS;
-    list_desc desc{LIST_PRGM, 28, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
-    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
-    for (int item = f.first; item < total && item < f.first + f.visible; ++item) {
+    list_desc desc{LIST_PRGM, kRowPitch, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
+    const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    const int index_w = column_for(f, kStepIndexColumn, "▶00:", -1, true);
+    for (int item = lf.first; item < total && item < lf.first + lf.visible; ++item) {
         const bool cursor = item == app->prgm_cursor;
         const bool is_pc = item == m.pc && item < m.step_count;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_PRGM_ROW, 3, 4, cursor,
-                                  is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
+        const auto [row, on] = list_row(f, app, lf, item, HIT_PRGM_ROW, 3, 4, cursor,
+                                        is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
         if (item >= m.step_count) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
                                                  : tovui_tr("[End — Insert Step Here]");
-            draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, row.w - S(win, 16), row.h}, text, -1, false, 0,
-                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+            f.text(tovui_rect{row.x + f.px(8), row.y, row.w - f.px(16), row.h}, text, -1, false, 0,
+                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
             continue;
         }
         char index[32], text[64];
         std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 46), row.h}, index, -1, is_pc, 0,
-                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+        f.text(tovui_rect{row.x + f.px(6), row.y, index_w, row.h}, index, -1, is_pc, 0,
+                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 54), row.y, row.w - S(win, 60), row.h}, text, 0, cursor || is_pc,
-                  0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
+        const int text_x = index_w + f.px(8);
+        f.text(tovui_rect{row.x + text_x, row.y, row.w - text_x - f.px(6), row.h}, text, 0,
+                  cursor || is_pc, 0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
     }
 }
 
-void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
+void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
-    const tovui_color* c = tovui_theme(win)->colors;
-    const int ch = ROW(win, 92);
+    const tovui_color* c = f.theme->colors;
+    const int ch = f.row(kStatCard);
     tovui_rect card{r.x, r.y, r.w, ch};
-    tovui_fill_round(cr, card, S(win, 6), c[TOVUI_PANE]);
-    tovui_stroke_round(cr, card, S(win, 6), 1.0, c[TOVUI_BORDER]);
+    tovui_fill_round(f.cr, card, f.px(6), c[TOVUI_PANE]);
+    tovui_stroke_round(f.cr, card, f.px(6), 1.0, c[TOVUI_BORDER]);
     char title[96];
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), m.stat_n);
-    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 4), r.w - S(win, 16), S(win, 20)}, title, -1, true, 0,
-              c[TOVUI_FOCUS]);
+    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(4), r.w - f.px(16), f.px(20)}, title, -1, true, 0,
+              c[TOVUI_FOCUS], c[TOVUI_PANE]);
     char line1[320] = "", line2[320] = "";
     const double n = m.stat_n;
     char a[64], b[64], s3[64], s4[64];
@@ -204,31 +215,32 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
             std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
         }
     }
-    draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 24), r.w - S(win, 16), S(win, 18)}, line1, -2, false, 0,
-              label_ink(win, c[TOVUI_PANE]));
+    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), r.w - f.px(16), f.px(18)}, line1, -2, false, 0,
+              c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
     if (line2[0])
-        draw_text(win, cr, tovui_rect{r.x + S(win, 8), r.y + S(win, 42), r.w - S(win, 16), S(win, 18)}, line2, -2,
-                  false, 0, c[TOVUI_TEXT_MUTED]);
-    const int sbh = ROW(win, 24);
+        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), r.w - f.px(16), f.px(18)}, line2, -2,
+                  false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
+    const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
-    const int stat_kinds[] = {HIT_STAT_ADD, HIT_STAT_SUB, HIT_STAT_MEAN, HIT_STAT_SDEV, HIT_STAT_LR, HIT_STAT_CLEAR};
+    const quav_hit_kind stat_kinds[] = {HIT_STAT_ADD,  HIT_STAT_SUB, HIT_STAT_MEAN,
+                                        HIT_STAT_SDEV, HIT_STAT_LR,  HIT_STAT_CLEAR};
     const bool stat_primary[] = {true, false, false, false, false, false};
-    button_row(win, app, cr, r.x + S(win, 6), r.y + ch - S(win, 5) - sbh, r.w - S(win, 12), sbh, S(win, 4),
+    button_row(f, app, r.x + f.px(6), r.y + ch - f.px(5) - sbh, r.w - f.px(12), sbh, f.px(4),
                stat_labels, stat_kinds, 6, stat_primary, nullptr);
 
-    int y = r.y + ch + S(win, 6);
-    const int bh = ROW(win, 28);
+    int y = r.y + ch + f.px(kBandGap);
+    const int bh = f.row(kRegButtonRow);
     const char* reg_labels[] = {"RCL", "STO", tovui_tr("Copy"), tovui_tr("Zero"), "CLRG"};
-    const int reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
+    const quav_hit_kind reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
     const bool reg_primary[] = {true, false, false, false, false};
-    button_row(win, app, cr, r.x, y, r.w, bh, S(win, 4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
-    y += bh + S(win, 6);
+    button_row(f, app, r.x, y, r.w, bh, f.px(4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
+    y += bh + f.px(kBandGap);
 
-    list_desc desc{LIST_REGS, 28, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
-    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
-    for (int item = f.first; item < QUAV_REGS && item < f.first + f.visible; ++item) {
+    list_desc desc{LIST_REGS, kRowPitch, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
+    const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    for (int item = lf.first; item < QUAV_REGS && item < lf.first + lf.visible; ++item) {
         const bool sel = item == app->reg_sel;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         const double v = m.regs[item];
         char name[16], val[96];
         std::snprintf(name, sizeof name, "R%02d", item);
@@ -236,86 +248,107 @@ void draw_mem_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) 
         const bool nonzero = v != 0.0;
         tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
         tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y, S(win, 46), row.h}, name, -1, sel || nonzero, 0, name_ink);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 58), row.y, row.w - S(win, 66), row.h}, val, 0, sel || nonzero, 2,
-                  val_ink);
+        f.text(tovui_rect{row.x + f.px(8), row.y, f.px(kRegNameColumn), row.h}, name, -1,
+                  sel || nonzero, 0, name_ink, on);
+        f.text(tovui_rect{row.x + f.px(58), row.y, row.w - f.px(66), row.h}, val, 0, sel || nonzero, 2,
+                  val_ink, on);
     }
 }
 
-void draw_files_pane(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r) {
-    const tovui_color* c = tovui_theme(win)->colors;
-    const int bh = ROW(win, 28), gap = S(win, 5);
+void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
+    const tovui_color* c = f.theme->colors;
+    const int bh = f.row(kFileButtonRow), gap = f.px(5);
     const quav_file_entry* cur =
         app->file_cursor >= 0 && app->file_cursor < app->file_count ? &app->files[app->file_cursor] : nullptr;
     const char* row1[] = {tovui_tr("Save..."), tovui_tr("Open..."), tovui_tr("Save As...")};
-    const int kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
+    const quav_hit_kind kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
     const bool prim1[] = {true, false, false};
-    button_row(win, app, cr, r.x, r.y, r.w, bh, gap, row1, kinds1, 3, prim1, nullptr);
+    button_row(f, app, r.x, r.y, r.w, bh, gap, row1, kinds1, 3, prim1, nullptr);
     const char* row2[] = {tovui_tr("Load"), tovui_tr("Load & Edit"), tovui_tr("Delete")};
-    const int kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
+    const quav_hit_kind kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
     const bool prim2[] = {cur != nullptr, false, false};
     const bool danger2[] = {false, false, cur && cur->user};
-    button_row(win, app, cr, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
-    const int y = r.y + 2 * bh + gap + S(win, 6);
+    button_row(f, app, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
+    const int y = r.y + 2 * bh + gap + f.px(kBandGap);
 
-    list_desc desc{LIST_FILES, 44, 16, app->file_count, &app->file_scroll, &app->file_rows, "No .rpn programs found"};
-    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
-    for (int item = f.first; item < app->file_count && item < f.first + f.visible; ++item) {
+    list_desc desc{LIST_FILES,       kFileRowPitch,    16, app->file_count, &app->file_scroll, &app->file_rows,
+                   "No .rpn programs found"};
+    const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    for (int item = lf.first; item < app->file_count && item < lf.first + lf.visible; ++item) {
         const quav_file_entry& e = app->files[item];
         const bool sel = item == app->file_cursor;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
         const int th = row.h * 52 / 100;
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + S(win, 2), row.w - S(win, 68) - S(win, 12), th}, e.title,
-                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT]);
         char badge[32];
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
-        draw_text(win, cr, tovui_rect{row.x + row.w - S(win, 68) - S(win, 6), row.y + S(win, 2), S(win, 68), th}, badge,
-                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 8), row.y + row.h / 2, row.w - S(win, 16), S(win, 18)},
+        const int bw = column_for(f, kFileBadgeColumn, badge, -2, true);
+        f.text(tovui_rect{row.x + f.px(8), row.y + f.px(2), row.w - bw - f.px(12), th}, e.title,
+                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+        f.text(tovui_rect{row.x + row.w - bw - f.px(6), row.y + f.px(2), bw, th}, badge,
+                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
+        f.text(tovui_rect{row.x + f.px(8), row.y + row.h / 2, row.w - f.px(16), f.px(18)},
                   e.description[0] ? e.description : e.name, -2, false, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED]);
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
     }
 }
 
-void draw_funcs_browser(tovui_window* win, quav_app* app, cairo_t* cr, tovui_rect r, bool in_dialog) {
-    const tovui_color* c = tovui_theme(win)->colors;
-    const int sh = ROW(win, 30);
-    tovui_draw_input(win, cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
-                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, HIT_FUNC_SEARCH, 0);
-    const int cy = r.y + sh + S(win, 6), chh = ROW(win, 26), gap = S(win, 4);
+void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool in_dialog) {
+    const tovui_color* c = f.theme->colors;
+    const int sh = f.row(kSearchRow);
+    tovui_draw_input(f.win, f.cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
+                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, static_cast<int>(HIT_FUNC_SEARCH), 0);
+    const int cy = r.y + sh + f.px(kBandGap), chh = f.row(kChipRow), gap = f.px(4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
     for (int i = 0; i < 7; ++i) {
         int x = r.x + i * (cw + gap);
         int w = i == 6 ? r.x + r.w - x : cw;
-        draw_pill_btn(win, app, cr, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
+        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
                       app->func_category == i - 1, false, false);
     }
-    const int ah = ROW(win, 30), ay = r.y + r.h - ah, agap = S(win, 6);
+    const int ah = f.row(kFuncActionRow), ay = r.y + r.h - ah, agap = f.px(6);
     if (in_dialog) {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm"), tovui_tr("Close")};
-        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
+        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
         const bool prim[] = {!app->prompt_insert, app->prompt_insert, false};
-        button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 3, prim, nullptr);
+        button_row(f, app, r.x, ay, r.w, ah, agap, labels, kinds, 3, prim, nullptr);
     } else {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm")};
-        const int kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
+        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
         const bool prim[] = {true, false};
-        button_row(win, app, cr, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
+        button_row(f, app, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
     }
-    const int ly = cy + chh + S(win, 6);
-    list_desc desc{LIST_FUNCS, 28, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
-    list_frame f = begin_list(win, app, cr, tovui_rect{r.x, ly, r.w, ay - S(win, 6) - ly}, desc);
+    const int ly = cy + chh + f.px(kBandGap);
+    list_desc desc{
+        LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
+    const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
     static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
-    for (int item = f.first; item < app->func_count && item < f.first + f.visible; ++item) {
+    auto op_label = [&](int item, char* buf, size_t size) {
+        const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
+        std::snprintf(buf, size, "%s%s", op.label,
+                      kArgTags[static_cast<uint32_t>(op.arg_kind) <= 3 ? static_cast<uint32_t>(op.arg_kind) : 0]);
+    };
+    // One label column for the rows on screen, wide enough for the widest.
+    int label_w = f.px(kFuncLabelColumn);
+    for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
+        char label[48];
+        op_label(item, label, sizeof label);
+        label_w = std::max(label_w, column_for(f, kFuncLabelColumn, label, -1, true));
+    }
+    for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
-        tovui_rect row = list_row(win, app, cr, f, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         char label[48];
-        std::snprintf(label, sizeof label, "%s%s", op.label, kArgTags[op.arg_kind <= 3 ? op.arg_kind : 0]);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 6), row.y, S(win, 68), row.h}, label, -1, true, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS]);
-        draw_text(win, cr, tovui_rect{row.x + S(win, 74), row.y, row.w - S(win, 80), row.h}, tovui_tr(op.desc), -1,
-                  false, 0, sel ? c[TOVUI_ON_ACCENT] : label_ink(win, item % 2 ? c[TOVUI_ROW_ALT] : c[TOVUI_PANE]));
+        op_label(item, label, sizeof label);
+        f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,
+                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS], on);
+        const int desc_x = label_w + f.px(6);
+        const tovui_rect desc_r{row.x + desc_x, row.y, row.w - desc_x - f.px(6), row.h};
+        const char* desc = tovui_tr(op.desc);
+        f.text(desc_r, desc, fitting_step(f, desc, -1, -3, false, desc_r.w), false, 0,
+               sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
     }
 }
+
+}  // namespace quav

@@ -1,13 +1,19 @@
 // The 5 x 7 keypad: plain, f and g slot of every key, row-major.
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
+
+namespace quav {
 
 namespace {
 
-constexpr quav_key_slot op(quav_opcode code, const char* label) { return {KEY_OP, static_cast<uint32_t>(code), 0, label}; }
-constexpr quav_key_slot digit(int d, const char* label) { return {KEY_DIGIT, 0, static_cast<uint64_t>(d), label}; }
-constexpr quav_key_slot special(quav_key_kind kind, const char* label) { return {kind, 0, 0, label}; }
-constexpr quav_key_slot none() { return {KEY_NONE, 0, 0, ""}; }
+constexpr quav_key_slot op(quav_opcode code, const char* label) {
+    return {KEY_OP, code, 0, label};
+}
+constexpr quav_key_slot digit(int d, const char* label) {
+    return {KEY_DIGIT, OP_NOP, static_cast<uint64_t>(d), label};
+}
+constexpr quav_key_slot special(quav_key_kind kind, const char* label) { return {kind, OP_NOP, 0, label}; }
+constexpr quav_key_slot none() { return {KEY_NONE, OP_NOP, 0, ""}; }
 
 }  // namespace
 
@@ -55,3 +61,5 @@ const quav_key_slot KEYPAD[QUAV_KEYS][3] = {
     {op(OP_ADD, "+"), op(OP_STOP, "STOP"), op(OP_PAUSE, "PSE")},
     {op(OP_ENTER, "ENTER"), special(KEY_RUN, "R/S"), special(KEY_SST, "SST")},
 };
+
+}  // namespace quav

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+#include "orven/quav/app/text_field.h"
+
+namespace quav {
 
 namespace {
 
@@ -55,8 +57,7 @@ void arg_prompt_key(quav_app* app, uint32_t ks) {
     const int choices = app->prompt_kind == ARG_REG ? QUAV_REGS : 10;
     int d = digit_of(ks);
     if (ks == K_ESCAPE) {
-        app->modal = MODAL_NONE;
-        app->prompt_typed[0] = '\0';
+        close_modal(app);
     } else if (d >= 0 && app->prompt_kind != ARG_REG) {
         complete_arg_prompt(app, d);
     } else if (d >= 0) {
@@ -92,7 +93,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
         case MODAL_ARG: arg_prompt_key(app, ks); return;
         case MODAL_DISP:
             if (ks == K_RETURN || ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
             } else if (int d = digit_of(ks); d >= 0) {
                 app->model.digits = d;
                 if (app->model.disp_mode == QUAV_NORM) app->model.disp_mode = QUAV_FIX;
@@ -101,7 +102,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             break;
         case MODAL_FUNCS:
             if (ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
                 app->focus = FOCUS_NONE;
             } else if (ks == K_UP || ks == K_DOWN) {
                 move_list_cursor(app, LIST_FUNCS, ks == K_UP ? -1 : 1);
@@ -113,7 +114,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             break;
         case MODAL_SAVE:
             if (ks == K_ESCAPE) {
-                app->modal = MODAL_NONE;
+                close_modal(app);
                 app->focus = FOCUS_NONE;
             } else if (ks == K_RETURN) {
                 commit_save_title_modal(app);
@@ -126,7 +127,7 @@ void modal_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) {
             }
             break;
         case MODAL_CONFIRM:
-            if (ks == K_ESCAPE) app->modal = MODAL_NONE;
+            if (ks == K_ESCAPE) close_modal(app);
             else if (ks == K_RETURN) execute_hit(app->win, app, HIT_CONFIRM_OK, 0);
             break;
         default: break;
@@ -168,9 +169,9 @@ bool focused_field_key(quav_app* app, uint32_t ks, bool ctrl, const char* text) 
 }
 
 // The list of the pane on screen, LIST_NONE on the calculator or functions.
-int pane_list(const quav_app* app) {
+quav_list pane_list(const quav_app* app) {
     int tab = app->wide ? app->wide_tab : app->compact_tab - 1;
-    return tab >= 0 && tab <= 2 ? tab + 1 : LIST_NONE;
+    return tab >= 0 && tab <= 2 ? static_cast<quav_list>(tab + 1) : LIST_NONE;
 }
 
 struct char_op {
@@ -194,13 +195,13 @@ void calculator_key(quav_app* app, uint32_t ks, const char* text) {
     int d = digit_of(ks);
     char c = char_of(ks, text);
     if (d >= 0) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_digit(&m, d);
     } else if (ks == '.' || ks == ',' || ks == K_KP_DECIMAL) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_point(&m);
     } else if (ks == K_BACKSPACE) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_backspace(&m);
         save_quav_state(app);
     } else if (ks == K_DELETE) {
@@ -211,10 +212,10 @@ void calculator_key(quav_app* app, uint32_t ks, const char* text) {
         dispatch_calc_step(app, ks == K_KP_ADD ? OP_ADD : ks == K_KP_SUBTRACT ? OP_SUB
                                 : ks == K_KP_MULTIPLY ? OP_MUL : OP_DIV, 0);
     } else if (c == 'E' || c == 'e') {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         orven_quav_input_eex(&m);
     } else if (c == 'N' || c == 'n' || c == '_' || ks == fkey(9)) {
-        app->shift = 0;
+        app->shift = quav_shift::none;
         if (m.entry_active) {
             orven_quav_input_chs(&m);
             save_quav_state(app);
@@ -250,9 +251,9 @@ void main_key(quav_app* app, uint32_t ks, uint32_t state, const char* text) {
     if (c == '?' || ks == fkey(1)) {
         open_browser(app, false);
     } else if (ks == fkey(2) || c == 'F' || c == 'f') {
-        trigger_key_slot(app, KEY_F, 0, 0);
+        trigger_key_slot(app, KEY_F, OP_NOP, 0);
     } else if (ks == fkey(3) || c == 'G' || c == 'g') {
-        trigger_key_slot(app, KEY_G, 0, 0);
+        trigger_key_slot(app, KEY_G, OP_NOP, 0);
     } else if (ks == fkey(4)) {
         execute_hit(app->win, app, HIT_ANGLE_MODE, 0);
     } else if (ks == fkey(5)) {
@@ -262,15 +263,16 @@ void main_key(quav_app* app, uint32_t ks, uint32_t state, const char* text) {
     } else if ((ks == K_UP || ks == K_DOWN) && pane_list(app) != LIST_NONE) {
         move_list_cursor(app, pane_list(app), ks == K_UP ? -1 : 1);
     } else if (!app->wide && app->compact_tab > 0 && ks == K_RETURN) {
-        int hit = app->compact_tab == 1 ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
-                : app->compact_tab == 2 ? HIT_REG_RCL
-                                        : HIT_FILE_LOAD;
+        quav_hit_kind hit = app->compact_tab == 1
+                                ? (app->prgm_cursor == m.step_count ? HIT_PRGM_ADD_OP : HIT_PRGM_SET_PC)
+                            : app->compact_tab == 2 ? HIT_REG_RCL
+                                                    : HIT_FILE_LOAD;
         execute_hit(app->win, app, hit, 0);
     } else if (!app->wide && app->compact_tab == 1 && (ks == K_BACKSPACE || ks == K_DELETE)) {
         execute_hit(app->win, app, HIT_PRGM_DEL, 0);
     } else if (ks == K_ESCAPE) {
-        if (app->shift) {
-            app->shift = 0;
+        if (app->shift != quav_shift::none) {
+            app->shift = quav_shift::none;
         } else if (m.entry_active) {
             orven_quav_cancel_entry(&m);
         } else {
@@ -310,3 +312,5 @@ void on_key(tovui_window* win, uint32_t keysym, uint32_t state, const char* text
     if (focused_field_key(app, ks, ctrl, text)) return;
     main_key(app, ks, state, text);
 }
+
+}  // namespace quav

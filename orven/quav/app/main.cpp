@@ -9,11 +9,14 @@
 
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
-#include "orven/quav/engine/rng.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/app/layout.h"
+#include "orven/quav/core/rng.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"
+
+namespace quav {
 
 namespace {
 
@@ -26,9 +29,7 @@ void on_theme(tovui_window* win, void* ctx) {
 
 void on_resize(tovui_window* win, int w, int h, void* ctx) {
     quav_app* app = static_cast<quav_app*>(ctx);
-    double scale = tovui_scale(win);
-    long lw = std::lround(w / scale), lh = std::lround(h / scale);
-    bool wide = lw >= 700 && lh >= 400;
+    bool wide = layout::is_wide(layout::logical(win, w), layout::logical(win, h));
     if (wide != app->wide) {
         if (!wide && app->wide_tab <= 2) app->compact_tab = app->wide_tab + 1;
         if (wide && app->compact_tab > 0) app->wide_tab = app->compact_tab - 1;
@@ -51,7 +52,7 @@ int on_close(tovui_window*, void* ctx) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     const char* program = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     refresh_files(app.get());
     rebuild_func_filter(app.get());
 
-    app->win = tovui_create("orven-quav", tovui_tr("ORVEN QUAV Calculator"), 880, 620, false);
+    app->win = tovui_create("orven-quav", tovui_tr("ORVEN QUAV Calculator"), layout::kWindowWidth,
+                            layout::kWindowHeight, false);
     if (!app->win) {
         std::fprintf(stderr, "orven-quav: cannot open a window\n");
         return 1;
@@ -103,3 +105,7 @@ int main(int argc, char** argv) {
     tovui_destroy(app->win);
     return status;
 }
+
+}  // namespace quav
+
+int main(int argc, char** argv) { return quav::run_program(argc, argv); }

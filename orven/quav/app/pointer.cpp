@@ -2,10 +2,13 @@
 #include <cstdlib>
 
 #include "orven/quav/app/app.h"
+#include "orven/quav/app/layout.h"
+
+namespace quav {
 
 namespace {
 
-int* scroll_of(quav_app* app, int list) {
+int* scroll_of(quav_app* app, quav_list list) {
     switch (list) {
         case LIST_PRGM: return &app->prgm_scroll;
         case LIST_REGS: return &app->reg_scroll;
@@ -15,6 +18,8 @@ int* scroll_of(quav_app* app, int list) {
     }
 }
 
+quav_hit_kind kind_of(const tovui_hit* hit) { return hit ? static_cast<quav_hit_kind>(hit->kind) : HIT_NONE; }
+
 }  // namespace
 
 void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
@@ -23,7 +28,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         case 0: {  // press
             if (button != 1) return;
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            app->press_kind = hit ? hit->kind : 0;
+            app->press_kind = kind_of(hit);
             app->press_index = hit ? hit->index : 0;
             app->drag_list = list_at_point(app, x, y);
             app->drag_y0 = y;
@@ -36,9 +41,10 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         case 1: {  // motion
             if (app->drag_list != LIST_NONE) {
                 int travel = y - app->drag_y0;
-                if (std::abs(travel) > tovui_scale_px(win, 10)) app->dragging = true;
+                if (std::abs(travel) > tovui_scale_px(win, layout::kDragThreshold)) app->dragging = true;
                 if (app->dragging) {
-                    int row = tovui_touch_row_px(win, app->drag_list == LIST_FILES ? 44 : 28);
+                    int row = tovui_touch_row_px(
+                        win, app->drag_list == LIST_FILES ? layout::kFileRowPitch : layout::kRowPitch);
                     if (row < 8) row = 8;
                     int* scroll = scroll_of(app, app->drag_list);
                     *scroll = app->drag_scroll0 - travel / row;
@@ -48,7 +54,8 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
                 break;
             }
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            int kind = hit ? hit->kind : 0, index = hit ? hit->index : 0;
+            quav_hit_kind kind = kind_of(hit);
+            int index = hit ? hit->index : 0;
             if (kind != app->hover_kind || index != app->hover_index) {
                 app->hover_kind = kind;
                 app->hover_index = index;
@@ -58,13 +65,15 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         }
         case 2: {  // release
             if (button != 1) return;
-            int kind = app->press_kind, index = app->press_index;
+            quav_hit_kind kind = app->press_kind;
+            int index = app->press_index;
             bool dragged = app->dragging;
-            app->press_kind = app->press_index = 0;
+            app->press_kind = HIT_NONE;
+            app->press_index = 0;
             app->drag_list = LIST_NONE;
             app->dragging = false;
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            if (hit && !dragged && kind != 0 && hit->kind == kind && hit->index == index) {
+            if (hit && !dragged && kind != HIT_NONE && kind_of(hit) == kind && hit->index == index) {
                 execute_hit(win, app, kind, index);
             } else if (!hit && app->focus != FOCUS_NONE && app->modal != MODAL_SAVE) {
                 app->focus = FOCUS_NONE;
@@ -74,7 +83,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         }
         case 3:
         case 4: {
-            int list = list_at_point(app, x, y);
+            quav_list list = list_at_point(app, x, y);
             if (list != LIST_NONE) {
                 scroll_list_by(app, list, type == 3 ? -3 : 3);
                 tovui_request_redraw(win);
@@ -84,3 +93,5 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         default: break;
     }
 }
+
+}  // namespace quav

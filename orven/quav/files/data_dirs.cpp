@@ -1,22 +1,14 @@
 #include "orven/quav/files/data_dirs.h"
 
-#include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "base/env.h"
+
+namespace quav {
 
 namespace {
 
-const char* non_empty_env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
-std::string home_dir() {
-    if (const char* home = non_empty_env("HOME")) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
+using base::env_nonempty;
 
 bool is_dir(const std::string& path) {
     struct stat st {};
@@ -26,14 +18,14 @@ bool is_dir(const std::string& path) {
 }  // namespace
 
 std::string orven_quav_user_dir() {
-    if (const char* data = non_empty_env("XDG_DATA_HOME")) return std::string(data) + "/orven/quav";
-    return home_dir() + "/.local/share/orven/quav";
+    if (const char* data = env_nonempty("XDG_DATA_HOME")) return std::string(data) + "/orven/quav";
+    return base::home_dir() + "/.local/share/orven/quav";
 }
 
 std::string orven_quav_system_dir() {
     std::string candidates[4];
     int n = 0;
-    if (const char* prefix = non_empty_env("ORVEN_PREFIX"))
+    if (const char* prefix = env_nonempty("ORVEN_PREFIX"))
         candidates[n++] = std::string(prefix) + "/share/orven/quav";
     candidates[n++] = "/usr/share/orven/quav";
     candidates[n++] = "/usr/local/share/orven/quav";
@@ -42,3 +34,5 @@ std::string orven_quav_system_dir() {
         if (is_dir(candidates[i])) return candidates[i];
     return {};
 }
+
+}  // namespace quav

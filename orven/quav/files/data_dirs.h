@@ -4,11 +4,15 @@
 
 #include <string>
 
+namespace quav {
+
 // $XDG_DATA_HOME/orven/quav, else <home>/.local/share/orven/quav. Not created.
 std::string orven_quav_user_dir();
 
 // The first existing of $ORVEN_PREFIX/share/orven/quav, /usr/share/orven/quav,
 // /usr/local/share/orven/quav, ./data/quav; empty when none exists.
 std::string orven_quav_system_dir();
+
+}  // namespace quav
 
 #endif

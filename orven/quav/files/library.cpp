@@ -7,9 +7,11 @@
 #include <string>
 #include <strings.h>
 
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/line_reader.h"
+
+namespace quav {
 
 namespace {
 
@@ -93,3 +95,5 @@ int orven_quav_scan_files(quav_file_entry* list) {
         });
     return count;
 }
+
+}  // namespace quav

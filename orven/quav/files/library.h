@@ -3,7 +3,9 @@
 #ifndef ORVEN_QUAV_FILES_LIBRARY_H
 #define ORVEN_QUAV_FILES_LIBRARY_H
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 constexpr int QUAV_MAX_FILES = 128;
 
@@ -27,5 +29,7 @@ int orven_quav_cmp_files(const quav_file_entry* a, const quav_file_entry* b);
 
 // Whether the entry names a file that can be opened (its path fitted).
 inline bool orven_quav_file_entry_usable(const quav_file_entry& e) { return e.path[0] != '\0'; }
+
+}  // namespace quav
 
 #endif

@@ -1,41 +1,35 @@
 #include "orven/quav/files/line_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/files.h"
+
+namespace quav {
 
 quav_line_reader::quav_line_reader(const char* path, size_t max_bytes) : max_bytes_(max_bytes) {
     if (!path || !*path) return;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
-    file_ = fdopen(fd, "r");
-    if (!file_) close(fd);
-}
-
-quav_line_reader::~quav_line_reader() {
-    if (file_) std::fclose(file_);
+    base::UniqueFd fd = base::open_regular_for_reading(path);
+    if (!fd) return;
+    file_ = base::UniqueFile(fdopen(fd.get(), "r"));
+    if (file_) fd.release();
 }
 
 bool quav_line_reader::next(std::string& line) {
     line.clear();
     if (!file_) return false;
-    int c = std::getc(file_);
+    std::FILE* f = file_.get();
+    int c = std::getc(f);
     if (c == EOF) {
-        failed_ = std::ferror(file_) != 0;
+        failed_ = std::ferror(f) != 0;
         return false;
     }
     while (c != EOF && c != '\n') {
         if (line.size() < max_bytes_) line.push_back(static_cast<char>(c));
-        c = std::getc(file_);
+        c = std::getc(f);
     }
-    if (c == EOF && std::ferror(file_)) {
+    if (c == EOF && std::ferror(f)) {
         failed_ = true;
         return false;
     }
     return true;
 }
+
+}  // namespace quav

@@ -7,24 +7,28 @@
 #include <cstdio>
 #include <string>
 
+#include "base/unique_fd.h"
+
+namespace quav {
+
 class quav_line_reader {
 public:
-    // Opens a regular file; ok() tells whether that worked.
+    // Opens a regular file; ok() tells whether that worked. Anything else (a
+    // FIFO, a device, a directory) is refused without blocking.
     quav_line_reader(const char* path, size_t max_bytes);
-    ~quav_line_reader();
-    quav_line_reader(const quav_line_reader&) = delete;
-    quav_line_reader& operator=(const quav_line_reader&) = delete;
 
-    bool ok() const { return file_ != nullptr; }
+    bool ok() const { return static_cast<bool>(file_); }
     // The next line without its LF; false at the end or on a read error.
     bool next(std::string& line);
     // A read error happened (as opposed to a clean end of file).
     bool failed() const { return failed_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    base::UniqueFile file_;
     size_t max_bytes_;
     bool failed_ = false;
 };
+
+}  // namespace quav
 
 #endif

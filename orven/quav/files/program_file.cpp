@@ -1,14 +1,17 @@
 #include "orven/quav/files/program_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
-#include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "orven/quav/core/text.h"
+#include "base/files.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
+
+namespace quav {
 
 namespace {
 
@@ -35,7 +38,9 @@ void title_from_path(const char* path, char* out, size_t size) {
 }
 
 struct program_draft {
-    int angle_mode, disp_mode, digits;
+    quav_angle_mode angle_mode;
+    quav_disp_mode disp_mode;
+    int digits;
     char title[64] = "";
     char description[160] = "";
     quav_step steps[QUAV_MAX_STEPS];
@@ -57,7 +62,7 @@ void apply_disp_line(program_draft& d, const char* upper) {
     int n = std::sscanf(upper + 5, "%15s %d", word, &digits);
     if (n < 1) return;
     for (int m = 0; m < 4; ++m)
-        if (std::strcmp(word, kDispNames[m]) == 0) d.disp_mode = m;
+        if (std::strcmp(word, kDispNames[m]) == 0) d.disp_mode = static_cast<quav_disp_mode>(m);
     if (n == 2) d.digits = digits < 0 ? 0 : digits > 9 ? 9 : digits;
 }
 
@@ -142,12 +147,12 @@ std::string orven_quav_program_text(const quav_state& s) {
     std::string out = "# QUAV Program\n";
     if (s.title[0]) out += std::string("# Title: ") + s.title + "\n";
     if (s.description[0]) out += std::string("# Description: ") + s.description + "\n";
-    int angle = s.angle_mode >= 0 && s.angle_mode <= 2 ? s.angle_mode : 0;
+    const int angle = std::clamp(static_cast<int>(s.angle_mode), 0, 2);
     out += std::string("MODE ") + kAngleNames[angle] + "\n";
     int digits = s.digits < 0 ? 0 : s.digits > 9 ? 9 : s.digits;
     char line[96];
     if (s.disp_mode >= QUAV_FIX && s.disp_mode <= QUAV_ENG)
-        std::snprintf(line, sizeof line, "DISP %s %d\n", kDispNames[s.disp_mode], digits);
+        std::snprintf(line, sizeof line, "DISP %s %d\n", kDispNames[static_cast<int>(s.disp_mode)], digits);
     else
         std::snprintf(line, sizeof line, "DISP NORM\n");
     out += line;
@@ -161,11 +166,10 @@ std::string orven_quav_program_text(const quav_state& s) {
 
 bool orven_quav_save_program_file(quav_state* s, const char* path) {
     if (!path || !*path) return false;
-    quav_make_parent_dirs(path, 0700);
-    switch (quav_write_file_atomic(path, orven_quav_program_text(*s), false)) {
-        case quav_write_result::create_failed: quav_copy(s->error, "Write failed"); return false;
-        case quav_write_result::write_failed: quav_copy(s->error, "Save failed"); return false;
-        case quav_write_result::ok: break;
+    base::mkdir_parents(path, 0700);
+    if (base::ReplaceResult r = base::replace_file(path, orven_quav_program_text(*s)); !r) {
+        quav_copy(s->error, r.failed == base::ReplaceStep::create ? "Write failed" : "Save failed");
+        return false;
     }
     if (s->program_path != path) quav_copy(s->program_path, path);
     s->error[0] = '\0';
@@ -201,3 +205,5 @@ void orven_quav_sanitize_filename(const char* title, char* out) {
     name[n] = '\0';
     std::snprintf(out, 96, "%s.rpn", n ? name : "program");
 }
+
+}  // namespace quav

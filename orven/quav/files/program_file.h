@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 // Reads a program into the model. On failure the model is unchanged apart
 // from `error`. The file is read whole, however long.
@@ -18,5 +20,7 @@ std::string orven_quav_program_text(const quav_state& s);
 
 // File name (with ".rpn") for a program title; out holds 96 bytes.
 void orven_quav_sanitize_filename(const char* title, char* out);
+
+}  // namespace quav
 
 #endif

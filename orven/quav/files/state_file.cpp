@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "orven/quav/engine/text.h"
-#include "orven/quav/files/atomic_file.h"
+#include "orven/quav/core/text.h"
+#include "base/files.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
+
+namespace quav {
 
 namespace {
 
@@ -37,7 +39,8 @@ std::string orven_quav_state_text(const quav_state& s) {
     for (double v : {s.x, s.y, s.z, s.t, s.last_x}) append_f(out, "\t%.17g", v);
     out += s.lift ? "\t1\n" : "\t0\n";
     char buf[128];
-    std::snprintf(buf, sizeof buf, "MODE\t%d\t%d\t%d\t%d\t", s.angle_mode, s.disp_mode, s.digits, s.pc);
+    std::snprintf(buf, sizeof buf, "MODE\t%d\t%d\t%d\t%d\t", static_cast<int>(s.angle_mode),
+                  static_cast<int>(s.disp_mode), s.digits, s.pc);
     out += buf;
     out += field_text(s.title, 63) + "\t" + field_text(s.program_path, 575) + "\n";
     if (s.description[0]) out += "DESC\t" + field_text(s.description, 159) + "\n";
@@ -60,8 +63,11 @@ std::string orven_quav_state_text(const quav_state& s) {
 
 void orven_quav_save_state(const quav_state* s, const char* path) {
     if (!s || !path || !*path) return;
-    quav_make_parent_dirs(path, 0700);
-    quav_write_file_atomic(path, orven_quav_state_text(*s), true);
+    base::mkdir_parents(path, 0700);
+    base::ReplaceOptions private_file;
+    private_file.mode = 0600;
+    private_file.exact_mode = true;
+    base::replace_file(path, orven_quav_state_text(*s), private_file);
 }
 
 void orven_quav_load_state(quav_state* s, const char* path) {
@@ -94,8 +100,8 @@ void orven_quav_load_state(quav_state* s, const char* path) {
             s->last_x = quav_nz(num(f[5]));
             s->lift = std::atoi(f[6]) != 0;
         } else if (std::strcmp(key, "MODE") == 0 && n >= 6) {
-            s->angle_mode = clamp(std::atoi(f[1]), 0, 2);
-            s->disp_mode = clamp(std::atoi(f[2]), 0, 3);
+            s->angle_mode = static_cast<quav_angle_mode>(clamp(std::atoi(f[1]), 0, 2));
+            s->disp_mode = static_cast<quav_disp_mode>(clamp(std::atoi(f[2]), 0, 3));
             s->digits = clamp(std::atoi(f[3]), 0, 9);
             int pc = std::atoi(f[4]);
             s->pc = pc < 0 ? 0 : pc;
@@ -123,3 +129,5 @@ void orven_quav_load_state(quav_state* s, const char* path) {
     s->step_count = count;
     if (s->pc >= s->step_count) s->pc = 0;
 }
+
+}  // namespace quav

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 // Both are silent: a failed save keeps the previous file, a missing or
 // unreadable file keeps the model as it is.
@@ -13,5 +15,7 @@ void orven_quav_load_state(quav_state* s, const char* path);
 
 // The content that orven_quav_save_state writes.
 std::string orven_quav_state_text(const quav_state& s);
+
+}  // namespace quav
 
 #endif

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
 
 namespace {
 
@@ -30,7 +32,7 @@ const quav_alias ALIASES[] = {
 
 struct glued_form {
     const char* prefix;
-    int op;
+    quav_opcode op;
     int maximum;
 };
 
@@ -73,7 +75,7 @@ void set_error(char* err, const char* what, const char* word) {
     quav_copy(err, 64, text.c_str());
 }
 
-void set_step(quav_step* out, int op, int arg) {
+void set_step(quav_step* out, quav_opcode op, int arg) {
     *out = quav_step{};
     out->op = op;
     out->arg = arg;
@@ -81,7 +83,7 @@ void set_step(quav_step* out, int op, int arg) {
 
 }  // namespace
 
-bool orven_quav_try_glued_prefix(const char* word, const char* prefix, int opcode, int maximum,
+bool orven_quav_try_glued_prefix(const char* word, const char* prefix, quav_opcode opcode, int maximum,
                                  quav_step* out) {
     size_t n = std::strlen(prefix);
     if (std::strncmp(word, prefix, n) != 0) return false;
@@ -128,7 +130,7 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
     const quav_op_info* info = orven_quav_op_by_name(name);
     if (info && info->op != OP_NUM) {
         if (info->arg_kind == ARG_NONE) {
-            set_step(out, static_cast<int>(info->op), 0);
+            set_step(out, info->op, 0);
             return true;
         }
         if (!arg_word) {
@@ -151,7 +153,7 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
             set_error(err, "Argument out of range", "");
             return false;
         }
-        set_step(out, static_cast<int>(info->op), static_cast<int>(v));
+        set_step(out, info->op, static_cast<int>(v));
         return true;
     }
 
@@ -196,3 +198,5 @@ void orven_quav_format_step_line(const quav_step& step, char* buf, size_t size) 
         std::snprintf(buf, size, "%s", info->name);
     }
 }
+
+}  // namespace quav

@@ -2,6 +2,8 @@
 
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 // Keys: digits, '.', 'e' (EEX), '~' (CHS), '<' (backspace).

@@ -3,6 +3,8 @@
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 void load(quav_state& s, std::initializer_list<const char*> lines) {

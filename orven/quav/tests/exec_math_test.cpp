@@ -1,14 +1,16 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "orven/quav/engine/rng.h"
+#include "orven/quav/core/rng.h"
 #include "orven/quav/tests/quav_test_util.h"
+
+using namespace quav;
 
 namespace {
 
 struct MathCase {
     const char* keys;
-    int angle;        // angle mode
+    quav_angle_mode angle;
     int rc;           // expected result of the last operation
     double x;         // expected X when rc is 0
     const char* error;
@@ -33,7 +35,7 @@ TEST_P(MathTable, ResultAndError) {
     (void)before_op;
 }
 
-constexpr int DEG = QUAV_DEG, RAD = QUAV_RAD, GRAD = QUAV_GRAD;
+constexpr quav_angle_mode DEG = QUAV_DEG, RAD = QUAV_RAD, GRAD = QUAV_GRAD;
 const char* const NOERR = "";
 const char* const DOM = "Error: Domain";
 const char* const OVF = "Error: Overflow";

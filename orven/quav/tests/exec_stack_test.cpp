@@ -2,6 +2,8 @@
 
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 quav_state stack_of(double x, double y, double z, double t) {

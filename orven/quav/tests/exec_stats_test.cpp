@@ -3,6 +3,8 @@
 
 #include "orven/quav/tests/quav_test_util.h"
 
+using namespace quav;
+
 namespace {
 
 // Adds (x, y) samples as a user would: y ENTER x SIG+.

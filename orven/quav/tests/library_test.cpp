@@ -2,14 +2,16 @@
 
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/library.h"
-#include "orven/quav/tests/temp_dir.h"
+#include "testing/fixtures.h"
+
+using namespace quav;
 
 namespace {
 
 struct Roots {
-    quav_temp_dir dir;
-    quav_env data{"XDG_DATA_HOME", dir.file("data")};
-    quav_env prefix{"ORVEN_PREFIX", dir.file("prefix")};
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv data{"XDG_DATA_HOME", dir.file("data")};
+    testing_support::ScopedEnv prefix{"ORVEN_PREFIX", dir.file("prefix")};
     std::string user() const { return dir.file("data/orven/quav"); }
     std::string sys() const { return dir.file("prefix/share/orven/quav"); }
 };
@@ -19,8 +21,8 @@ TEST(Library, Directories) {
     EXPECT_EQ(orven_quav_user_dir(), r.user());
     r.dir.write("prefix/share/orven/quav/a.rpn", "");
     EXPECT_EQ(orven_quav_system_dir(), r.sys());
-    quav_env empty("XDG_DATA_HOME", "");
-    quav_env home("HOME", "/home/someone");
+    testing_support::ScopedEnv empty("XDG_DATA_HOME", "");
+    testing_support::ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(orven_quav_user_dir(), "/home/someone/.local/share/orven/quav");
 }
 

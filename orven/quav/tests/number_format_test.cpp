@@ -2,13 +2,15 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "orven/quav/engine/number_format.h"
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/number_format.h"
+#include "orven/quav/core/state.h"
+
+using namespace quav;
 
 namespace {
 
 struct FormatCase {
-    int mode;
+    quav_disp_mode mode;
     int digits;
     double x;
     const char* text;
@@ -20,10 +22,10 @@ TEST_P(FormatTable, Text) {
     const FormatCase& c = GetParam();
     char buf[96];
     orven_quav_format_number(c.mode, c.digits, buf, sizeof buf, c.x);
-    EXPECT_STREQ(buf, c.text) << c.mode << "/" << c.digits << " " << c.x;
+    EXPECT_STREQ(buf, c.text) << static_cast<int>(c.mode) << "/" << c.digits << " " << c.x;
 }
 
-constexpr int NORM = QUAV_NORM, FIX = QUAV_FIX, SCI = QUAV_SCI, ENG = QUAV_ENG;
+constexpr quav_disp_mode NORM = QUAV_NORM, FIX = QUAV_FIX, SCI = QUAV_SCI, ENG = QUAV_ENG;
 const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Display, FormatTable, ::testing::Values(

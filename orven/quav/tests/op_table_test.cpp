@@ -2,7 +2,9 @@
 #include <set>
 #include <string>
 
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
+
+using namespace quav;
 
 namespace {
 
@@ -10,16 +12,16 @@ TEST(OpTable, EveryOpcodeOnceAndNamesUnique) {
     std::set<uint32_t> codes;
     std::set<std::string> names;
     for (const quav_op_info& row : ORVEN_QUAV_OP_TABLE) {
-        codes.insert(row.op);
+        codes.insert(static_cast<uint32_t>(row.op));
         names.insert(row.name);
-        EXPECT_EQ(orven_quav_op_by_code(static_cast<int>(row.op)), &row);
+        EXPECT_EQ(orven_quav_op_by_code(row.op), &row);
         EXPECT_EQ(orven_quav_op_by_name(row.name), &row);
         EXPECT_EQ(row.in_browser, row.op == OP_NOP || row.op == OP_NUM ? 0u : 1u) << row.name;
     }
     EXPECT_EQ(codes.size(), 110u);
     EXPECT_EQ(*codes.rbegin(), 109u);
     EXPECT_EQ(names.size(), 110u);
-    EXPECT_EQ(orven_quav_op_by_code(110), nullptr);
+    EXPECT_EQ(orven_quav_op_by_code(static_cast<quav_opcode>(110)), nullptr);
     EXPECT_EQ(orven_quav_op_by_name("sin"), nullptr);
 }
 
@@ -30,16 +32,16 @@ TEST(OpTable, BrowserOrderAndRows) {
     EXPECT_STREQ(ORVEN_QUAV_OP_TABLE[109].name, "NUM");
     const quav_op_info* abs = orven_quav_op_by_name("ABS");
     EXPECT_STREQ(abs->label, "|x|");
-    EXPECT_EQ(abs->category, static_cast<uint32_t>(CAT_MATH));
+    EXPECT_EQ(abs->category, CAT_MATH);
     EXPECT_STREQ(orven_quav_op_by_name("ATANH")->desc, "Inverse hyperbolic tan (|X| < 1)");
-    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, static_cast<uint32_t>(ARG_REG));
-    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, static_cast<uint32_t>(ARG_REG));
-    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, static_cast<uint32_t>(ARG_LABEL));
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, static_cast<uint32_t>(ARG_DIGIT));
-    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, static_cast<uint32_t>(CAT_MATH));
-    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, static_cast<uint32_t>(CAT_STK));
-    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, static_cast<uint32_t>(CAT_FLOW));
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, static_cast<uint32_t>(CAT_MODE));
+    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, ARG_LABEL);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, ARG_DIGIT);
+    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, CAT_MATH);
+    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, CAT_STK);
+    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, CAT_FLOW);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, CAT_MODE);
 }
 
 }  // namespace

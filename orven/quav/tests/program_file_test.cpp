@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"
-#include "orven/quav/tests/temp_dir.h"
+#include "testing/fixtures.h"
+
+using namespace quav;
 
 namespace {
 
@@ -17,7 +19,7 @@ std::string many_steps(int n) {
 }
 
 TEST(ProgramFile, ReadsHeadersAndSteps) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     std::string p = dir.write("demo.rpn",
                               "# QUAV Program\r\n# Title:   Demo  \n# Description: Adds\n"
                               "mode rad\nDisp sci 3\n\n01 STO 05\nLBL 3 # loop\n0.1\nSIG+\n");
@@ -37,7 +39,7 @@ TEST(ProgramFile, ReadsHeadersAndSteps) {
 }
 
 TEST(ProgramFile, WritesAndReadsBack) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     const char* lines[] = {"STO 5", "LBL 3", "0.1", "SIG+"};
     for (const char* l : lines) {
@@ -49,7 +51,7 @@ TEST(ProgramFile, WritesAndReadsBack) {
     s.digits = 2;
     std::string p = dir.file("sub/dir/out.rpn");
     ASSERT_TRUE(orven_quav_save_program_file(&s, p.c_str())) << s.error;
-    EXPECT_EQ(quav_temp_dir::read(p),
+    EXPECT_EQ(testing_support::TempDir::read(p),
               "# QUAV Program\n# Title: Roundtrip\nMODE DEG\nDISP FIX 2\nSTO 05\nLBL 3\n0.1\nSIG+\n");
     struct stat st {};
     ASSERT_EQ(stat(dir.file("sub").c_str(), &st), 0);
@@ -67,7 +69,7 @@ TEST(ProgramFile, WritesAndReadsBack) {
 }
 
 TEST(ProgramFile, LongLiteralSurvivesSaveAndLoad) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     std::string p = dir.write("long.rpn", "1.00000000000000000000000000000e5\n");
     quav_state s = quav_fresh();
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str()));
@@ -78,7 +80,7 @@ TEST(ProgramFile, LongLiteralSurvivesSaveAndLoad) {
 }
 
 TEST(ProgramFile, TooManyStepsKeepsTheProgram) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     std::string good = dir.write("good.rpn", "SIN\nCOS\n");
     ASSERT_TRUE(orven_quav_load_program_file(&s, good.c_str()));
@@ -93,7 +95,7 @@ TEST(ProgramFile, TooManyStepsKeepsTheProgram) {
 }
 
 TEST(ProgramFile, ErrorsNameTheLine) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     std::string p = dir.write("bad.rpn", "SIN\nSTO 20\n");
     EXPECT_FALSE(orven_quav_load_program_file(&s, p.c_str()));
@@ -109,7 +111,7 @@ TEST(ProgramFile, ErrorsNameTheLine) {
 }
 
 TEST(ProgramFile, ModeLinesAnyCase) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     std::string p = dir.write("m.rpn", "MODE XYZ\nDISP BOGUS 3\n");
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str()));
@@ -124,7 +126,7 @@ TEST(ProgramFile, ModeLinesAnyCase) {
 }
 
 TEST(ProgramFile, TitleFromFileName) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     std::string p = dir.write("demo.v2.rpn", "SIN\n");
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str()));
@@ -139,7 +141,7 @@ TEST(ProgramFile, TitleFromFileName) {
 
 TEST(ProgramFile, LongFileIsReadWhole) {
     // Comments push STO 15 beyond 32767 bytes; it must not be cut to STO 1.
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     std::string text;
     while (text.size() < 32760) text += "# " + std::string(70, 'x') + "\n";
     text.resize(32763, '#');
@@ -153,7 +155,7 @@ TEST(ProgramFile, LongFileIsReadWhole) {
 }
 
 TEST(ProgramFile, WriteFailures) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     EXPECT_FALSE(orven_quav_save_program_file(&s, ""));
     std::string blocker = dir.write("file", "x");

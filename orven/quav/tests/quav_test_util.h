@@ -8,10 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "orven/quav/engine/entry.h"
-#include "orven/quav/engine/exec.h"
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/state.h"
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/state.h"
+
+namespace quav {
 
 inline quav_state quav_fresh() {
     quav_state s;
@@ -19,12 +21,15 @@ inline quav_state quav_fresh() {
     return s;
 }
 
-inline int quav_op(quav_state& s, int op, int arg = 0, bool from_program = false) {
+inline int quav_op(quav_state& s, quav_opcode op, int arg = 0, bool from_program = false) {
     quav_step step{};
     step.op = op;
     step.arg = arg;
     return orven_quav_exec_step(&s, &step, from_program);
 }
+
+// An opcode that may lie outside the table, as a damaged file could hold.
+inline int quav_op(quav_state& s, int raw_op) { return quav_op(s, static_cast<quav_opcode>(raw_op)); }
 
 inline void quav_type_number(quav_state& s, const std::string& text) {
     bool negative = text[0] == '-';
@@ -61,11 +66,13 @@ inline int quav_keys(quav_state& s, const std::string& keys) {
         }
         const quav_op_info* info = orven_quav_op_by_name(tok.c_str());
         if (!info) throw std::runtime_error("no such op in test: " + tok);
-        result = quav_op(s, static_cast<int>(info->op), arg);
+        result = quav_op(s, info->op, arg);
     }
     return result;
 }
 
 inline bool quav_is_negative_zero(double v) { return v == 0.0 && std::signbit(v); }
+
+}  // namespace quav
 
 #endif

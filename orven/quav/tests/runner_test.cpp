@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "orven/quav/files/step_line.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
+
+using namespace quav;
 
 namespace {
 
@@ -31,7 +33,7 @@ struct Fixture {
     quav_state m = quav_fresh();
     int cursor = 0;
     int64_t pause_until = 0;
-    int shift = 0;
+    quav_shift shift = quav_shift::none;
     FakeHost host;
     quav_runner r{m, cursor, pause_until, shift, host};
 
@@ -207,7 +209,7 @@ TEST(Runner, SingleStepStopsARun) {
 TEST(Runner, InsertAtCursorAndFull) {
     Fixture f;
     f.program({"1", "2"});
-    f.shift = 2;
+    f.shift = quav_shift::g;
     quav_step s{};
     s.op = OP_SIN;
     f.cursor = 1;
@@ -215,7 +217,7 @@ TEST(Runner, InsertAtCursorAndFull) {
     EXPECT_EQ(f.m.step_count, 3);
     EXPECT_EQ(f.m.steps[1].op, OP_SIN);
     EXPECT_EQ(f.cursor, 2);
-    EXPECT_EQ(f.shift, 0);
+    EXPECT_EQ(f.shift, quav_shift::none);
     f.cursor = 3;  // the end row appends
     s.op = OP_COS;
     insert_prgm_step(f.r, s);

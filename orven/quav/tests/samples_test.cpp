@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "orven/quav/files/program_file.h"
-#include "orven/quav/runner/runner.h"
+#include "orven/quav/core/runner.h"
 #include "orven/quav/tests/quav_test_util.h"
+
+using namespace quav;
 
 namespace {
 
@@ -28,7 +30,8 @@ quav_state run_sample(const char* name, double y, double x) {
     EXPECT_TRUE(orven_quav_load_program_file(&m, path.c_str())) << name << ": " << m.error;
     m.y = y;
     m.x = x;
-    int cursor = 0, shift = 0;
+    int cursor = 0;
+    quav_shift shift = quav_shift::none;
     int64_t pause = 0;
     Host host;
     quav_runner r{m, cursor, pause, shift, host};

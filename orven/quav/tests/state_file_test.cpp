@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/engine/text.h"
+#include <string>
+
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/state_file.h"
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"
-#include "orven/quav/tests/temp_dir.h"
+#include "testing/fixtures.h"
+
+using namespace quav;
 
 namespace {
 
@@ -41,7 +46,7 @@ quav_state rich_state() {
 }
 
 TEST(StateFile, RoundTripIsExact) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = rich_state();
     std::string p = dir.file("a/b/state.tsv");
     orven_quav_save_state(&s, p.c_str());
@@ -89,7 +94,7 @@ TEST(StateFile, ExactLines) {
 }
 
 TEST(StateFile, ClampsAndDrops) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     std::string p = dir.write("state.tsv",
                               "STACK\t-0\t1\t2\t3\t4\t0\n"
                               "MODE\t5\t7\t15\t12\t\n"
@@ -108,7 +113,7 @@ TEST(StateFile, ClampsAndDrops) {
     EXPECT_FALSE(quav_is_negative_zero(s.x));
     EXPECT_EQ(s.y, 1);
     EXPECT_FALSE(s.lift);
-    EXPECT_EQ(s.angle_mode, 2);
+    EXPECT_EQ(s.angle_mode, QUAV_GRAD);
     EXPECT_EQ(s.disp_mode, QUAV_ENG);
     EXPECT_EQ(s.digits, 9);
     EXPECT_STREQ(s.title, "Untitled");
@@ -122,7 +127,7 @@ TEST(StateFile, ClampsAndDrops) {
 }
 
 TEST(StateFile, MissingFileKeepsDefaults) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     orven_quav_load_state(&s, dir.file("none.tsv").c_str());
     orven_quav_load_state(&s, "");
@@ -130,18 +135,34 @@ TEST(StateFile, MissingFileKeepsDefaults) {
     EXPECT_STREQ(s.title, "Untitled");
 }
 
+TEST(StateFile, LeftoverTemporaryFileDoesNotBlockSaving) {
+    testing_support::TempDir dir;
+    quav_state s = quav_fresh();
+    const std::string p = dir.file("state.tsv");
+    // What a crashed run with this process id could have left: a link
+    // under the name a save by this process would have used.
+    const std::string leftover = p + ".tmp." + std::to_string(static_cast<long>(getpid()));
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), leftover.c_str()), 0);
+    s.x = 7;
+    orven_quav_save_state(&s, p.c_str());
+    EXPECT_EQ(testing_support::TempDir::read(p).rfind("STACK\t7\t", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(StateFile, UnwritableKeepsThePreviousFile) {
-    quav_temp_dir dir;
+    testing_support::TempDir dir;
     quav_state s = quav_fresh();
     std::string p = dir.file("state.tsv");
     orven_quav_save_state(&s, p.c_str());
-    std::string before = quav_temp_dir::read(p);
+    std::string before = testing_support::TempDir::read(p);
     chmod(dir.path().c_str(), 0500);
     s.x = 99;
     orven_quav_save_state(&s, p.c_str());
     chmod(dir.path().c_str(), 0700);
     if (geteuid() != 0) {
-        EXPECT_EQ(quav_temp_dir::read(p), before);
+        EXPECT_EQ(testing_support::TempDir::read(p), before);
     }
     orven_quav_save_state(&s, "");
 }

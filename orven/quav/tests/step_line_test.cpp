@@ -2,15 +2,17 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "orven/quav/engine/op_table.h"
+#include "orven/quav/core/op_table.h"
 #include "orven/quav/files/step_line.h"
+
+using namespace quav;
 
 namespace {
 
 struct ParseCase {
     const char* line;
     bool ok;
-    int op;
+    quav_opcode op;
     int arg;
     const char* error;
 };
@@ -38,19 +40,19 @@ INSTANTIATE_TEST_SUITE_P(Files, StepParser, ::testing::Values(
     ParseCase{"STO r7", true, OP_STO, 7, ""},
     ParseCase{"STO+05", true, OP_STO_ADD, 5, ""},
     ParseCase{"rcl/19", true, OP_RCL_DIV, 19, ""},
-    ParseCase{"STO 20", false, 0, 0, "Register out of range"},
-    ParseCase{"STO", false, 0, 0, "Missing argument for STO"},
-    ParseCase{"sto", false, 0, 0, "Missing argument for STO"},
-    ParseCase{"STO x", false, 0, 0, "Bad argument for STO"},
-    ParseCase{"STO R", false, 0, 0, "Bad argument for STO"},
-    ParseCase{"LBL R5", false, 0, 0, "Bad argument for LBL"},
-    ParseCase{"FIX10", false, 0, 0, "Unknown step: FIX10"},
-    ParseCase{"LBL 10", false, 0, 0, "Argument out of range"},
+    ParseCase{"STO 20", false, OP_NOP, 0, "Register out of range"},
+    ParseCase{"STO", false, OP_NOP, 0, "Missing argument for STO"},
+    ParseCase{"sto", false, OP_NOP, 0, "Missing argument for STO"},
+    ParseCase{"STO x", false, OP_NOP, 0, "Bad argument for STO"},
+    ParseCase{"STO R", false, OP_NOP, 0, "Bad argument for STO"},
+    ParseCase{"LBL R5", false, OP_NOP, 0, "Bad argument for LBL"},
+    ParseCase{"FIX10", false, OP_NOP, 0, "Unknown step: FIX10"},
+    ParseCase{"LBL 10", false, OP_NOP, 0, "Argument out of range"},
     ParseCase{"lbl3", true, OP_LBL, 3, ""},
     ParseCase{"FIX 4", true, OP_FIX, 4, ""},
     ParseCase{"3.14", true, OP_NUM, 0, ""},
-    ParseCase{"1e400", false, 0, 0, "Unknown step: 1e400"},
-    ParseCase{"NUM", false, 0, 0, "Unknown step: NUM"},
+    ParseCase{"1e400", false, OP_NOP, 0, "Unknown step: 1e400"},
+    ParseCase{"NUM", false, OP_NOP, 0, "Unknown step: NUM"},
     ParseCase{"NOP", true, OP_NOP, 0, ""},
     ParseCase{"x<>y", true, OP_SWAP, 0, ""},
     ParseCase{"Y^X", true, OP_POW, 0, ""},
@@ -58,15 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Files, StepParser, ::testing::Values(
     ParseCase{"clrg", true, OP_CLREG, 0, ""},
     ParseCase{"grd", true, OP_GRAD, 0, ""},
     ParseCase{"STO 05 # keep", true, OP_STO, 5, ""},
-    ParseCase{"# note", false, 0, 0, ""},
-    ParseCase{"   ", false, 0, 0, ""},
+    ParseCase{"# note", false, OP_NOP, 0, ""},
+    ParseCase{"   ", false, OP_NOP, 0, ""},
     ParseCase{"SIN extra words here", true, OP_SIN, 0, ""},
     ParseCase{"12 SIN", true, OP_SIN, 0, ""},
     ParseCase{"12345 SIN", true, OP_NUM, 0, ""},
     ParseCase{"42", true, OP_NUM, 0, ""},
     ParseCase{"e", true, OP_E, 0, ""},
     ParseCase{"->hms", true, OP_TO_HMS, 0, ""},
-    ParseCase{"sin!", false, 0, 0, "Unknown step: sin!"}));
+    ParseCase{"sin!", false, OP_NOP, 0, "Unknown step: sin!"}));
 
 TEST(StepParser, NumberKeepsItsLiteral) {
     quav_step step{};
@@ -135,7 +137,7 @@ TEST(StepWriter, NumberWithoutTextAndUnknownOpcode) {
     step.value = 1.0 / 0.0;
     orven_quav_format_step_line(step, buf, sizeof buf);
     EXPECT_STREQ(buf, "NOP");
-    step.op = 500;
+    step.op = static_cast<quav_opcode>(500);
     orven_quav_format_step_line(step, buf, sizeof buf);
     EXPECT_STREQ(buf, "NOP");
 }

@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "orven/quav/engine/op_table.h"
-#include "orven/quav/ui/text_field.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/app/text_field.h"
+
+using namespace quav;
 
 namespace {
 
@@ -23,11 +25,11 @@ TEST(FuncFilter, SearchFindsNamesLabelsAndDescriptions) {
 }
 
 TEST(FuncFilter, CategoryKeepsTableOrder) {
-    std::vector<std::string> flow = names(CAT_FLOW, "");
+    std::vector<std::string> flow = names(static_cast<int>(CAT_FLOW), "");
     ASSERT_EQ(flow.size(), 20u);
     EXPECT_EQ(flow.front(), "LBL");
     EXPECT_EQ(flow.back(), "STOP");
-    EXPECT_EQ(names(CAT_MODE, "fix"), (std::vector<std::string>{"FIX"}));
+    EXPECT_EQ(names(static_cast<int>(CAT_MODE), "fix"), (std::vector<std::string>{"FIX"}));
 }
 
 TEST(TextField, FilteredAppend) {

@@ -101,7 +101,7 @@ TEST(Payload, RefusalTable) {
 
 TEST(Payload, LimitsAndCase) {
     std::string payload = "TV1\n";
-    for (int i = 0; i < 128; ++i) payload += "\n" + line("", "", "", "JBSWY3DP", "0\t6\t30\t0\t18446744073709551615");
+    for (int i = 0; i < 128; ++i) payload.append("\n").append(line("", "", "", "JBSWY3DP", "0\t6\t30\t0\t18446744073709551615"));
     Parsed p = parse(payload);
     ASSERT_TRUE(p.ok) << p.msg;
     EXPECT_EQ(p.count, 128);

@@ -328,6 +328,12 @@ TEST(TailCalls, CallStackNames) {
         {"1 [ \"x\" throw ] dip 1", {"<eval>", "dip"}},
         {"[ \"a\" throw ] [ \"x\" throw ] try 1", {"<eval>", "catch"}},
         {"[ [ \"x\" throw ] [ ] try ] i 1", {}},
+        // Errors leaving nested runs: each run's frames, outermost first.
+        {":: h [ \"x\" throw ] :: g [ [ h 1 ] [ throw ] try 1 ] g 1", {"<eval>", "g", "catch"}},
+        {"[ \"a\" throw ] [ drop [ \"b\" throw ] [ drop :: k [ \"x\" throw 1 ] k 1 ] try 1 ] try 1",
+         {"<eval>", "catch", "catch", "k"}},
+        {":: k [ \"x\" throw 1 ] :: j [ [ 1 ] [ 2 ] [ k 1 ] loop 1 ] [ \"a\" throw ] [ drop j 1 ] try 1",
+         {"<eval>", "catch", "j", "loop-body", "k"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vesk/core/embedded_scripts.h"
+#include "vesk/core/reader.h"
 #include "vesk/core/tests/vm_harness.h"
 #include "vesk/core/vm.h"
 
@@ -94,6 +95,14 @@ TEST(FastPaths, GuardsSendTheRunTheLongWay) {
         {"[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "3", "", Path::IfInline, false},
         {"[ 'divmod [ drop drop 9 0 ] ldef 7 3 mod then ] scope", "0", "", Path::LibrarySteps, false},
         {"[ 'qpush [ ] ldef 0 then ] scope drop [ 1 2 ] [ 1 + ] map", "[ 2 3 ]", "", Path::LibraryLoop, true},
+        // After a change to a word no fast path uses, each guard's answer
+        // holds until the next change, and no longer.
+        {":: abs [ ] 1 if [ 2 ] [ 3 ]", "2", "", Path::IfInline, true},
+        {":: abs [ ] 1 if [ 2 ] [ 3 ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "2 3", "", Path::IfInline, true},
+        {":: abs [ ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope 1 if [ 4 ] [ 5 ]", "3 4", "", Path::IfInline,
+         true},
+        {":: abs [ ] [ 1 2 ] [ 1 + ] map :: qpush [ drop ] [ 1 2 ] [ 1 + ] map", "[ 2 3 ] 3", "",
+         Path::LibraryLoop, true},
         // A word deleted.
         {"'qpush delw [ 1 2 ] [ 1 + ] map", "2 []", "undefined word: qpush", Path::LibraryLoop, false},
         {"'divmod delw 7 3 mod", "7 3", "undefined word: divmod", Path::LibrarySteps, false},
@@ -130,6 +139,51 @@ TEST(FastPaths, SymbolsFromDataFindTheirWords) {
         EXPECT_EQ(r.trace, c.trace);
     }
     EXPECT_EQ(find_interned_name("zz_from_data"), 0u);
+}
+
+// Names made from data, bound, called and dropped round after round, add
+// nothing to the process-wide name table, and the VM's own numbers for them
+// are reused: memory stays flat however many names a program makes.
+TEST(FastPaths, NamesFromDataLeaveNoTrace) {
+    const std::string rounds = "0 3000 ";
+    const std::string programs[] = {
+        "[ 1 + [ dup tostr \"zk\" swap + 1 lvar ] scope ] times drop",
+        "[ 1 + dup tostr \"zk\" swap + dup 1 defv delw ] times drop",
+        "[ 1 + dup tostr \"zk\" swap + dup [ 1 drop ] defw dup sym i delw ] times drop",
+        "[ 1 + [ dup tostr \"zk\" swap + [ 2 ] ldef ] scope ] times drop",
+        "[ 1 + dup tostr \"zk\" swap + sym drop ] times drop",
+        "[ 1 + dup tostr \"zw\" swap + parse drop ] times drop",
+        "[ 1 + dup tostr \"'zs\" swap + \" drop\" + i ] times drop",
+    };
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        VM vm;
+        vm.load_stdlib(stdlib_source());
+        const QForm code = parse_source(rounds + program, "<eval>");
+        const uint32_t before = interned_name_count();
+        vm.run_qform(code, "<eval>", nullptr);
+        EXPECT_EQ(interned_name_count(), before);
+        EXPECT_LE(vm.data_names_live(), 64u);
+        EXPECT_TRUE(vm.stack.empty());
+    }
+}
+
+// A word bound under a name made from data shows that name in a call stack,
+// and is still found once program text interns the name later, also where
+// a local of that name shadows a global one.
+TEST(FastPaths, WordsNamedFromDataStayFoundAndNamed) {
+    const testing::RunResult r =
+        testing::run_vesk("\"zz_\" \"made\" + [ 1 nosuch ] defw \"zz_made\" sym i", std::string(stdlib_source()));
+    EXPECT_EQ(r.error, "undefined word: nosuch");
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"zz_made"}));
+
+    VM vm;
+    vm.load_stdlib(stdlib_source());
+    vm.eval_source("\"zz_\" \"late_g\" + 1 defv [ \"zz_\" \"late_l\" + 2 lvar [ i then ] clos ] scope", "<first>");
+    vm.eval_source("zz_late_g \"zz_late_l\" 3 defv [ zz_late_l ] 2 pick i zz_late_l", "<second>");
+    std::vector<std::string> stack;
+    for (const Value& v : vm.stack) stack.push_back(repr_value(v));
+    EXPECT_EQ(stack, (std::vector<std::string>{"[ i then ]", "1", "2", "3"}));
 }
 
 }  // namespace

@@ -121,5 +121,44 @@ TEST(Evaluator, QuoteTokenAtEndOfFrame) {
     EXPECT_EQ(repr_value(vm.next_token()), "None");
 }
 
+// A symbol evaluated from outside any run loop (a callback) takes the one
+// call path and runs what it starts to completion, whatever the word: `i`,
+// `cond` and `scope` as much as `loop`, `dip` and defined words.
+TEST(VmEval, SymbolsRunToCompletion) {
+    struct Case {
+        const char* setup;
+        const char* word;
+        const char* stack;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[ 1 2 + ]", "i", "3", ""},
+        {"[ 4 ] [ 5 ] 0", "cond", "4", ""},
+        {"[ 'x 6 lvar x x * ]", "scope", "36", ""},
+        {"7 [ 1 ]", "dip", "1 7", ""},
+        {":: twice [ dup + ] 8", "twice", "16", ""},
+        {"0 [ dup 3 < ] [ 1 + ]", "loop", "3", ""},
+        {"[ \"no\" throw ]", "i", "", "no"},
+        {"", "nosuch", "", "undefined word: nosuch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " / " + c.word);
+        VM vm;
+        vm.load_stdlib("");
+        vm.eval_source(c.setup, "<eval>");
+        std::string error;
+        try {
+            vm.eval_value(Symbol(c.word));
+        } catch (const VeskError& e) {
+            error = e.message;
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(vm.frames.empty());
+        std::string stack;
+        for (const Value& v : vm.stack) stack += (stack.empty() ? "" : " ") + repr_value(v);
+        EXPECT_EQ(stack, c.stack);
+    }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "vesk/core/error.h"
 #include "vesk/host/handles/chunked_read.h"
 
@@ -108,7 +109,7 @@ std::shared_ptr<IOHandle> open_real_file(const std::string& path, std::string_vi
         int err = errno;
         throw VeskError("cannot open file '" + path + "': " + std::strerror(err));
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> guard(f, &std::fclose);
+    base::UniqueFile guard(f);
     auto handle = std::make_shared<RealFileHandle>(f, path);
     guard.release();
     return handle;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/unique_fd.h"
 #include "vesk/core/error.h"
 #include "vesk/host/net/socket_handles.h"
 #include "vesk/core/reader.h"
@@ -22,26 +23,6 @@ struct AddrInfoFree {
     void operator()(addrinfo* a) const { freeaddrinfo(a); }
 };
 using AddrList = std::unique_ptr<addrinfo, AddrInfoFree>;
-
-// Closes the descriptor unless it was handed on.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ != -1) ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 uint16_t checked_port(int64_t n) {
     if (static_cast<uint64_t>(n) >= 65536) throw VeskError("port out of range");
@@ -101,8 +82,8 @@ std::shared_ptr<IOHandle> tcp_connect(const std::string& host, uint16_t port) {
     const AddrList list = resolve(host, port, false, "failed to resolve host '");
     int last_error = 0;
     for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-        FdGuard fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
-        if (fd.get() == -1) {
+        base::UniqueFd fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+        if (!fd) {
             last_error = errno;
             continue;
         }
@@ -119,8 +100,8 @@ std::shared_ptr<IOHandle> tcp_listen(const std::string& host, uint16_t port) {
     const AddrList list = resolve(host, port, true, "failed to resolve bind address '");
     int last_error = 0;
     for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-        FdGuard fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
-        if (fd.get() == -1) {
+        base::UniqueFd fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+        if (!fd) {
             last_error = errno;
             continue;
         }

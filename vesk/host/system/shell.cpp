@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "base/unique_fd.h"
 #include "vesk/core/error.h"
 #include "vesk/host/system/file_status.h"
 
@@ -93,10 +93,6 @@ sigset_t only_sigpipe() {
     return set;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 int64_t shell_status(int wait_status) {
@@ -143,7 +139,7 @@ CapturedCommand capture_shell_command(std::string_view cmd) {
     if (!is_host_path(cmd)) throw VeskError("failed to spawn command: " + command);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw VeskError("failed to spawn command: " + command);
-    std::unique_ptr<FILE, FileCloser> pipe(::fdopen(ends[0], "r"));
+    base::UniqueFile pipe(::fdopen(ends[0], "r"));
     if (!pipe) {
         ::close(ends[0]);
         ::close(ends[1]);

@@ -1,54 +1,37 @@
-#!/usr/bin/env python3
 """End-to-end scenarios of orven-quav: the real program in its own Xvfb,
 driven with xdotool; results are read from state.tsv, the toolkit's event
-log (TOVUI_LOG), the fake xclip's log and the program's files.
+log, the fake xclip's calls and the program's files.
 
-    quav_e2e.py --quav PATH --case NAME
+    quav_e2e.py --quav PATH [--keep DIR] [Quav.test_NAME]
 """
 
-import argparse
 import os
 import pathlib
 import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[4]
-sys.path.insert(0, str(ROOT / "tovui" / "testing"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(ROOT / "testing"))
+import suite_support as ss  # noqa: E402
 SAMPLES = ROOT / "orven" / "quav" / "data"
 REAL_XCLIP = shutil.which("xclip")
 
-FAKE_XCLIP = """#!/bin/sh
-# Logs its arguments and what it was given, like a clipboard writer.
-line="$(printf '%s|' "$@")$(cat)"
-printf '%s\\n' "$line" >> "$FAKE_LOG"
-"""
-
 
 class Run:
-    """One program run with private HOME, XDG directories, fakes and logs."""
+    """One program's private world: HOME, XDG directories, a fake xclip and the logs."""
 
-    def __init__(self, tmp):
-        self.tmp = pathlib.Path(tmp)
-        self.data = self.tmp / "data"
-        self.cfg = self.tmp / "cfg"
-        self.bin = self.tmp / "bin"
-        self.bin.mkdir()
-        self.log = self.tmp / "tovui.log"
-        self.fake_log = self.tmp / "xclip.log"
-        fake = self.bin / "xclip"
-        fake.write_text(FAKE_XCLIP)
-        fake.chmod(0o755)
-        self.env = {
-            "HOME": str(self.tmp), "XDG_DATA_HOME": str(self.data), "XDG_CONFIG_HOME": str(self.cfg),
-            "PATH": "%s:%s" % (self.bin, os.environ.get("PATH", "/usr/bin:/bin")),
-            "TOVUI_LOG": str(self.log), "FAKE_LOG": str(self.fake_log), "ORVEN_PREFIX": str(self.tmp / "prefix"),
-            "ORVEN_LANG": "", "LANGUAGE": "", "TOVUI_THEME": "dark",
-        }
+    def __init__(self, world):
+        self.w = world
+        world.fake("xclip", stdin=True)
+        self.tmp = world.root
+        self.data = world.data
+        self.cfg = world.config
+        self.log = world.toolkit_log
+        self.env = world.env
+        self.env.update({"ORVEN_PREFIX": str(self.tmp / "prefix"), "TOVUI_THEME": "dark"})
 
     @property
     def state_path(self):
@@ -61,32 +44,28 @@ class Run:
         return [l.split("\t")[1:] for l in self.state().splitlines() if l.split("\t")[0] == key]
 
     def events(self, kind):
-        if not self.log.exists():
-            return []
-        return [l.rstrip("\n").split("\t")[1:] for l in self.log.read_text().splitlines() if l.split("\t")[0] == kind]
+        return self.log.events(kind, since_mark=False)
 
     def toasts(self):
-        return [e[-1] for e in self.events("toast")]
+        return self.log.toasts(since_mark=False)
 
     def wait_toast(self, text, timeout=60):
-        xsession.wait_for(lambda: text in self.toasts(), timeout, what="toast %r (have %r)" % (text, self.toasts()))
+        ss.wait_for(lambda: text in self.toasts(), timeout, what="toast %r (have %r)" % (text, self.toasts()))
 
-    def clip_log(self):
-        return self.fake_log.read_text().splitlines() if self.fake_log.exists() else []
+    def clip_calls(self):
+        return ["|".join(c.args + [c.stdin]) for c in self.w.calls("xclip")]
 
 
 class Session:
-    def __init__(self, quav, run, args=(), size=None):
-        self.quav, self.run, self.args = quav, run, list(args)
+    def __init__(self, case, run, args=(), size=None):
+        self.case, self.run, self.args = case, run, list(args)
         self.size = size
 
     def __enter__(self):
-        self.xs = xsession.XSession()
-        self.xs.__enter__()
-        self.app = self.xs.launch([self.quav] + self.args, env=self.run.env, png=str(self.run.tmp / "shot.png"))
+        self.xs = self.case.xsession()
+        self.app = self.xs.launch([ss.ARGS.quav] + self.args, env=self.run.env, png=str(self.run.tmp / "shot.png"))
         self.wid = self.xs.wait_window(cls="orven-quav")
-        # The first frame is up once the window has a title logged and can
-        # answer a screenshot request.
+        # The first frame is up once the window can answer a screenshot request.
         self.xs.screenshot(self.app)
         if self.size:
             self.xs.xdotool("windowsize", self.wid, *self.size)
@@ -95,7 +74,7 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        self.xs.__exit__(*exc)
+        self.app.stop()
 
     def key(self, *keys):
         self.xs.key(*keys)
@@ -105,7 +84,7 @@ class Session:
 
     def settle(self):
         """Waits until the program has handled everything sent so far."""
-        self.xs.screenshot(self.app)
+        return self.xs.screenshot(self.app)
 
     def click(self, x, y):
         self.xs.click(x, y, wid=self.wid)
@@ -152,241 +131,282 @@ def expect(cond, what):
 
 # ---------------------------------------------------------------- cases
 
-def case_help(quav, run):
-    env = dict(os.environ, **run.env)
-    env.pop("DISPLAY", None)
-    for args in (["--help"], ["prog.rpn", "-h"]):
-        r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
-        expect(r.returncode == 0, "status %d" % r.returncode)
-        expect(r.stdout == "Usage: orven-quav [PROGRAM.rpn | --help]\n", "usage: %r" % r.stdout)
-    r = subprocess.run([quav], env=env, capture_output=True, text=True, timeout=60)
-    expect(r.returncode == 1, "no display must fail with 1, got %d" % r.returncode)
+class Quav(ss.SuiteCase):
+    def run_world(self):
+        return Run(self.world())
+
+    def test_help(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        env = dict(run.env)
+        env.pop("DISPLAY", None)
+        for args in (["--help"], ["prog.rpn", "-h"]):
+            r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
+            expect(r.returncode == 0, "status %d" % r.returncode)
+            expect(r.stdout == "Usage: orven-quav [PROGRAM.rpn | --help]\n", "usage: %r" % r.stdout)
+        r = subprocess.run([quav], env=env, capture_output=True, text=True, timeout=60)
+        expect(r.returncode == 1, "no display must fail with 1, got %d" % r.returncode)
 
 
-def case_keys(quav, run):
-    with Session(quav, run) as s:
-        s.type("2")
-        s.key("Return")
-        s.type("3+")
-        s.settle()
-        s.quit()
-    mode = stat.S_IMODE(os.stat(run.state_path).st_mode)
-    expect(mode == 0o600, "state mode %o" % mode)
-    lines = run.state().splitlines()
-    expect(lines[0] == "STACK\t5\t0\t0\t0\t3\t1", lines[0])
-    expect(lines[1] == "MODE\t0\t0\t4\t0\tUntitled\t", lines[1])
-    expect(lines[2:22] == ["MEM\t%d\t0" % i for i in range(20)], lines[2:22])
-    expect(lines[22] == "STAT\t0\t0\t0\t0\t0\t0", lines[22])
-    expect(len(lines) == 23, "no program lines: %r" % lines[23:])
+    def test_keys(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.type("2")
+            s.key("Return")
+            s.type("3+")
+            s.settle()
+            s.quit()
+        mode = stat.S_IMODE(os.stat(run.state_path).st_mode)
+        expect(mode == 0o600, "state mode %o" % mode)
+        lines = run.state().splitlines()
+        expect(lines[0] == "STACK\t5\t0\t0\t0\t3\t1", lines[0])
+        expect(lines[1] == "MODE\t0\t0\t4\t0\tUntitled\t", lines[1])
+        expect(lines[2:22] == ["MEM\t%d\t0" % i for i in range(20)], lines[2:22])
+        expect(lines[22] == "STAT\t0\t0\t0\t0\t0\t0", lines[22])
+        expect(len(lines) == 23, "no program lines: %r" % lines[23:])
 
 
-def case_errors(quav, run):
-    with Session(quav, run) as s:
-        s.type("5")
-        s.key("Return")
-        s.type("0/")
-        run.wait_toast("Error: Div by 0")
-        s.type("q")          # SQRT of 0 is fine, LN of it is not
-        s.type("l")
-        run.wait_toast("Error: Domain")
-        s.settle()
-        s.quit()
-    expect(run.state_lines("STACK")[0][:5] == ["0", "5", "0", "0", "0"], run.state_lines("STACK"))
+    def test_errors(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.type("5")
+            s.key("Return")
+            s.type("0/")
+            run.wait_toast("Error: Div by 0")
+            s.type("q")          # SQRT of 0 is fine, LN of it is not
+            s.type("l")
+            run.wait_toast("Error: Domain")
+            s.settle()
+            s.quit()
+        expect(run.state_lines("STACK")[0][:5] == ["0", "5", "0", "0", "0"], run.state_lines("STACK"))
 
 
-def case_clipboard(quav, run):
-    with Session(quav, run) as s:
-        s.type("1234.56")
-        s.key("ctrl+c")
-        run.wait_toast("Copied to clipboard: 1234.56")
-        expect(run.clip_log()[0] == "-i|-selection|clipboard|1234.56", run.clip_log())
-        expect(run.clip_log()[1] == "-i|-selection|primary|1234.56", run.clip_log())
-        run.wait_toast("Copied to clipboard: 1234.56")
-        expected = [("fixed", "2", "1234.56"), ("scientific", "3", "1.235e+03"), ("engineering", "1", "1.2e+03")]
-        for search, digits, text in expected:
-            s.type("?")
-            s.key("ctrl+u")
-            s.type(search)
-            s.key("Return")   # the mode asks for its digits
-            s.type(digits)
+    def test_clipboard(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.type("1234.56")
             s.key("ctrl+c")
-            run.wait_toast("Copied to clipboard: " + text)
-        s.key("Escape")  # no shift, no entry: quits; restart for the paste
-        s.app.wait(timeout=60)
-    with Session(quav, run) as s:
+            run.wait_toast("Copied to clipboard: 1234.56")
+            expect(run.clip_calls()[0] == "-i|-selection|clipboard|1234.56", run.clip_calls())
+            expect(run.clip_calls()[1] == "-i|-selection|primary|1234.56", run.clip_calls())
+            run.wait_toast("Copied to clipboard: 1234.56")
+            expected = [("fixed", "2", "1234.56"), ("scientific", "3", "1.235e+03"), ("engineering", "1", "1.2e+03")]
+            for search, digits, text in expected:
+                s.type("?")
+                s.key("ctrl+u")
+                s.type(search)
+                s.key("Return")   # the mode asks for its digits
+                s.type(digits)
+                s.key("ctrl+c")
+                run.wait_toast("Copied to clipboard: " + text)
+            s.key("Escape")  # no shift, no entry: quits; restart for the paste
+            s.app.wait(timeout=60)
+        with Session(self, run) as s:
+            if REAL_XCLIP:
+                owner = subprocess.Popen([REAL_XCLIP, "-loops", "2", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                                         env=dict(os.environ, DISPLAY=s.xs.env["DISPLAY"]))
+                owner.communicate(b" 42\n")
+                s.key("Delete")       # CLx: lift off
+                s.type("7")
+                s.key("Return")       # X = 7, Y = 7, lift off
+                s.key("ctrl+v")       # replaces X
+                s.settle()
+                s.key("ctrl+v")       # lifts: Y = 42
+                s.settle()
+            s.quit()
         if REAL_XCLIP:
-            owner = subprocess.Popen([REAL_XCLIP, "-loops", "2", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                                     env=dict(os.environ, DISPLAY=s.xs.env["DISPLAY"]))
-            owner.communicate(b" 42\n")
-            s.key("Delete")       # CLx: lift off
+            expect(run.state_lines("STACK")[0][:3] == ["42", "42", "7"], run.state_lines("STACK"))
+
+
+    def test_browser(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.type("42")
+            s.type("?")
+            s.type("store")
+            s.key("Return")       # STO asks for a register
+            s.type("25")
+            run.wait_toast("Register out of range (00–19)")
+            s.type("07")
+            s.settle()
+            s.quit()
+        mem = {int(i): v for i, v in run.state_lines("MEM")}
+        expect(mem[7] == "42", "R07 %r" % mem[7])
+        expect(all(v == "0" for i, v in mem.items() if i != 7), mem)
+
+
+    @staticmethod
+    def write_program(run, name, text):
+        path = run.tmp / name
+        path.write_text(text)
+        return str(path)
+
+
+    def test_program(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run, [str(SAMPLES / "sum-1-to-10.rpn")]) as s:
+            run.wait_toast("Sum 1 to 10 (12 steps)")
+            s.key("F5")
+            # The end of a run saves the state.
+            ss.wait_for(lambda: run.state_path.exists() and run.state().startswith("STACK\t55\t"), 60,
+                              what="the run's result in state.tsv")
+            s.quit()
+        expect(run.state_lines("STACK")[0][0] == "55", run.state_lines("STACK"))
+        steps = [l[1] for l in run.state_lines("STEP")]
+        expect(steps[:4] == ["0", "STO 01", "1.01", "STO 00"] and len(steps) == 12, steps)
+        expect(run.state_lines("MODE")[0][4] == "Sum 1 to 10", run.state_lines("MODE"))
+
+
+    def test_endless(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        prog = self.write_program(run, "loop.rpn", "LBL 0\n1\n+\nGTO 0\n")
+        with Session(self, run, [prog]) as s:
+            s.key("F5")
+            run.wait_toast("Max steps reached", timeout=120)
+            s.settle()
+            s.key("F5")           # again; the window still answers while it runs
+            time.sleep(0.3)
+            s.key("space")
+            run.wait_toast("Program stopped")
+            s.settle()
+            s.quit()
+        stack = run.state_lines("STACK")[0]
+        expect(25000 <= float(stack[0]) < 50000, "second run stopped early: %r" % stack)
+        expect(run.toasts().count("Max steps reached") == 1, run.toasts())
+
+
+    def test_keypad(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.type("1")
+            s.click(*key_centre(0))      # f
+            s.click(*key_centre(5))      # SIN -> ASIN
+            # A press on one key and a release on another does nothing.
+            x0, y0 = key_centre(10)      # 1/x
+            x1, y1 = key_centre(11)      # LN
+            s.xs.move(x0, y0, s.wid)
+            s.xs.xdotool("mousedown", 1)
+            s.xs.move(x1, y1, s.wid)
+            s.xs.xdotool("mouseup", 1)
+            s.settle()
+            s.quit()
+        stack = run.state_lines("STACK")[0]
+        expect(stack[0] == "90" and stack[4] == "1", stack)
+
+
+    def test_save(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            s.key("ctrl+3")              # Files tab
+            x0, y0, aw = pane_origin()
+            bw = (aw - 10) // 3
+            s.click(x0 + bw // 2, y0 + 14)   # "Save..."
+            s.key("ctrl+u")
+            s.type("My Prog")
+            s.key("Return")
+            run.wait_toast("Program saved")
+            s.settle()
+            s.quit()
+        saved = run.data / "orven" / "quav" / "my-prog.rpn"
+        expect(saved.exists(), "my-prog.rpn missing")
+        expect("# Title: My Prog\n" in saved.read_text(), saved.read_text())
+        expect(run.state_lines("MODE")[0][4] == "My Prog", run.state_lines("MODE"))
+
+
+    def test_compact(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run, size=("600", "500")) as s:
+            s.key("ctrl+2")              # Prgm tab of the compact layout
+            s.key("Return")              # end row: the browser in insert mode
+            s.type("sqrt")
+            s.key("Return")              # + Prgm
+            s.key("ctrl+1")              # back to the calculator
+            s.type("9")
+            s.key("ctrl+4")              # Files
+            s.settle()
+            s.quit()
+        steps = [l[1] for l in run.state_lines("STEP")]
+        expect(steps == ["SQRT"], steps)
+        expect(run.state_lines("STACK")[0][0] == "9", run.state_lines("STACK"))
+
+
+    def test_insertmode(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        # Leaving the browser that "+ Op" opened, by Escape or by cancelling the
+        # argument prompt it led to, ends insert mode: a click on a function of
+        # the Funcs pane then computes it instead of adding a step.
+        x0, y0, aw = pane_origin()
+        bw = (aw - 5 * 4) // 6
+        add_op = (x0 + 2 * (bw + 4) + bw // 2, y0 + 26 + 6 + 14)
+        tw = (aw - 3 * 4) // 4
+        prgm_tab = (x0 + tw // 2, 48 + 15)
+        funcs_tab = (x0 + 3 * (tw + 4) + tw // 2, 48 + 15)
+        first_func = (x0 + 40, y0 + 30 + 6 + 26 + 6 + 4 + 12)
+        with Session(self, run) as s:
+            s.type("30")
+            s.key("Return")
+            s.click(*add_op)
+            s.key("Escape")
+            s.click(*funcs_tab)
+            s.type("sin")
+            s.click(*first_func)          # the cursor's row: performs it
+            s.click(*prgm_tab)
+            s.click(*add_op)
+            s.type("store")
+            s.key("Return")               # "+ Prgm": STO asks for a register
+            s.key("Escape")               # the prompt is left without a choice
+            s.click(*funcs_tab)
+            s.key("ctrl+u")
+            s.type("sqrt")
+            s.click(*first_func)
+            s.settle()
+            s.quit()
+        expect(run.state_lines("STEP") == [], run.state_lines("STEP"))
+        x = float(run.state_lines("STACK")[0][0])
+        expect(abs(x - 0.5 ** 0.5) < 1e-12, "X %r" % x)
+
+
+    def test_longpath(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        # A program whose full path does not fit the library's path field is
+        # listed without a path; Load must skip it instead of loading "".
+        deep = run.tmp / ("d" * 200) / ("e" * 200) / ("f" * 60)
+        run.data = deep
+        run.env["XDG_DATA_HOME"] = str(deep)
+        user = deep / "orven" / "quav"
+        user.mkdir(parents=True)
+        (user / ("p" * 120 + ".rpn")).write_text("SIN\n")
+        expect(len(str(user / ("p" * 120 + ".rpn"))) > 575 and len(str(run.state_path)) < 576, "path lengths")
+        with Session(self, run) as s:
             s.type("7")
-            s.key("Return")       # X = 7, Y = 7, lift off
-            s.key("ctrl+v")       # replaces X
-            s.settle()
-            s.key("ctrl+v")       # lifts: Y = 42
-            s.settle()
-        s.quit()
-    if REAL_XCLIP:
-        expect(run.state_lines("STACK")[0][:3] == ["42", "42", "7"], run.state_lines("STACK"))
+            s.key("ctrl+3")
+            x0, y0, aw = pane_origin()
+            bw = (aw - 10) // 3
+            s.click(x0 + bw // 2, y0 + 28 + 5 + 14)   # "Load"
+            s.click(x0 + 20, y0 + 2 * 28 + 5 + 6 + 20)   # the cursor's row: loads it on a click
+            s.quit()
+        expect("Open failed" not in run.toasts(), run.toasts())
+        expect(run.state_lines("STEP") == [], run.state_lines("STEP"))
+        expect(run.state_lines("STACK")[0][0] == "7", run.state_lines("STACK"))
 
 
-def case_browser(quav, run):
-    with Session(quav, run) as s:
-        s.type("42")
-        s.type("?")
-        s.type("store")
-        s.key("Return")       # STO asks for a register
-        s.type("25")
-        run.wait_toast("Register out of range (00–19)")
-        s.type("07")
-        s.settle()
-        s.quit()
-    mem = {int(i): v for i, v in run.state_lines("MEM")}
-    expect(mem[7] == "42", "R07 %r" % mem[7])
-    expect(all(v == "0" for i, v in mem.items() if i != 7), mem)
+    def test_missing(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run, [str(run.tmp / "nope.rpn")]) as s:
+            run.wait_toast("Open failed")
+            s.quit()
 
 
-def write_program(run, name, text):
-    path = run.tmp / name
-    path.write_text(text)
-    return str(path)
-
-
-def case_program(quav, run):
-    with Session(quav, run, [str(SAMPLES / "sum-1-to-10.rpn")]) as s:
-        run.wait_toast("Sum 1 to 10 (12 steps)")
-        s.key("F5")
-        # The end of a run saves the state.
-        xsession.wait_for(lambda: run.state_path.exists() and run.state().startswith("STACK\t55\t"), 60,
-                          what="the run's result in state.tsv")
-        s.quit()
-    expect(run.state_lines("STACK")[0][0] == "55", run.state_lines("STACK"))
-    steps = [l[1] for l in run.state_lines("STEP")]
-    expect(steps[:4] == ["0", "STO 01", "1.01", "STO 00"] and len(steps) == 12, steps)
-    expect(run.state_lines("MODE")[0][4] == "Sum 1 to 10", run.state_lines("MODE"))
-
-
-def case_endless(quav, run):
-    prog = write_program(run, "loop.rpn", "LBL 0\n1\n+\nGTO 0\n")
-    with Session(quav, run, [prog]) as s:
-        s.key("F5")
-        run.wait_toast("Max steps reached", timeout=120)
-        s.settle()
-        s.key("F5")           # again; the window still answers while it runs
-        time.sleep(0.3)
-        s.key("space")
-        run.wait_toast("Program stopped")
-        s.settle()
-        s.quit()
-    stack = run.state_lines("STACK")[0]
-    expect(25000 <= float(stack[0]) < 50000, "second run stopped early: %r" % stack)
-    expect(run.toasts().count("Max steps reached") == 1, run.toasts())
-
-
-def case_keypad(quav, run):
-    with Session(quav, run) as s:
-        s.type("1")
-        s.click(*key_centre(0))      # f
-        s.click(*key_centre(5))      # SIN -> ASIN
-        # A press on one key and a release on another does nothing.
-        x0, y0 = key_centre(10)      # 1/x
-        x1, y1 = key_centre(11)      # LN
-        s.xs.move(x0, y0, s.wid)
-        s.xs.xdotool("mousedown", 1)
-        s.xs.move(x1, y1, s.wid)
-        s.xs.xdotool("mouseup", 1)
-        s.settle()
-        s.quit()
-    stack = run.state_lines("STACK")[0]
-    expect(stack[0] == "90" and stack[4] == "1", stack)
-
-
-def case_save(quav, run):
-    with Session(quav, run) as s:
-        s.key("ctrl+3")              # Files tab
-        x0, y0, aw = pane_origin()
-        bw = (aw - 10) // 3
-        s.click(x0 + bw // 2, y0 + 14)   # "Save..."
-        s.key("ctrl+u")
-        s.type("My Prog")
-        s.key("Return")
-        run.wait_toast("Program saved")
-        s.settle()
-        s.quit()
-    saved = run.data / "orven" / "quav" / "my-prog.rpn"
-    expect(saved.exists(), "my-prog.rpn missing")
-    expect("# Title: My Prog\n" in saved.read_text(), saved.read_text())
-    expect(run.state_lines("MODE")[0][4] == "My Prog", run.state_lines("MODE"))
-
-
-def case_compact(quav, run):
-    with Session(quav, run, size=("600", "500")) as s:
-        s.key("ctrl+2")              # Prgm tab of the compact layout
-        s.key("Return")              # end row: the browser in insert mode
-        s.type("sqrt")
-        s.key("Return")              # + Prgm
-        s.key("ctrl+1")              # back to the calculator
-        s.type("9")
-        s.key("ctrl+4")              # Files
-        s.settle()
-        s.quit()
-    steps = [l[1] for l in run.state_lines("STEP")]
-    expect(steps == ["SQRT"], steps)
-    expect(run.state_lines("STACK")[0][0] == "9", run.state_lines("STACK"))
-
-
-def case_longpath(quav, run):
-    # A program whose full path does not fit the library's path field is
-    # listed without a path; Load must skip it instead of loading "".
-    deep = run.tmp / ("d" * 200) / ("e" * 200) / ("f" * 60)
-    run.data = deep
-    run.env["XDG_DATA_HOME"] = str(deep)
-    user = deep / "orven" / "quav"
-    user.mkdir(parents=True)
-    (user / ("p" * 120 + ".rpn")).write_text("SIN\n")
-    expect(len(str(user / ("p" * 120 + ".rpn"))) > 575 and len(str(run.state_path)) < 576, "path lengths")
-    with Session(quav, run) as s:
-        s.type("7")
-        s.key("ctrl+3")
-        x0, y0, aw = pane_origin()
-        bw = (aw - 10) // 3
-        s.click(x0 + bw // 2, y0 + 28 + 5 + 14)   # "Load"
-        s.click(x0 + 20, y0 + 2 * 28 + 5 + 6 + 20)   # the cursor's row: loads it on a click
-        s.quit()
-    expect("Open failed" not in run.toasts(), run.toasts())
-    expect(run.state_lines("STEP") == [], run.state_lines("STEP"))
-    expect(run.state_lines("STACK")[0][0] == "7", run.state_lines("STACK"))
-
-
-def case_missing(quav, run):
-    with Session(quav, run, [str(run.tmp / "nope.rpn")]) as s:
-        run.wait_toast("Open failed")
-        s.quit()
-
-
-def case_locale(quav, run):
-    with Session(quav, run) as s:
-        before = len(run.events("title"))
-        conf = run.cfg / "orven"
-        conf.mkdir(parents=True, exist_ok=True)
-        (conf / "locale.conf").write_text("LANG_OVERRIDE=de\n")
-        xsession.wait_for(lambda: len(run.events("title")) > before, 30, what="window re-titled")
-        expect(run.events("title")[-1] == ["ORVEN QUAV Calculator"], run.events("title"))
-        s.quit()
-
-
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--quav", required=True)
-    ap.add_argument("--case", required=True, choices=sorted(CASES))
-    a = ap.parse_args()
-    with tempfile.TemporaryDirectory(prefix="quav-e2e-") as tmp:
-        CASES[a.case](a.quav, Run(tmp))
-    print("1 passed, 0 failed")
+    def test_locale(self):
+        quav, run = ss.ARGS.quav, self.run_world()
+        with Session(self, run) as s:
+            before = len(run.events("title"))
+            conf = run.cfg / "orven"
+            conf.mkdir(parents=True, exist_ok=True)
+            (conf / "locale.conf").write_text("LANG_OVERRIDE=de\n")
+            ss.wait_for(lambda: len(run.events("title")) > before, 30, what="window re-titled")
+            expect(run.events("title")[-1] == ["ORVEN QUAV Calculator"], run.events("title"))
+            s.quit()
 
 
 if __name__ == "__main__":
-    main()
+    ss.main("quav")

@@ -1,0 +1,104 @@
+#include "orven/quav/core/exec.h"
+
+#include <cmath>
+
+#include "orven/quav/core/entry.h"
+#include "orven/quav/core/exec_internal.h"
+#include "orven/quav/core/op_table.h"
+#include "orven/quav/core/text.h"
+
+namespace quav {
+
+namespace quav_exec {
+
+int fail(quav_state& s, const char* message) {
+    quav_copy(s.error, message, 63);
+    return QUAV_ERROR;
+}
+
+int unary(quav_state& s, double r, const char* message) {
+    if (!std::isfinite(r)) return fail(s, message);
+    s.last_x = s.x;
+    s.x = quav_nz(r);
+    s.lift = true;
+    return QUAV_OK;
+}
+
+int binary(quav_state& s, double r, const char* message) {
+    if (!std::isfinite(r)) return fail(s, message);
+    s.last_x = s.x;
+    s.x = quav_nz(r);
+    s.y = s.z;
+    s.z = s.t;
+    s.lift = true;
+    return QUAV_OK;
+}
+
+int push(quav_state& s, double v, const char* message) {
+    if (!std::isfinite(v)) return fail(s, message);
+    if (s.lift) {
+        s.t = s.z;
+        s.z = s.y;
+        s.y = s.x;
+    }
+    s.x = quav_nz(v);
+    s.lift = true;
+    return QUAV_OK;
+}
+
+int pair(quav_state& s, double new_x, double new_y, const char* message) {
+    if (!std::isfinite(new_x) || !std::isfinite(new_y)) return fail(s, message);
+    s.last_x = s.x;
+    s.x = quav_nz(new_x);
+    s.y = quav_nz(new_y);
+    s.lift = true;
+    return QUAV_OK;
+}
+
+bool integral(double v, double tol) { return std::fabs(v - std::round(v)) <= tol; }
+
+}  // namespace quav_exec
+
+void orven_quav_state_init(quav_state& s) {
+    s = quav_state{};
+    s.digits = 4;
+    quav_copy(s.title, "Untitled");
+}
+
+bool orven_quav_commit_entry(quav_state& s) {
+    double v = 0.0;
+    if (!orven_quav_parse_number_str(s.entry, &v)) {
+        quav_copy(s.error, "Error: Syntax");
+        return false;
+    }
+    s.x = quav_nz(v);
+    s.lift = true;
+    s.entry_active = false;
+    s.entry[0] = '\0';
+    return true;
+}
+
+int orven_quav_set_binary(quav_state* s, const char* message, double r) {
+    return quav_exec::binary(*s, r, message);
+}
+
+int orven_quav_set_unary(quav_state* s, const char* message, double r) {
+    return quav_exec::unary(*s, r, message);
+}
+
+int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program) {
+    if (!s || !step) return QUAV_OK;
+    const quav_opcode op = step->op;
+    if (op <= OP_NOP || op > OP_LAST) return QUAV_OK;
+    s->error[0] = '\0';
+    if (!from_program && s->entry_active && op != OP_NUM && op != OP_CHS && op != OP_CLX) {
+        if (!orven_quav_commit_entry(*s)) return QUAV_ERROR;
+    }
+    int r = quav_exec::math_op(*s, *step);
+    if (r == quav_exec::kUnhandled) r = quav_exec::stack_op(*s, *step, from_program);
+    if (r == quav_exec::kUnhandled) r = quav_exec::stat_op(*s, *step);
+    if (r == quav_exec::kUnhandled) r = quav_exec::flow_op(*s, *step, from_program);
+    return r == quav_exec::kUnhandled ? QUAV_OK : r;
+}
+
+}  // namespace quav
