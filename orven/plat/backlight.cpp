@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "orven/plat/internal/files.h"
 #include "orven/plat/internal/parse.h"
 #include "orven/plat/internal/sysroot.h"
@@ -48,7 +49,7 @@ bool xrandr_outputs(XrandrOutputs* outs) {
 extern "C" bool orven_backlight_get(int* level, int* max, char* source, size_t source_size) {
     if (level) *level = 100;
     if (max) *max = 100;
-    if (source && source_size) orven_plat::copy_text(source, source_size, "xrandr");
+    if (source && source_size) base::copy_bounded(source, source_size, "xrandr");
 
     char dir[512];
     if (orven_plat::sys_path(dir, sizeof dir, "/sys/class/backlight")) {
@@ -74,7 +75,7 @@ extern "C" bool orven_backlight_get(int* level, int* max, char* source, size_t s
         if (run_number(get_argv, 500, &cur) && run_number(max_argv, 500, &top) && top > 0) {
             if (level) *level = static_cast<int>(cur);
             if (max) *max = static_cast<int>(top);
-            if (source && source_size) orven_plat::copy_text(source, source_size, "brightnessctl");
+            if (source && source_size) base::copy_bounded(source, source_size, "brightnessctl");
             return true;
         }
     }

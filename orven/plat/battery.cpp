@@ -1,14 +1,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/text.h"
 #include "orven/plat/internal/files.h"
 #include "orven/plat/internal/parse.h"
 #include "orven/plat/internal/sysroot.h"
 #include "orven/plat/power.h"
 
 namespace {
-
-using orven_plat::copy_text;
 
 // The first line of /sys/class/power_supply/<entry>/<file>.
 bool supply_line(const char* entry, const char* file, char* buf, size_t size) {
@@ -31,8 +30,8 @@ extern "C" void orven_read_battery(orven_battery_info* info) {
     info->present = false;
     info->ac_online = false;
     info->percent = -1;
-    copy_text(info->status, sizeof info->status, "AC");
-    copy_text(info->label, sizeof info->label, "AC Power");
+    base::copy_bounded(info->status, sizeof info->status, "AC");
+    base::copy_bounded(info->label, sizeof info->label, "AC Power");
 
     char dir[512];
     if (!orven_plat::sys_path(dir, sizeof dir, "/sys/class/power_supply")) return;
@@ -58,13 +57,13 @@ extern "C" void orven_read_battery(orven_battery_info* info) {
         }
     }
     if (!battery) {
-        if (info->ac_online) copy_text(info->label, sizeof info->label, "AC Online");
+        if (info->ac_online) base::copy_bounded(info->label, sizeof info->label, "AC Online");
         return;
     }
     info->present = true;
-    copy_text(info->status, sizeof info->status, status[0] ? status : "Idle");
+    base::copy_bounded(info->status, sizeof info->status, status[0] ? status : "Idle");
     if (info->percent >= 0)
         snprintf(info->label, sizeof info->label, "%d%% %s", info->percent, label_tag(info->status, info->ac_online));
     else
-        copy_text(info->label, sizeof info->label, info->status);
+        base::copy_bounded(info->label, sizeof info->label, info->status);
 }

@@ -1,12 +1,13 @@
 #include "orven/plat/dirs.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "base/env.h"
+#include "base/text.h"
 #include "orven/plat/internal/dirs.h"
 #include "orven/plat/internal/files.h"
 
@@ -16,13 +17,8 @@
 
 namespace {
 
-const char* env_nonempty(const char* name) {
-    const char* v = getenv(name);
-    return v && *v ? v : nullptr;
-}
-
 // Writes the text (cut to fit) and says whether all of it fitted.
-bool put(char* buf, size_t size, const std::string& text) { return orven_plat::copy_text(buf, size, text.c_str()); }
+bool put(char* buf, size_t size, const std::string& text) { return base::copy_bounded(buf, size, text); }
 
 bool file_in(void (*dir_fn)(char*, size_t), const char* name, char* buf, size_t size) {
     char dir[512];
@@ -45,20 +41,20 @@ bool runtime_file_path(const char* name, char* buf, size_t size) { return file_i
 
 extern "C" void orven_config_dir(char* buf, size_t size) {
     if (!buf || size == 0) return;
-    const char* xdg = env_nonempty("XDG_CONFIG_HOME");
-    std::string dir = xdg ? std::string(xdg) + "/orven" : orven_plat::home_dir() + "/.config/orven";
+    const char* xdg = base::env_nonempty("XDG_CONFIG_HOME");
+    std::string dir = xdg ? std::string(xdg) + "/orven" : base::home_dir() + "/.config/orven";
     if (put(buf, size, dir)) orven_plat::mkdir_p(buf, 0755);
 }
 
 extern "C" void orven_runtime_dir(char* buf, size_t size) {
     if (!buf || size == 0) return;
     std::string dir;
-    const char* xdg = env_nonempty("XDG_RUNTIME_DIR");
+    const char* xdg = base::env_nonempty("XDG_RUNTIME_DIR");
     struct stat st;
     if (xdg && stat(xdg, &st) == 0 && S_ISDIR(st.st_mode))
         dir = std::string(xdg) + "/orven";
     else
-        dir = orven_plat::home_dir() + "/.cache/orven-run";
+        dir = base::home_dir() + "/.cache/orven-run";
     if (!put(buf, size, dir)) return;
     orven_plat::mkdir_p(buf, 0700);
     // It may exist already with a wider mode.

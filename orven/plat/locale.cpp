@@ -6,19 +6,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
-#include "base/files.h"
+#include "base/text.h"
 #include "orven/plat/internal/dirs.h"
 #include "orven/plat/internal/files.h"
 
 namespace {
 
 constexpr size_t kMaxCodeLen = 47;
-
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -49,7 +43,7 @@ void apply_conf_line(char* line, char out[ORVEN_LOCALE_CODE_SIZE]) {
         if (len == 0) return;
     }
     if (strcmp(value, "auto") == 0 || orven_locale_code_valid(value))
-        orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, value);
+        base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, value);
 }
 
 bool locale_conf_path(char* path, size_t size) { return orven_plat::config_file_path("locale.conf", path, size); }
@@ -70,14 +64,11 @@ extern "C" bool orven_locale_code_valid(const char* code) {
 }
 
 extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CODE_SIZE]) {
-    orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, "auto");
+    base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, "auto");
     if (!path || !*path) return false;
     // A FIFO or a device in its place would block or feed the start forever.
-    base::UniqueFd fd = base::open_regular_for_reading(path);
-    if (!fd) return false;
-    std::unique_ptr<FILE, FileCloser> f(fdopen(fd.get(), "r"));
+    base::UniqueFile f = orven_plat::open_text_file(path);
     if (!f) return false;
-    fd.release();
     char line[256];
     while (fgets(line, sizeof line, f.get())) {
         size_t len = strlen(line);
@@ -126,7 +117,7 @@ extern "C" const char* orven_i18n_reload_env(char out[ORVEN_LOCALE_CODE_SIZE]) {
         snprintf(language, sizeof language, alone ? "%s" : "%s:en", code);
         setenv("LANGUAGE", language, 1);
         setenv("ORVEN_LANG_MANAGED", "1", 1);
-        orven_plat::copy_text(out, ORVEN_LOCALE_CODE_SIZE, code);
+        base::copy_bounded(out, ORVEN_LOCALE_CODE_SIZE, code);
         return out;
     }
     unsetenv("ORVEN_LANG");

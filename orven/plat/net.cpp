@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "orven/plat/internal/files.h"
+#include "base/text.h"
 #include "orven/plat/internal/net_collect.h"
 #include "orven/plat/internal/sysroot.h"
 
@@ -49,7 +49,7 @@ int collect_net_ifaces(const ifaddrs* list, orven_net_iface* ifaces, int cap) {
             if (count >= cap) continue;
             item = &ifaces[count++];
             *item = orven_net_iface{};
-            copy_text(item->name, sizeof item->name, a->ifa_name);
+            base::copy_bounded(item->name, sizeof item->name, a->ifa_name);
             item->up = (a->ifa_flags & IFF_UP) != 0;
             item->running = (a->ifa_flags & IFF_RUNNING) != 0;
             item->loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
@@ -85,7 +85,7 @@ extern "C" bool orven_find_wifi_iface(char* buf, size_t size) {
     int n = orven_list_net_ifaces(ifaces, 32);
     for (int i = 0; i < n; ++i) {
         if (ifaces[i].wireless && !ifaces[i].loopback) {
-            orven_plat::copy_text(buf, size, ifaces[i].name);
+            base::copy_bounded(buf, size, ifaces[i].name);
             return true;
         }
     }

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "orven/plat/internal/files.h"
+#include "base/text.h"
 
 namespace orven_plat {
 
@@ -58,12 +58,12 @@ XrandrOutputs parse_xrandr_verbose(const char* text) {
                 in_output = true;
                 if (!outs.has_first) {
                     outs.has_first = true;
-                    copy_text(outs.first, sizeof outs.first, name);
+                    base::copy_bounded(outs.first, sizeof outs.first, name);
                     current_is_first = true;
                 }
                 if (!outs.has_primary && line.contains(" primary ")) {
                     outs.has_primary = true;
-                    copy_text(outs.primary, sizeof outs.primary, name);
+                    base::copy_bounded(outs.primary, sizeof outs.primary, name);
                     current_is_primary = true;
                 }
             }

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "orven/plat/internal/dirs.h"
 #include "orven/plat/internal/files.h"
 #include "orven/plat/internal/sysroot.h"
@@ -34,11 +35,11 @@ bool platform_profile_path(char* buf, size_t size) {
 
 extern "C" bool orven_power_profile_get(char* buf, size_t size) {
     if (!buf || size == 0) return false;
-    orven_plat::copy_text(buf, size, "balanced");
+    base::copy_bounded(buf, size, "balanced");
 
     char path[576], line[64];
     if (remembered_path(path, sizeof path) && orven_plat::read_line(path, line, sizeof line) == 0 && line[0]) {
-        orven_plat::copy_text(buf, size, line);
+        base::copy_bounded(buf, size, line);
         return true;
     }
 
@@ -49,7 +50,7 @@ extern "C" bool orven_power_profile_get(char* buf, size_t size) {
             const char* name = strstr(out, "power-saver")   ? kEco.name
                                : strstr(out, "performance") ? kPerformance.name
                                                             : kBalanced.name;
-            orven_plat::copy_text(buf, size, name);
+            base::copy_bounded(buf, size, name);
             return true;
         }
     }
@@ -59,7 +60,7 @@ extern "C" bool orven_power_profile_get(char* buf, size_t size) {
     const char* name = strcmp(line, "low-power") == 0     ? kEco.name
                        : strcmp(line, "performance") == 0 ? kPerformance.name
                                                           : kBalanced.name;
-    orven_plat::copy_text(buf, size, name);
+    base::copy_bounded(buf, size, name);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "tovui/tovui.h"
 
+#include "base/text.h"
+
 #include <cstring>
 
 namespace tovui {
@@ -12,6 +14,8 @@ bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 }  // namespace
 
 void utf8_append(std::string& out, uint32_t cp) {
+    // A surrogate is no character: typed or pasted, it would make the
+    // text invalid UTF-8 that pango refuses to draw.
     if (cp >= 0xd800 && cp <= 0xdfff) return;
     base::utf8_append(out, cp);
 }
@@ -21,14 +25,6 @@ size_t utf8_count(std::string_view s) {
     for (char c : s)
         if (!is_continuation(static_cast<unsigned char>(c))) ++n;
     return n;
-}
-
-size_t utf8_boundary(std::string_view s, size_t max_len) {
-    if (s.size() <= max_len) return s.size();
-    size_t end = max_len;
-    // The byte at `end` starts the first character left out; step back while it continues one.
-    while (end > 0 && is_continuation(static_cast<unsigned char>(s[end]))) --end;
-    return end;
 }
 
 std::string latin1_to_utf8(std::string_view s) {

@@ -10,11 +10,10 @@
 namespace tovui {
 
 // Appends the UTF-8 form of a code point; invalid ones (surrogates, > 0x10ffff) append nothing.
+// Cutting at a character boundary is base::utf8_prefix_length.
 void utf8_append(std::string& out, uint32_t cp);
 // Number of characters (lead bytes) in s.
 size_t utf8_count(std::string_view s);
-// Largest length <= max_len that does not split a character of s.
-size_t utf8_boundary(std::string_view s, size_t max_len);
 // Latin-1 bytes to UTF-8.
 std::string latin1_to_utf8(std::string_view s);
 

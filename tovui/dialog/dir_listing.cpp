@@ -1,11 +1,10 @@
 #include "tovui/dialog/dir_listing.h"
 
 #include "base/text.h"
+#include "base/unique_fd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,16 +14,8 @@ namespace {
 
 bool ends_with_nocase(std::string_view s, std::string_view suffix) {
     if (suffix.empty() || suffix.size() > s.size()) return false;
-    s = s.substr(s.size() - suffix.size());
-    for (size_t i = 0; i < s.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
+    return base::equals_icase(s.substr(s.size() - suffix.size()), suffix);
 }
-
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
 
 std::string current_dir() {
     std::string buf(4096, '\0');
@@ -51,7 +42,7 @@ bool matches_filter(std::string_view name, std::string_view filter) {
 std::vector<DirEntry> list_dir(const std::string& dir, std::string_view filter) {
     std::vector<DirEntry> dirs, files;
     // glibc's opendir opens with O_CLOEXEC.
-    std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
+    base::UniqueDir d(opendir(dir.c_str()));
     if (d) {
         while (const dirent* e = readdir(d.get())) {
             std::string name = e->d_name;

@@ -1,9 +1,10 @@
 #include "tovui/draw/text_log.h"
 
+#include "base/env.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -17,7 +18,7 @@ struct TextLog {
     std::string path;
     std::string frame;  // lines of the frame being drawn, written at its end
     TextLog() {
-        if (const char* p = std::getenv("TOVUI_TEXT_LOG"); p && *p) path = p;
+        if (const char* p = base::env_nonempty("TOVUI_TEXT_LOG")) path = p;
     }
 };
 

@@ -5,7 +5,8 @@
 #include "tovui/i18n/locale_names.h"
 #include "tovui/i18n/mo_catalog.h"
 
-#include <cstdlib>
+#include "base/env.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,7 @@ private:
         std::vector<std::string> dirs;
         if (!first_dir_.empty()) dirs.push_back(first_dir_);
         dirs.insert(dirs.end(), added_.begin(), added_.end());
-        if (const char* env = std::getenv("TOVUI_LOCALEDIR"); env && *env) dirs.emplace_back(env);
+        if (const char* env = base::env_nonempty("TOVUI_LOCALEDIR")) dirs.emplace_back(env);
         if (std::string exe = exe_dir(); !exe.empty()) {
             dirs.push_back(exe + "/../share/locale");
             dirs.push_back(exe + "/locale");

@@ -1,6 +1,7 @@
 #include "tovui/i18n/locale_names.h"
 
-#include <cstdlib>
+#include "base/env.h"
+
 
 namespace tovui {
 
@@ -57,13 +58,13 @@ std::vector<std::string> split_languages(std::string_view list) {
 }
 
 std::vector<std::string> environment_languages() {
-    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+    if (const char* language = base::env_nonempty("LANGUAGE")) {
         auto list = split_languages(language);
         if (!list.empty()) return list;
     }
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v) continue;
+        const char* v = base::env_nonempty(var);
+        if (!v) continue;
         // The first variable that is set decides, even when it says "C".
         return locale_usable(v) ? std::vector<std::string>{v} : std::vector<std::string>{};
     }

@@ -2,11 +2,9 @@
 
 #include "tovui/i18n/format_check.h"
 
-#include <cerrno>
+#include "base/files.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tovui {
 
@@ -110,24 +108,9 @@ std::optional<MoCatalog> MoCatalog::parse(std::string_view data) {
 }
 
 std::optional<MoCatalog> MoCatalog::load(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // A FIFO or device named like a catalogue is none (and never blocks).
     std::string data;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileSize;
-    if (ok) {
-        data.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < data.size()) {
-            ssize_t r = read(fd, data.data() + got, data.size() - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<size_t>(r);
-        }
-        data.resize(got);
-    }
-    close(fd);
-    if (!ok) return std::nullopt;
+    if (!base::read_regular_file(path, data, kMaxFileSize)) return std::nullopt;
     return parse(data);
 }
 

@@ -1,5 +1,6 @@
 #include "tovui/core/hit_list.h"
 #include "tovui/core/utf8.h"
+#include "base/text.h"
 #include "tovui/tovui.h"
 #include "tovui/x11/keys.h"
 
@@ -32,10 +33,10 @@ TEST(Utf8PopChar, Table) {
 
 TEST(Utf8, BoundaryAndEncoding) {
     std::string s = "a\xc3\xa4\xe2\x82\xac";  // a ä €
-    EXPECT_EQ(tovui::utf8_boundary(s, 10), s.size());
-    EXPECT_EQ(tovui::utf8_boundary(s, 3), 3u);
-    EXPECT_EQ(tovui::utf8_boundary(s, 2), 1u);
-    EXPECT_EQ(tovui::utf8_boundary(s, 5), 3u);
+    EXPECT_EQ(base::utf8_prefix_length(s, 10), s.size());
+    EXPECT_EQ(base::utf8_prefix_length(s, 3), 3u);
+    EXPECT_EQ(base::utf8_prefix_length(s, 2), 1u);
+    EXPECT_EQ(base::utf8_prefix_length(s, 5), 3u);
     EXPECT_EQ(tovui::utf8_count(s), 3u);
     std::string e;
     tovui::utf8_append(e, 0x1f600);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -156,6 +158,19 @@ TEST(MoCatalog, CorruptFilesAreRefused) {
     auto cat = MoCatalog::parse(be);
     ASSERT_TRUE(cat);
     EXPECT_STREQ(cat->find("Close"), "Schließen");
+}
+
+// A FIFO named like a catalogue would block the program's start.
+TEST(MoCatalog, OnlyRegularFilesAreLoaded) {
+    LocaleTree tree;
+    tree.put("de", "tovuitest", mo_bytes({{"", header("nplurals=2; plural=n != 1;")}, {"Open", "Öffnen"}}));
+    auto cat = MoCatalog::load((tree.root / "de/LC_MESSAGES/tovuitest.mo").string());
+    ASSERT_TRUE(cat);
+    EXPECT_STREQ(cat->find("Open"), "Öffnen");
+    ASSERT_EQ(mkfifo((tree.root / "fifo.mo").c_str(), 0600), 0);
+    fs::create_directories(tree.root / "dir.mo");
+    for (const char* name : {"fifo.mo", "dir.mo", "missing.mo"})
+        EXPECT_FALSE(MoCatalog::load((tree.root / name).string())) << name;
 }
 
 TEST(LocaleNames, FallbackChain) {

@@ -145,7 +145,7 @@ tovui_theme_data load_theme() {
     std::string text;
     base::read_regular_file(theme_file_path(), text, 65536);
     apply_theme_text(theme, text, !(env_light || env_dark));
-    if (const char* ts = std::getenv("TOVUI_TEXT_SCALE"); ts && *ts) {
+    if (const char* ts = base::env_nonempty("TOVUI_TEXT_SCALE")) {
         double d = 0;
         if (parse_double(ts, d) && d > 0 && d <= 8) theme.text_scale = d;
     }

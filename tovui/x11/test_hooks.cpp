@@ -1,9 +1,10 @@
 #include "tovui/x11/test_hooks.h"
 
+#include "base/env.h"
+#include "base/files.h"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,12 +47,12 @@ TestHooks::~TestHooks() {
 }
 
 void TestHooks::init_from_env() {
-    if (const char* p = std::getenv("TOVUI_LOG"); p && *p) log_path_ = p;
-    if (const char* p = std::getenv("TOVUI_FILE_DIALOG_REPLY"); p && *p) {
+    if (const char* p = base::env_nonempty("TOVUI_LOG")) log_path_ = p;
+    if (const char* p = base::env_nonempty("TOVUI_FILE_DIALOG_REPLY")) {
         dialog_reply_ = p;
         dialog_reply_set_ = true;
     }
-    if (const char* p = std::getenv("TOVUI_DUMP_PNG"); p && *p && g_dump_pipe_w < 0) {
+    if (const char* p = base::env_nonempty("TOVUI_DUMP_PNG"); p && g_dump_pipe_w < 0) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
             png_path_ = p;
@@ -91,11 +92,14 @@ bool TestHooks::take_dump_request() {
 
 void TestHooks::dump_png(cairo_surface_t* surface) const {
     if (png_path_.empty() || !surface) return;
-    std::string tmp = png_path_ + ".tmp";
-    if (cairo_surface_write_to_png(surface, tmp.c_str()) == CAIRO_STATUS_SUCCESS)
-        std::rename(tmp.c_str(), png_path_.c_str());
-    else
-        std::remove(tmp.c_str());
+    // The test reading it sees the last whole picture, never half of one.
+    base::AtomicFile file;
+    if (!file.open(png_path_)) return;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        std::string_view bytes(reinterpret_cast<const char*>(data), length);
+        return static_cast<base::AtomicFile*>(closure)->write(bytes) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    };
+    if (cairo_surface_write_to_png_stream(surface, write, &file) == CAIRO_STATUS_SUCCESS) file.commit();
 }
 
 std::string TestHooks::dialog_reply() const {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "orven/plat/internal/fd.h"
+#include "base/unique_fd.h"
 #include "orven/plat/internal/parse.h"
 #include "orven/plat/internal/proc.h"
 #include "orven/plat/locale.h"
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orven_plat::ps_line_target(text.data(), text.size(), names, 2, 4242);
     orven_locale_code_valid(s);
 
-    orven_plat::UniqueFd fd(memfd_create("locale.conf", MFD_CLOEXEC));
+    base::UniqueFd fd(memfd_create("locale.conf", MFD_CLOEXEC));
     if (fd.valid() && write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
         char path[64], out[ORVEN_LOCALE_CODE_SIZE];
         snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());

@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace orven_plat {
 
 // Creates path and its missing ancestors with mode; errors are ignored. A path
 // of 512 characters or more is refused rather than cut.
 void mkdir_p(const char* path, mode_t mode);
+
+// A regular file opened for stdio reading; anything else (a FIFO, a device,
+// a directory) is refused at once instead of blocking the caller.
+base::UniqueFile open_text_file(const char* path);
 
 // Whole small file into buf (at most size - 1 bytes, NUL-terminated).
 // 0 when at least one byte was read, else -1.
@@ -21,8 +27,8 @@ int read_buf(const char* path, char* buf, size_t size);
 // First line without its line end. 0 on success, -1 when there is no line.
 int read_line(const char* path, char* buf, size_t size);
 
-// Writes text to an existing file (sysfs attributes): one open without
-// O_CREAT, one write, true only when all of it was taken.
+// Writes text to an existing regular file (sysfs attributes): one open
+// without O_CREAT, one write, true only when all of it was taken.
 bool write_existing(const char* path, const char* text);
 
 // Replaces path with text (mode 0644, through a temporary file and rename).
@@ -31,12 +37,6 @@ bool write_file(const char* path, const char* text);
 // Entry names of a directory, sorted, without those starting with '.'.
 // Empty when it cannot be opened.
 std::vector<std::string> list_dir(const char* path);
-
-// Copies src into dst (size > 0), cut to fit; returns whether it fitted.
-bool copy_text(char* dst, size_t size, const char* src);
-
-// $HOME when non-empty, else the passwd entry of the real user, else "/tmp".
-std::string home_dir();
 
 }  // namespace orven_plat
 
