@@ -89,7 +89,7 @@ class Pipes(HostileCase):
         ):
             self.check(name, self.run_code(code, timeout=30), out)
 
-    def reader_gone_run(self, name, code):
+    def reader_gone_run(self, code):
         """Runs code with its output read up to one byte, then the reader gone;
         the status and standard error (None when it does not end)."""
         err_path = self.w.path("stderr")
@@ -112,12 +112,12 @@ class Pipes(HostileCase):
         for name, code in (("print", '1 while [ "y" . 1 ]'), ("emit", '1 while [ 121 emit 1 ]'),
                            ("print stack", '1 while [ .s 1 ]')):
             with self.subTest(name + " to a closed pipe"):
-                self.assertEqual(self.reader_gone_run(name, code), (-signal.SIGPIPE, b""))
+                self.assertEqual(self.reader_gone_run(code), (-signal.SIGPIPE, b""))
         # Writes through a handle report the failure.
         for name, code in (("puts", '1 while [ "y\\n" puts 1 ]'),
                            ("write", '1 "w" fopen var o 1 while [ o "y" write drop 1 ]')):
             with self.subTest(name + " to a closed pipe"):
-                result = self.reader_gone_run(name, code)
+                result = self.reader_gone_run(code)
                 self.assertIsNotNone(result, "did not end")
                 self.assertEqual(result[0], 1, result)
                 self.assertTrue(result[1].startswith(b"Error: short write on output stream\n"), result)
