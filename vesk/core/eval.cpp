@@ -177,7 +177,7 @@ void VM::start_loop(QForm cond, QForm body) {
     Held& h = push_holder(FrameKind::Loop);
     h.first = std::move(cond);
     h.second = std::move(body);
-    h.shape = shape_of(h.first, h.second);
+    h.library_loop = library_loop_of(h.first, h.second);
     decide_loop(h);
 }
 
@@ -191,7 +191,7 @@ void VM::start_dip(QForm code, Value kept) {
 // The loop on top goes on or ends: decided here when its condition can be
 // known without running it, else by its condition's frame.
 void VM::decide_loop(Held& h) {
-    const int go = h.shape ? fast_condition(h) : -1;
+    const int go = h.library_loop ? fast_condition(h) : -1;
     if (go == 0) {
         pop_frame();
     } else if (go == 1) {
@@ -222,15 +222,16 @@ void VM::resume_holder() {
     push_loop_body(h);
 }
 
-// A frame that finished right above a loop frame is followed by the
-// loop's condition or body. Where no environment is to be restored or
-// switched, the frame is aimed at that code instead of being popped and a
-// new one pushed. Anything the loop frame's own step would do otherwise
-// (stop, fail, run a library loop's steps) is left to it.
+// The fast path of a loop the library did not write, kept beside the run
+// loop that takes it on every step: a frame that finished right above a
+// loop frame is followed by the loop's condition or body. Where no
+// environment is to be restored or switched, the frame is aimed at that
+// code instead of being popped and a new one pushed. Anything the loop frame's own step would do otherwise
+// (stop, fail, take a library loop's fast path) is left to it.
 bool VM::next_loop_step_in_place(Frame& f) {
     if (frames.size() < 2 || frames[frames.size() - 2].kind != FrameKind::Loop || f.saved_env || f.root) return false;
     Held& h = held_.back();
-    if (h.shape) return false;
+    if (h.library_loop) return false;
     if (h.in_body) {
         if (h.first.env && h.first.env != current_env) return false;
         h.in_body = false;
