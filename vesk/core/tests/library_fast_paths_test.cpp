@@ -10,20 +10,17 @@
 #include "vesk/core/builtins.h"
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
+#include "vesk/core/tests/library_copies.h"
 #include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
 
+using testing::expect_same_both_ways;
 using testing::RunResult;
 using testing::run_vesk;
 
 TEST(LibraryFastPaths, BehaveAsTheLibraryWords) {
-    const std::string slow_words =
-        ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n"
-        ":: tuck [ swap over ] :: 2dup [ over over ] :: 2swap [ 3 roll 3 roll ] :: > [ swap < ]\n"
-        ":: sort [ [ < ] sortby ]\n"
-        ":: range [ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]\n";
     const char* cases[] = {
         "1 if [ 2 ] [ 3 ]",
         "1 if [ ] [ 3 ] 0 if [ 2 ] [ ] 5",
@@ -89,11 +86,7 @@ TEST(LibraryFastPaths, BehaveAsTheLibraryWords) {
     };
     for (const char* source : cases) {
         SCOPED_TRACE(source);
-        const RunResult fast = run_vesk(source, std::string(stdlib_source()));
-        const RunResult slow = run_vesk(slow_words + source, std::string(stdlib_source()));
-        EXPECT_EQ(fast.joined(), slow.joined());
-        EXPECT_EQ(fast.error, slow.error);
-        EXPECT_EQ(fast.trace, slow.trace);
+        expect_same_both_ways(source);
     }
 }
 
