@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
+#include "base/clock.h"
 
 namespace base {
 namespace {
@@ -49,15 +49,9 @@ int wait_for(pid_t pid) {
     return status;
 }
 
-long long monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Writes without blocking past the deadline: a child that never reads its
 // input must not hold the caller beyond it.
-bool feed_until(int fd, std::string_view data, long long deadline) {
+bool feed_until(int fd, std::string_view data, std::int64_t deadline) {
     // A child that exits without reading must not kill the caller.
     struct sigaction ignore {}, old {};
     ignore.sa_handler = SIG_IGN;
@@ -73,7 +67,7 @@ bool feed_until(int fd, std::string_view data, long long deadline) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            const long long left = deadline - monotonic_ms();
+            const std::int64_t left = deadline - monotonic_ms();
             pollfd p{fd, POLLOUT, 0};
             if (left > 0 && ::poll(&p, 1, static_cast<int>(left)) >= 0) continue;
         }
@@ -130,7 +124,7 @@ ChildResult run_with_input(const char* const* argv, std::string_view input, int 
     }
     r.started = true;
     ::close(fds[0]);
-    const long long deadline = monotonic_ms() + timeout_ms;
+    const std::int64_t deadline = monotonic_ms() + timeout_ms;
     r.wrote_all = feed_until(fds[1], input, deadline);
     ::close(fds[1]);
 

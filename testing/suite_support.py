@@ -70,6 +70,17 @@ def wait_for(cond, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def with_env(base, extra):
+    """base updated by extra, where a None value removes the variable."""
+    full = dict(base)
+    for key, value in (extra or {}).items():
+        if value is None:
+            full.pop(key, None)
+        else:
+            full[key] = value
+    return full
+
+
 def clean_environ():
     """The caller's environment without the suite's variables or a session to reach."""
     env = {k: v for k, v in os.environ.items()
@@ -86,7 +97,8 @@ def clean_environ():
 # Fields are split by \x1f, the input by \x1d, records end in \x1e and a newline.
 FAKE_HEAD = r"""#!/bin/sh
 rec=${0##*/}
-for a in "$@"; do rec="$rec$(printf '\037')$a"; done
+us=$(printf '\037')
+for a in "$@"; do rec="$rec$us$a"; done
 """
 FAKE_STDIN = r"""in=$(CAT; printf x)
 rec="$rec$(printf '\035')${in%x}"
@@ -178,9 +190,9 @@ class World:
         self.fake_log.write_text("")
 
     def run(self, argv, env=None, timeout=60, **kw):
-        """Runs a command without X in the world's environment (subprocess.run, text mode)."""
-        full = dict(self.env)
-        full.update(env or {})
+        """Runs a command without X in the world's environment (subprocess.run, text mode);
+        env adds variables to it, or with None removes them."""
+        full = with_env(self.env, env)
         kw.setdefault("stdin", subprocess.DEVNULL)
         kw.setdefault("capture_output", True)
         kw.setdefault("text", True)
@@ -188,8 +200,7 @@ class World:
 
     def start(self, argv, env=None, **kw):
         """Starts a command without X; it is killed when the world closes."""
-        full = dict(self.env)
-        full.update(env or {})
+        full = with_env(self.env, env)
         kw.setdefault("stdin", subprocess.DEVNULL)
         proc = subprocess.Popen([str(a) for a in argv], env=full, **kw)
         self.children.append(proc)
@@ -335,8 +346,7 @@ class XSession:
     def launch(self, argv, env=None, png=None, stdout=None, stderr=None, cwd=None):
         """Starts argv with xs.env plus env (a world's env, or a few variables); png names the
         file the toolkit writes a frame to on SIGUSR2 (TOVUI_DUMP_PNG)."""
-        full = dict(self.env)
-        full.update(env or {})
+        full = with_env(self.env, env)
         full["DISPLAY"] = self.display
         if png:
             full["TOVUI_DUMP_PNG"] = str(png)
@@ -348,8 +358,7 @@ class XSession:
 
     def run(self, argv, env=None, timeout=DEFAULT_TIMEOUT, **kw):
         """Runs a command in the session to completion (subprocess.run)."""
-        full = dict(self.env)
-        full.update(env or {})
+        full = with_env(self.env, env)
         return subprocess.run(argv, env=full, timeout=timeout, **kw)
 
     # -- xdotool

@@ -21,6 +21,8 @@ class Fakes(ss.SuiteCase):
                          "an isolated PATH has only fakes and tools")
         self.assertEqual(w.env["HOME"], str(w.home))
         self.assertFalse(any(k.startswith("DBUS_") for k in w.env))
+        r = w.run(["sh", "-c", 'echo "${ORVEN_NO_DBUS-unset} $LANG"'], env={"ORVEN_NO_DBUS": None, "LANG": "C"})
+        self.assertEqual(r.stdout, "unset C\n", "None removes a variable for one run")
 
     def test_toolkit_log_marks(self):
         w = self.world()

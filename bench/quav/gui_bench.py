@@ -22,8 +22,8 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tovui" / "testing"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(ROOT / "testing"))
+import suite_support as ss  # noqa: E402
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -47,7 +47,7 @@ def main():
             f.write("LBL 0\n1\n+\nGTO 0\n")
         log = os.path.join(tmp, "tovui.log")
         env = {"HOME": tmp, "XDG_DATA_HOME": tmp + "/data", "XDG_CONFIG_HOME": tmp + "/cfg", "TOVUI_LOG": log}
-        with xsession.XSession() as xs:
+        with ss.XSession() as xs:
             app = xs.launch([quav, prog], env=env, png=os.path.join(tmp, "shot.png"))
             wid = xs.wait_window(cls="orven-quav")
             xs.screenshot(app)
@@ -55,7 +55,7 @@ def main():
             # A whole run of 100000 steps.
             c0, t0, s0 = cpu_seconds(app.pid), time.monotonic(), cpu_seconds(xs.xvfb.pid)
             xs.key("F5")
-            xsession.wait_for(lambda: toast_times(log, "Max steps reached"), 120, 0.005, "end of run")
+            ss.wait_for(lambda: toast_times(log, "Max steps reached"), 120, 0.005, "end of run")
             c1, t1, s1 = cpu_seconds(app.pid), time.monotonic(), cpu_seconds(xs.xvfb.pid)
             print("running program: %.2f s for 100000 steps, CPU %.0f%% of one core (target < 50%%); "
                   "the X server drawing its frames: %.0f%%"
@@ -69,7 +69,7 @@ def main():
                 time.sleep(0.2)
                 k0 = time.monotonic()
                 xs.key("space", delay_ms=0)
-                xsession.wait_for(lambda: len(toast_times(log, "Program stopped")) > before, 30, 0.001, "stop")
+                ss.wait_for(lambda: len(toast_times(log, "Program stopped")) > before, 30, 0.001, "stop")
                 lat.append((time.monotonic() - k0) * 1000)
             # The same path for a key answered at once (0 / gives "Error: Div by 0"
             # in one callback): what xdotool and the X server add by themselves.
@@ -79,7 +79,7 @@ def main():
                 before = len(toast_times(log, "Error: Div by 0"))
                 k0 = time.monotonic()
                 xs.key("slash", delay_ms=0)
-                xsession.wait_for(lambda: len(toast_times(log, "Error: Div by 0")) > before, 30, 0.001, "toast")
+                ss.wait_for(lambda: len(toast_times(log, "Error: Div by 0")) > before, 30, 0.001, "toast")
                 base.append((time.monotonic() - k0) * 1000)
             print("R/S stops a running program: median %.1f ms from the key to the toast (max %.1f ms); "
                   "an immediate key takes %.1f ms the same way, so the stop costs %.1f ms more (one tick is 16 ms)"

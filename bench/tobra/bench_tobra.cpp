@@ -28,7 +28,7 @@ double best_kdf(uint32_t rounds, int reps) {
     unsigned char out[32];
     for (int i = 0; i < reps; ++i) {
         double t0 = now();
-        if (!tobra_derive_vault_key(kKey, kSalt, rounds, out)) exit(1);
+        if (!tobra::derive_vault_key(kKey, kSalt, rounds, out)) exit(1);
         double t = now() - t0;
         if (t < best) best = t;
     }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "hotp" && argc == 3) {
         long n = atol(argv[2]);
-        char code[TOBRA_CODE_SIZE];
+        char code[tobra::code_size];
         unsigned sink = 0;
         double t0 = now();
         for (long i = 0; i < n; ++i) {
@@ -64,26 +64,26 @@ int main(int argc, char** argv) {
         auto vault = std::make_unique<tobra_vault>();
         vault->unlocked = true;
         orven_tobra_copy_str(vault->key, sizeof vault->key, kKey);
-        for (int i = 0; i < TOBRA_MAX_ENTRIES; ++i) {
+        for (int i = 0; i < tobra::max_entries; ++i) {
             tobra_entry& e = vault->entries[vault->count++];
-            tobra_entry_reset(&e);
-            tobra_fresh_id(e.id);
+            tobra::entry_reset(&e);
+            tobra::fresh_id(e.id);
             snprintf(e.issuer, sizeof e.issuer, "Issuer number %d", i);
             snprintf(e.account, sizeof e.account, "user%d@example.org", i);
             orven_tobra_copy_str(e.secret, sizeof e.secret, "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
         }
-        char msg[TOBRA_MSG_SIZE] = {};
+        char msg[tobra::msg_size] = {};
         if (!orven_tobra_vault_save(vault.get(), file.c_str(), msg)) return 1;
         double best = 1e9;
         auto target = std::make_unique<tobra_vault>();
         for (int i = 0; i < reps; ++i) {
             double t0 = now();
-            if (tobra_vault_load(file.c_str(), kKey, target.get(), msg) != tobra_load_result::ok || target->count != 128)
+            if (tobra::vault_load(file.c_str(), kKey, target.get(), msg) != tobra::load_result::ok || target->count != 128)
                 return 1;
             double t = now() - t0;
             if (t < best) best = t;
         }
-        printf("%.6f %.6f\n", best, best_kdf(TOBRA_SAVE_ROUNDS, reps));
+        printf("%.6f %.6f\n", best, best_kdf(tobra::save_rounds, reps));
         remove(file.c_str());
         remove(path);
         return 0;

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "base/unique_fd.h"
 #include "orven/plat/internal/proc.h"
 #include "orven/plat/run.h"
@@ -17,11 +18,7 @@ using base::UniqueFd;
 
 int deadline_scale = 1;
 
-long long monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+using base::monotonic_ms;
 
 constexpr int kMaxPollMs = 60000;
 constexpr int kWaitStepMs = 15;

@@ -1,5 +1,5 @@
 // The toolkit's own widgets: header band, button, input field, toggle, toast.
-#include "tovui/core/clock.h"
+#include "base/clock.h"
 #include "tovui/core/utf8.h"
 #include "tovui/draw/text.h"
 #include "tovui/draw/text_log.h"
@@ -143,7 +143,7 @@ void tovui_draw_toggle(tovui_window* win, cairo_t* cr, tovui_rect rect, const ch
 void tovui_draw_toast(tovui_window* win, cairo_t* cr) {
     if (!win || !cr) return;
     win->toast.painted = true;
-    if (!win->toast.pending || tovui::now_ms() >= win->toast.expiry) return;
+    if (!win->toast.pending || base::monotonic_ms() >= win->toast.expiry) return;
     int pad_x = tovui_scale_px(win, 16);
     int max_w = win->width * 9 / 10;
     int tw = 0, th = 0;

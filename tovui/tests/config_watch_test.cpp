@@ -1,4 +1,4 @@
-#include "tovui/core/clock.h"
+#include "base/clock.h"
 #include "tovui/x11/config_watch.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@ namespace {
 
 // Waits for the watch's descriptor, drains it, and says whether a change is pending.
 bool change_seen(tovui::ConfigWatch& w) {
-    int64_t deadline = tovui::now_ms() + 5000;
-    while (tovui::now_ms() < deadline) {
+    int64_t deadline = base::monotonic_ms() + 5000;
+    while (base::monotonic_ms() < deadline) {
         pollfd p{w.fd(), POLLIN, 0};
         poll(&p, 1, 100);
-        w.drain(tovui::now_ms());
+        w.drain(base::monotonic_ms());
         if (w.due() >= 0) return true;
     }
     return false;
@@ -44,12 +44,12 @@ TEST(ConfigWatch, RelevantFilesOnlyWithDebounce) {
     std::ofstream(dir / "other.conf") << "x";
     pollfd p{w.fd(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 5000), 1);  // the event arrived, and is not one we act on
-    w.drain(tovui::now_ms());
+    w.drain(base::monotonic_ms());
     EXPECT_EQ(w.due(), -1);
 
     std::ofstream(dir / "locale.conf") << "language=de\n";
     ASSERT_TRUE(change_seen(w));
-    int64_t now = tovui::now_ms();
+    int64_t now = base::monotonic_ms();
     EXPECT_FALSE(w.take_due(now));
     EXPECT_TRUE(w.take_due(now + tovui::ConfigWatch::kDebounceMs));
     EXPECT_FALSE(w.take_due(now + 10 * tovui::ConfigWatch::kDebounceMs));  // once per change
@@ -67,7 +67,7 @@ TEST(ConfigWatch, DirectoryCreatedLater) {
     ASSERT_GE(w.fd(), 0);
     fs::create_directory(dir);
     ASSERT_TRUE(change_seen(w));
-    w.take_due(tovui::now_ms() + 1000);
+    w.take_due(base::monotonic_ms() + 1000);
     std::ofstream(dir / "locale.conf") << "language=fr\n";
     EXPECT_TRUE(change_seen(w));
 }

@@ -23,8 +23,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 # its program's mend has landed; a row with nothing left to excuse is
 # reported so it can go.
 KNOWN = [
-    ("tobra", "contrast"),  # selected row (white on accent), code colours, error red on the panel
-    ("tobra", "cut"),       # text scale 1.5: list codes, "Next +1", the empty-list hint
 ]
 
 PALETTES = ("dark", "light")

@@ -1,5 +1,5 @@
 // Reading the CLIPBOARD selection as text.
-#include "tovui/core/clock.h"
+#include "base/clock.h"
 #include "tovui/core/utf8.h"
 #include "tovui/x11/window.h"
 
@@ -22,11 +22,11 @@ bool convert(tovui_window* win, Atom target, std::string& out, Atom& got_type) {
     XDeleteProperty(dpy, win->xwin, prop);
     XConvertSelection(dpy, win->atoms.clipboard, target, prop, win->xwin, CurrentTime);
     XFlush(dpy);
-    int64_t deadline = tovui::now_ms() + kWaitMs;
+    int64_t deadline = base::monotonic_ms() + kWaitMs;
     XEvent ev;
     // Only SelectionNotify is taken; every other event stays queued for the loop.
     while (!XCheckTypedWindowEvent(dpy, win->xwin, SelectionNotify, &ev)) {
-        int64_t left = deadline - tovui::now_ms();
+        int64_t left = deadline - base::monotonic_ms();
         if (left <= 0) return false;
         pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
         poll(&pfd, 1, static_cast<int>(left));

@@ -1,6 +1,6 @@
 // The event loop: X events, the timer, toast expiry, configuration changes,
 // deferred dialog completions and the coalesced repaint.
-#include "tovui/core/clock.h"
+#include "base/clock.h"
 #include "tovui/dialog/file_dialog.h"
 #include "tovui/draw/text_log.h"
 #include "tovui/x11/keys.h"
@@ -243,7 +243,7 @@ extern "C" int tovui_run(tovui_window* win) {
             dispatch(win, &ev);
         }
         if (lost() || win->quit) break;
-        int64_t now = now_ms();
+        int64_t now = base::monotonic_ms();
         fire_timer(win, now);
         if (win->quit) break;
         if (win->toast.pending && now >= win->toast.expiry) {
@@ -273,7 +273,7 @@ extern "C" int tovui_run(tovui_window* win) {
         if (lost()) break;
         if (queued > 0) continue;
         pollfd fds[3] = {{xfd, POLLIN, 0}, {win->watch.fd(), POLLIN, 0}, {win->hooks.dump_fd(), POLLIN, 0}};
-        int r = poll(fds, 3, poll_timeout(win, now_ms()));
+        int r = poll(fds, 3, poll_timeout(win, base::monotonic_ms()));
         if (r < 0 && errno != EINTR) break;
         if (fds[0].revents & (POLLHUP | POLLERR)) pending();  // the server went away: Xlib reports it
     }

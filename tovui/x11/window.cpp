@@ -1,7 +1,7 @@
 // Window creation, properties and the simple accessors.
 #include "tovui/x11/window.h"
 
-#include "tovui/core/clock.h"
+#include "base/clock.h"
 #include "tovui/core/utf8.h"
 #include "tovui/dialog/file_dialog.h"
 #include "tovui/draw/text.h"
@@ -290,7 +290,7 @@ void tovui_set_timer_ms(tovui_window* win, int ms, void (*fn)(tovui_window*, voi
     win->timer.ms = ms;
     win->timer.fn = fn;
     win->timer.ctx = ctx;
-    win->timer.due = tovui::now_ms() + ms;
+    win->timer.due = base::monotonic_ms() + ms;
 }
 
 struct _XDisplay* tovui_display(tovui_window* win) { return win ? win->dpy : nullptr; }
@@ -309,7 +309,7 @@ void tovui_show_toast(tovui_window* win, const char* text, int ms) {
     if (!win) return;
     win->toast.text = text ? text : "";
     if (win->toast.text.size() > 1023) win->toast.text.resize(base::utf8_prefix_length(win->toast.text, 1023));
-    win->toast.expiry = tovui::now_ms() + std::max(0, ms);
+    win->toast.expiry = base::monotonic_ms() + std::max(0, ms);
     win->toast.pending = !win->toast.text.empty();
     win->dirty = true;
     win->hooks.log({"toast", std::to_string(ms), win->toast.text});

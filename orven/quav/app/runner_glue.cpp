@@ -1,6 +1,5 @@
 // The program runner on the window: its timer, clock, toasts and panes.
-#include <ctime>
-
+#include "base/clock.h"
 #include "orven/quav/app/app.h"
 
 namespace quav {
@@ -10,11 +9,7 @@ namespace {
 class window_runner_host : public quav_runner_host {
 public:
     explicit window_runner_host(quav_app* app) : app_(app) {}
-    int64_t now_ms() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
+    int64_t now_ms() override { return base::monotonic_ms(); }
     void start_timer() override { start_runner_timer(app_); }
     void stop_timer() override { tovui_set_timer_ms(app_->win, 0, nullptr, nullptr); }
     void toast(const char* text, int ms) override { quav_toast(app_, text, ms); }

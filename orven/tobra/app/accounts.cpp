@@ -1,6 +1,7 @@
 // What the user does to accounts while the vault is unlocked: the account
 // form, deleting, the HOTP counter step and copying a code. Every change is
 // saved at once and rolled back when the save fails.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,22 +23,22 @@ void toast_text(tobra_state* st, const char* text, int ms) {
 
 // The save's message, or the fallback when it gave none.
 void toast_failure(tobra_state* st, char* msg, const char* fallback) {
-    if (!msg[0]) tobra_set_message(msg, TOBRA_MSG_SIZE, fallback);
+    if (!msg[0]) tobra::set_message(msg, tobra::msg_size, fallback);
     toast_text(st, msg, 2200);
 }
 
 void trimmed_copy(char* dst, size_t size, const char* src) {
     orven_tobra_copy_str(dst, size, src);
-    tobra_trim(dst);
+    tobra::trim(dst);
 }
 
 // Fills entry from the form; false with a message in form_status's wording.
 bool entry_from_form(tobra_state* st, tobra_entry* e, char* msg) {
-    tobra_entry_reset(e);
+    tobra::entry_reset(e);
     trimmed_copy(e->issuer, sizeof e->issuer, st->form_issuer);
     trimmed_copy(e->account, sizeof e->account, st->form_account);
     if (!orven_tobra_base32_normalize(st->form_secret, e->secret, msg)) {
-        if (!msg[0]) tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid Base32 secret");
+        if (!msg[0]) tobra::set_message(msg, tobra::msg_size, "Invalid Base32 secret");
         return false;
     }
     e->type = st->form_type == 1 ? 1 : 0;
@@ -45,49 +46,49 @@ bool entry_from_form(tobra_state* st, tobra_entry* e, char* msg) {
     e->digits = st->form_digits;
     unsigned long long n = 0;
     if (e->type == 1) {
-        if (!tobra_read_decimal(st->form_counter, &n)) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid HOTP counter");
+        if (!tobra::read_decimal(st->form_counter, &n)) {
+            tobra::set_message(msg, tobra::msg_size, "Invalid HOTP counter");
             return false;
         }
         e->counter = n;
-        e->period = 30;
+        e->period = tobra::default_period;
     } else {
-        if (!tobra_read_decimal(st->form_period, &n) || n < 10 || n > 3600) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Period must be 10-3600 seconds");
+        if (!tobra::read_decimal(st->form_period, &n) || n < tobra::min_period || n > tobra::max_period) {
+            tobra::set_message(msg, tobra::msg_size, "Period must be 10-3600 seconds");
             return false;
         }
         e->period = static_cast<int32_t>(n);
         e->counter = 0;
     }
-    tobra_build_label(e);
+    tobra::build_label(e);
     return true;
 }
 
 }  // namespace
 
-bool tobra_has_selection(const tobra_state* st) { return st->selection >= 0 && st->selection < st->vault.count; }
+bool tobra::has_selection(const tobra_state* st) { return st->selection >= 0 && st->selection < st->vault.count; }
 
-bool tobra_entry_code(const tobra_entry* e, char code[16], int32_t* remaining) {
+bool tobra::entry_code(const tobra_entry* e, char code[16], int32_t* remaining) {
     uint64_t counter = e->counter;
-    if (e->type != 1) counter = tobra_totp_counter(static_cast<time_t>(tobra_now()), e->period, remaining);
+    if (e->type != 1) counter = tobra::totp_counter(static_cast<time_t>(tobra::now()), e->period, remaining);
     return orven_tobra_hotp(e->secret, e->algorithm, e->digits, counter, code);
 }
 
 void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* e, bool keep_uri) {
-    if (!keep_uri) tobra_wipe(st->form_uri, sizeof st->form_uri);
+    if (!keep_uri) tobra::wipe(st->form_uri, sizeof st->form_uri);
     orven_tobra_copy_str(st->form_issuer, sizeof st->form_issuer, e->issuer);
     orven_tobra_copy_str(st->form_account, sizeof st->form_account, e->account);
     orven_tobra_copy_str(st->form_secret, sizeof st->form_secret, e->secret);
     st->form_type = e->type;
     st->form_algorithm = e->algorithm;
     st->form_digits = e->digits >= 6 && e->digits <= 8 ? e->digits : 6;
-    snprintf(st->form_period, sizeof st->form_period, "%d", e->period >= 10 && e->period <= 3600 ? e->period : 30);
+    snprintf(st->form_period, sizeof st->form_period, "%d", e->period >= tobra::min_period && e->period <= tobra::max_period ? e->period : tobra::default_period);
     snprintf(st->form_counter, sizeof st->form_counter, "%llu", static_cast<unsigned long long>(e->counter));
     st->form_status[0] = '\0';
 }
 
 void tobra_open_form(tobra_state* st, int32_t index) {
-    tobra_touch(st);
+    tobra::touch(st);
     tobra_wipe_form_inputs(st);
     st->form_index = index;
     st->form_scroll = 0;
@@ -102,15 +103,15 @@ void tobra_open_form(tobra_state* st, int32_t index) {
         tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
         st->form_focus = 1;
     }
-    st->view = TOBRA_VIEW_FORM;
-    tobra_redraw(st);
+    st->view = tobra::view_id::form;
+    tobra::redraw(st);
 }
 
 void tobra_step_period_or_counter(tobra_state* st, int direction) {
-    tobra_touch(st);
+    tobra::touch(st);
     unsigned long long n = 0;
     if (st->form_type == 1) {
-        if (!tobra_read_decimal(st->form_counter, &n))
+        if (!tobra::read_decimal(st->form_counter, &n))
             n = direction > 0 ? 1 : 0;
         else if (direction > 0)
             ++n;
@@ -118,29 +119,28 @@ void tobra_step_period_or_counter(tobra_state* st, int direction) {
             --n;
         snprintf(st->form_counter, sizeof st->form_counter, "%llu", n);
     } else {
-        long period = tobra_read_decimal(st->form_period, &n) ? static_cast<long>(n > 100000 ? 100000 : n) : 30;
+        long period = tobra::read_decimal(st->form_period, &n) ? static_cast<long>(n > 100000 ? 100000 : n) : 30;
         period += 15L * direction;
-        if (period < 10) period = 10;
-        if (period > 3600) period = 3600;
+        period = std::clamp<long>(period, tobra::min_period, tobra::max_period);
         snprintf(st->form_period, sizeof st->form_period, "%ld", period);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_submit_form(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     if (st->form_uri[0] && !st->form_secret[0] && !tobra_try_apply_uri_text(st, st->form_uri, true)) return;
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     tobra_entry entry, old;
     bool saved = false;
     const char* done = nullptr;
     if (entry_from_form(st, &entry, msg)) {
         int32_t index = st->form_index;
         if (index < 0 || index >= st->vault.count) {
-            if (st->vault.count >= TOBRA_MAX_ENTRIES) {
-                tobra_set_message(msg, sizeof msg, "Vault entry limit reached");
+            if (st->vault.count >= tobra::max_entries) {
+                tobra::set_message(msg, sizeof msg, "Vault entry limit reached");
             } else {
-                tobra_fresh_id(entry.id);
+                tobra::fresh_id(entry.id);
                 index = st->vault.count;
                 st->vault.entries[index] = entry;
                 st->vault.count++;
@@ -150,7 +150,7 @@ void tobra_submit_form(tobra_state* st) {
                     done = "Account saved";
                 } else {
                     st->vault.count--;
-                    tobra_wipe(&st->vault.entries[index], sizeof(tobra_entry));
+                    tobra::wipe(&st->vault.entries[index], sizeof(tobra_entry));
                 }
             }
         } else {
@@ -165,73 +165,73 @@ void tobra_submit_form(tobra_state* st) {
                 st->vault.entries[index] = old;
             }
         }
-        if (!saved && !msg[0]) tobra_set_message(msg, sizeof msg, "Failed to save vault");
+        if (!saved && !msg[0]) tobra::set_message(msg, sizeof msg, "Failed to save vault");
     }
-    tobra_wipe(&entry, sizeof entry);
-    tobra_wipe(&old, sizeof old);
+    tobra::wipe(&entry, sizeof entry);
+    tobra::wipe(&old, sizeof old);
     if (saved) {
         tobra_wipe_form_inputs(st);
         tobra_rebuild_filter(st);
-        st->view = TOBRA_VIEW_LIST;
-        tobra_toast(st, done, 1600);
+        st->view = tobra::view_id::accounts;
+        tobra::toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-        tobra_show_form_status(st);
+        tobra::show_form_status(st);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_confirm_delete(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     int32_t i = st->delete_index;
     if (i >= 0 && i < st->vault.count) {
         tobra_entry copy = st->vault.entries[i];
         int32_t n = st->vault.count;
         memmove(&st->vault.entries[i], &st->vault.entries[i + 1], sizeof(tobra_entry) * static_cast<size_t>(n - 1 - i));
-        tobra_wipe(&st->vault.entries[n - 1], sizeof(tobra_entry));
+        tobra::wipe(&st->vault.entries[n - 1], sizeof(tobra_entry));
         st->vault.count = n - 1;
-        char msg[TOBRA_MSG_SIZE] = {};
+        char msg[tobra::msg_size] = {};
         if (save_vault(st, msg)) {
             if (st->selection >= st->vault.count) st->selection = st->vault.count - 1;
             st->compact_detail = false;
             tobra_rebuild_filter(st);
-            tobra_toast(st, "Account deleted", 1600);
+            tobra::toast(st, "Account deleted", 1600);
         } else {
             memmove(&st->vault.entries[i + 1], &st->vault.entries[i], sizeof(tobra_entry) * static_cast<size_t>(n - 1 - i));
             st->vault.entries[i] = copy;
             st->vault.count = n;
             toast_failure(st, msg, "Failed to delete entry");
         }
-        tobra_wipe(&copy, sizeof copy);
+        tobra::wipe(&copy, sizeof copy);
     }
-    st->view = TOBRA_VIEW_LIST;
-    tobra_redraw(st);
+    st->view = tobra::view_id::accounts;
+    tobra::redraw(st);
 }
 
 void tobra_next_hotp_counter(tobra_state* st) {
-    tobra_touch(st);
-    if (!tobra_has_selection(st)) return;
+    tobra::touch(st);
+    if (!tobra::has_selection(st)) return;
     tobra_entry& e = st->vault.entries[st->selection];
     if (e.type != 1) return;
     e.counter++;
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     if (save_vault(st, msg)) {
-        tobra_toast(st, "HOTP counter incremented", 1400);
+        tobra::toast(st, "HOTP counter incremented", 1400);
     } else {
         e.counter--;
         toast_failure(st, msg, "Failed to save HOTP counter");
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void tobra_copy_selected(tobra_state* st) {
-    tobra_touch(st);
-    if (!tobra_has_selection(st)) return;
+    tobra::touch(st);
+    if (!tobra::has_selection(st)) return;
     tobra_entry& e = st->vault.entries[st->selection];
-    char code[TOBRA_CODE_SIZE] = {};
-    if (!tobra_entry_code(&e, code, nullptr)) {
-        tobra_toast(st, "Failed to generate code", 1800);
-        tobra_redraw(st);
+    char code[tobra::code_size] = {};
+    if (!tobra::entry_code(&e, code, nullptr)) {
+        tobra::toast(st, "Failed to generate code", 1800);
+        tobra::redraw(st);
         return;
     }
     static const char* const kXclip[] = {"xclip", "-selection", "clipboard", "-i", nullptr};
@@ -239,22 +239,22 @@ void tobra_copy_selected(tobra_state* st) {
     const char* const* writer = orven_have_cmd("xclip") ? kXclip : (orven_have_cmd("xsel") ? kXsel : nullptr);
     bool copied = false;
     if (writer) {
-        base::ChildResult r = base::run_with_input(writer, code, TOBRA_HELPER_TIMEOUT_MS);
+        base::ChildResult r = base::run_with_input(writer, code, tobra::helper_timeout_ms);
         copied = r.wrote_all && r.succeeded();
     }
-    tobra_wipe(code, sizeof code);
+    tobra::wipe(code, sizeof code);
     if (!copied) {
-        tobra_toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
+        tobra::toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
     } else if (e.type != 1) {
-        tobra_toast(st, "Code copied to clipboard", 1600);
+        tobra::toast(st, "Code copied to clipboard", 1600);
     } else {
         // The copied code counts as used even when the new counter cannot be saved.
         e.counter++;
-        char msg[TOBRA_MSG_SIZE] = {};
+        char msg[tobra::msg_size] = {};
         if (save_vault(st, msg))
-            tobra_toast(st, "Copied code & incremented HOTP counter", 1800);
+            tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
         else
             toast_failure(st, msg, "Failed to save HOTP counter");
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }

@@ -51,44 +51,44 @@ bool has_control_byte(const char* key) {
 
 bool orven_tobra_check_not_login_password(const char* key, char* msg) {
     if (!key || !*key) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key cannot be empty");
+        tobra::set_message(msg, tobra::msg_size, "Master key cannot be empty");
         return false;
     }
-    char program[TOBRA_PATH_SIZE];
+    char program[tobra::path_size];
     if (!find_checker(program, sizeof program)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "System password verifier (orven-checkpw) unavailable");
+        tobra::set_message(msg, tobra::msg_size, "System password verifier (orven-checkpw) unavailable");
         return false;
     }
     char user[128];
     user_name(user);
     const char* argv[] = {program, user, nullptr};
     size_t len = strlen(key);
-    char line[TOBRA_KEY_SIZE + 1];
+    char line[tobra::key_size + 1];
     memcpy(line, key, len);
     line[len] = '\n';
-    base::ChildResult r = base::run_with_input(argv, std::string_view(line, len + 1), TOBRA_HELPER_TIMEOUT_MS);
-    tobra_wipe(line, sizeof line);
+    base::ChildResult r = base::run_with_input(argv, std::string_view(line, len + 1), tobra::helper_timeout_ms);
+    tobra::wipe(line, sizeof line);
     if (!r.started) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to start system password check");
+        tobra::set_message(msg, tobra::msg_size, "Failed to start system password check");
         return false;
     }
     if (r.exited && r.status == 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key cannot match your system login password");
+        tobra::set_message(msg, tobra::msg_size, "Master key cannot match your system login password");
         return false;
     }
     if (r.exited && r.status == 1 && r.wrote_all) return true;
-    tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to verify against login password");
+    tobra::set_message(msg, tobra::msg_size, "Failed to verify against login password");
     return false;
 }
 
-bool tobra_check_new_key(const char* key, char* msg) {
+bool tobra::check_new_key(const char* key, char* msg) {
     size_t len = strlen(key);
     if (len < 4 || len > 128) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Master key must be 4-128 characters");
+        tobra::set_message(msg, tobra::msg_size, "Master key must be 4-128 characters");
         return false;
     }
     if (has_control_byte(key)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Control characters are not allowed");
+        tobra::set_message(msg, tobra::msg_size, "Control characters are not allowed");
         return false;
     }
     return orven_tobra_check_not_login_password(key, msg);

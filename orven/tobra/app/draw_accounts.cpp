@@ -8,7 +8,8 @@
 
 #include "orven/tobra/app/draw_common.h"
 #include "orven/tobra/core/otp.h"
-#include "tovui/draw/text.h"
+
+namespace tobra {
 
 namespace {
 
@@ -17,12 +18,12 @@ const char* algorithm_name(int32_t a) { return a == 1 ? "SHA256" : (a == 2 ? "SH
 const char* title_of(const tobra_entry& e) { return e.issuer[0] ? e.issuer : e.label; }
 
 // Code text for display ("--- ---" when none) and the seconds left (TOTP).
-void display_code(const tobra_entry& e, char out[TOBRA_CODE_DISPLAY_SIZE], int32_t* remaining) {
-    char code[TOBRA_CODE_SIZE] = {};
+void display_code(const tobra_entry& e, char out[tobra::code_display_size], int32_t* remaining) {
+    char code[tobra::code_size] = {};
     *remaining = 0;
-    bool ok = tobra_entry_code(&e, code, remaining);
+    bool ok = entry_code(&e, code, remaining);
     tobra_format_code_display(ok ? code : nullptr, out);
-    tobra_wipe(code, sizeof code);
+    tobra::wipe(code, sizeof code);
 }
 
 int code_color_slot(const tobra_entry& e, int32_t remaining) {
@@ -32,55 +33,58 @@ int code_color_slot(const tobra_entry& e, int32_t remaining) {
     return TOVUI_FOCUS;
 }
 
-void draw_header(tobra_state* st, const tobra_frame& f) {
-    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tobra_header_subtitle(st, tobra_now()).c_str());
+void draw_header(tobra_state* st, const tovui_frame& f) {
+    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), header_subtitle(st, tobra::now()).c_str());
 }
 
 // Returns the bottom of the toolbar.
-int draw_toolbar(const tobra_frame& f) {
-    int m = f.s(10), g = f.s(8), bh = f.t(32);
-    int y = f.t(TOBRA_HEADER_ROW) + m;
-    if (f.W > TOBRA_NARROW_MAX_WIDTH) {
-        int bw = (f.W - 2 * m - 3 * g) / 4;
+int draw_toolbar(const tovui_frame& f) {
+    int m = f.px(10), g = f.px(8), bh = f.row(32);
+    int y = f.row(header_row) + m;
+    if (f.w > narrow_max_width) {
+        int bw = (f.w - 2 * m - 3 * g) / 4;
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
-                              TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+            tovui_draw_button(f.win, f.cr, rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
+                              hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
         return y + bh;
     }
-    int bw = (f.W - 2 * m - g) / 2;
+    int bw = (f.w - 2 * m - g) / 2;
     const char* labels[] = {"Add Account", "Import", "Master Key", "Lock Vault"};
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
-        tovui_draw_button(f.win, f.cr, tobra_rect(m + col * (bw + g), y + row * (bh + f.s(6)), bw, bh),
-                          tovui_tr(labels[i]), TOBRA_HIT_ADD + i, 0, i == 0, false, false);
+        tovui_draw_button(f.win, f.cr, rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
+                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
     }
-    return y + 2 * bh + f.s(6);
+    return y + 2 * bh + f.px(6);
 }
 
-void draw_account_list(tobra_state* st, const tobra_frame& f, tovui_rect r, bool show_codes) {
+void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool show_codes) {
     st->list_rect = r;
-    tobra_draw_card(f, r);
-    int in = f.s(8), sh = f.t(30);
-    tovui_rect search = tobra_rect(r.x + in, r.y + in, r.w - 2 * in, sh);
-    if (st->search[0]) search.w -= sh + f.s(4);
+    draw_card(f, r);
+    int in = f.px(8), sh = f.row(30);
+    tovui_rect search = rect(r.x + in, r.y + in, r.w - 2 * in, sh);
+    if (st->search[0]) search.w -= sh + f.px(4);
     tovui_draw_input(f.win, f.cr, search, tovui_tr("Search accounts..."), st->search, false, st->search_focused,
-                     TOBRA_HIT_SEARCH, 0);
+                     hit_id(tobra_hit_kind::search), 0);
     if (st->search[0])
-        tovui_draw_button(f.win, f.cr, tobra_rect(search.x + search.w + f.s(4), search.y, sh, sh), "×",
-                          TOBRA_HIT_SEARCH_CLEAR, 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, rect(search.x + search.w + f.px(4), search.y, sh, sh), "×",
+                          hit_id(tobra_hit_kind::search_clear), 0, false, false, false);
     int top = search.y + sh + in;
     int space = r.y + r.h - in - top;
-    if (space < f.s(30)) return;
-    int rh = f.t(50), pitch = rh + f.s(6), rw = r.w - 2 * in;
+    if (space < f.px(30)) return;
+    int rh = f.row(50), pitch = rh + f.px(6), rw = r.w - 2 * in;
     if (st->filter_count == 0) {
         st->list_scroll = st->list_scroll_max = 0;
-        tobra_text(f, tobra_rect(r.x + in, search.y + sh + f.s(12), rw, f.s(48)),
-                   tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one."),
-                   -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
+        // Two lines where a narrow list or a large text needs them.
+        const char* hint =
+            tovui_tr(st->vault.count > 0 ? "No accounts match your filter." : "No 2FA accounts yet. Add or import one.");
+        int hint_h = std::max(f.px(48), wrapped_height(f, rw, hint, -1));
+        draw_wrapped(f, rect(r.x + in, search.y + sh + f.px(12), rw, hint_h), hint, -1, 1, TOVUI_TEXT_MUTED,
+                           TOVUI_PANEL);
         return;
     }
-    int total = st->filter_count * pitch - f.s(6);
+    int total = st->filter_count * pitch - f.px(6);
     st->list_scroll_max = std::max(0, total - space);
     st->list_scroll = std::clamp(st->list_scroll, 0, st->list_scroll_max);
     cairo_save(f.cr);
@@ -91,41 +95,40 @@ void draw_account_list(tobra_state* st, const tobra_frame& f, tovui_rect r, bool
         if (y + rh <= top || y >= top + space) continue;
         int idx = st->filter[i];
         const tobra_entry& e = st->vault.entries[idx];
-        tovui_rect row = tobra_rect(r.x + in, y, rw, rh);
+        tovui_rect row = rect(r.x + in, y, rw, rh);
         if (idx == st->selection) {
-            tovui_fill_round(f.cr, row, f.s(6), f.color(TOVUI_COLOR21));
-            tovui_stroke_round(f.cr, row, f.s(6), 1.5, f.color(TOVUI_FOCUS));
-            tovui_fill_rect(f.cr, tobra_rect(row.x, y + f.s(6), f.s(4), rh - 2 * f.s(6)), f.color(TOVUI_FOCUS));
+            tovui_fill_round(f.cr, row, f.px(6), f.color(TOVUI_COLOR21));
+            tovui_stroke_round(f.cr, row, f.px(6), 1.5, f.color(TOVUI_FOCUS));
+            tovui_fill_rect(f.cr, rect(row.x, y + f.px(6), f.px(4), rh - 2 * f.px(6)), f.color(TOVUI_FOCUS));
         } else {
-            tovui_fill_round(f.cr, row, f.s(6), f.color(TOVUI_DISPLAY));
-            tovui_stroke_round(f.cr, row, f.s(6), 1, f.color(TOVUI_BORDER));
+            tovui_fill_round(f.cr, row, f.px(6), f.color(TOVUI_DISPLAY));
+            tovui_stroke_round(f.cr, row, f.px(6), 1, f.color(TOVUI_BORDER));
         }
         bool selected = idx == st->selection;
         int fill = selected ? TOVUI_COLOR21 : TOVUI_DISPLAY;
-        int tx = row.x + f.s(10);
+        int tx = row.x + f.px(10);
         int code_w = 0;
-        char shown[TOBRA_CODE_DISPLAY_SIZE] = {};
+        char shown[tobra::code_display_size] = {};
         int32_t left = 0;
         if (show_codes) {
             display_code(e, shown, &left);
             // Larger text scales need more than the nominal code width.
-            int text_w = 0;
-            tovui::text_size(f.cr, f.theme, shown, -1, true, &text_w, nullptr);
-            code_w = std::min(std::max(f.s(82), text_w + f.s(10)), row.w / 2);
+            int text_w = tovui_text_width(f.cr, f.theme, shown, -1, true);
+            code_w = std::min(std::max(f.px(82), text_w + f.px(10)), row.w / 2);
         }
-        int tw = row.w - f.s(10) - f.s(6) - code_w;
-        tobra_text(f, tobra_rect(tx, y + f.s(6), tw, f.s(20)), title_of(e), 0, true, 0, f.ink(TOVUI_TEXT, fill));
-        tobra_text(f, tobra_rect(tx, y + f.s(26), tw, f.s(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
-                   -2, false, 0, f.ink(TOVUI_TEXT_MUTED, fill));
+        int tw = row.w - f.px(10) - f.px(6) - code_w;
+        f.text(rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, TOVUI_TEXT, fill);
+        f.text(rect(tx, y + f.px(26), tw, f.px(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
+                   -2, false, 0, TOVUI_TEXT_MUTED, fill);
         if (show_codes) {
-            tobra_row_code_look look = tobra_row_code_look_for(f, e, left, selected);
-            tovui_rect box = tobra_rect(row.x + row.w - f.s(6) - code_w, y + f.s(14), code_w, f.s(22));
-            if (look.on_display_chip) tovui_fill_round(f.cr, box, f.s(4), f.color(TOVUI_DISPLAY));
-            tobra_text(f, tobra_rect(box.x, box.y, box.w - f.s(4), box.h), shown, -1, true, 2, look.ink);
+            row_code_look look = row_code_look_for(f, e, left, selected);
+            tovui_rect box = rect(row.x + row.w - f.px(6) - code_w, y + f.px(14), code_w, f.px(22));
+            if (look.on_display_chip) tovui_fill_round(f.cr, box, f.px(4), f.color(TOVUI_DISPLAY));
+            tovui_draw_text(f.cr, f.theme, rect(box.x, box.y, box.w - f.px(4), box.h), shown, -1, true, 2, look.ink);
         }
-        tobra_wipe(shown, sizeof shown);
+        tobra::wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
-        tovui_hit_add(f.win, tobra_rect(row.x, vis_top, row.w, vis_bottom - vis_top), TOBRA_HIT_ROW, idx);
+        tovui_hit_add(f.win, rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
     }
     cairo_restore(f.cr);
 }
@@ -134,21 +137,20 @@ const char* const kHotpButtons[] = {"Copy", "Next +1", "Edit", "Delete"};
 
 // Whether every label fits a button of width w (the toolkit insets labels
 // by s(4) each side and sets the primary one in bold).
-bool labels_fit(const tobra_frame& f, const char* const* labels, int n, int w) {
+bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w) {
     for (int i = 0; i < n; ++i) {
-        int text_w = 0;
-        tovui::text_size(f.cr, f.theme, tovui_tr(labels[i]), -1, true, &text_w, nullptr);
-        if (text_w > w - 2 * f.s(4)) return false;
+        int text_w = tovui_text_width(f.cr, f.theme, tovui_tr(labels[i]), -1, true);
+        if (text_w > w - 2 * f.px(4)) return false;
     }
     return true;
 }
 
 // The large code, in pango, shrunk until it fits the box.
-void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, int slot, int iw) {
+void draw_big_code(const tovui_frame& f, tovui_rect box, const char* text, int slot, int iw) {
     int base = f.theme->base_font_px;
     int size = base < 5 ? 36 : base + 26;
     int min_size = base < 5 ? 12 : base + 2;
-    int max_w = std::max(24, iw - f.s(16)), max_h = std::max(16, box.h - f.s(8));
+    int max_w = std::max(24, iw - f.px(16)), max_h = std::max(16, box.h - f.px(8));
     PangoLayout* layout = pango_cairo_create_layout(f.cr);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, f.theme->font_family[0] ? f.theme->font_family : "monospace");
@@ -161,36 +163,41 @@ void draw_big_code(const tobra_frame& f, tovui_rect box, const char* text, int s
         pango_layout_get_pixel_size(layout, &tw, &th);
         if ((tw <= max_w && th <= max_h) || size - 2 < min_size) break;
     }
-    // Large text: 3:1 is enough once it is 24 px or more.
-    tovui_set_source(f.cr, f.ink(slot, TOVUI_DISPLAY, size >= 24));
-    cairo_move_to(f.cr, box.x + (box.w - tw) / 2.0, box.y + (box.h - th) / 2.0);
+    tovui_color ink = tovui_readable_ink(f.color(slot), f.color(TOVUI_DISPLAY), tovui_min_contrast(size, true));
+    double x = box.x + (box.w - tw) / 2.0, y = box.y + (box.h - th) / 2.0;
+    PangoRectangle shown;
+    pango_layout_get_pixel_extents(layout, &shown, nullptr);
+    tovui_note_text(f.cr, rect(static_cast<int>(x) + shown.x, static_cast<int>(y) + shown.y, shown.width, shown.height),
+                    text, size, true, ink, tw > box.w || th > box.h);
+    tovui_set_source(f.cr, ink);
+    cairo_move_to(f.cr, x, y);
     pango_cairo_show_layout(f.cr, layout);
     pango_font_description_free(font);
     g_object_unref(layout);
 }
 
-void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compact) {
-    tobra_draw_card(f, r);
-    int p = f.s(12), iw = r.w - 2 * p;
-    if (iw < f.s(80)) return;
+void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool compact) {
+    draw_card(f, r);
+    int p = f.px(12), iw = r.w - 2 * p;
+    if (iw < f.px(80)) return;
     int x = r.x + p, y = r.y + p, bottom = r.y + r.h - p;
     if (compact) {
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, y, std::min(f.s(120), iw / 2), f.t(30)), tovui_tr("Accounts"),
-                          TOBRA_HIT_BACK, 0, false, false, false);
-        y += f.t(30) + f.s(8);
+        tovui_draw_button(f.win, f.cr, rect(x, y, std::min(f.px(120), iw / 2), f.row(30)), tovui_tr("Accounts"),
+                          hit_id(tobra_hit_kind::back), 0, false, false, false);
+        y += f.row(30) + f.px(8);
     }
-    if (!tobra_has_selection(st)) {
-        tobra_text(f, tobra_rect(x, r.y + (r.h - f.s(40)) / 2, iw, f.s(40)), tovui_tr("Select an account or add a new one."),
-                   -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
+    if (!has_selection(st)) {
+        f.text(rect(x, r.y + (r.h - f.px(40)) / 2, iw, f.px(40)), tovui_tr("Select an account or add a new one."),
+                   -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         return;
     }
     const tobra_entry& e = st->vault.entries[st->selection];
     const char* title = title_of(e);
-    tobra_text(f, tobra_rect(x, y, iw, f.s(26)), title, 3, true, 0, f.ink(TOVUI_TEXT, TOVUI_PANEL));
-    y += f.s(26);
+    f.text(rect(x, y, iw, f.px(26)), title, 3, true, 0, TOVUI_TEXT, TOVUI_PANEL);
+    y += f.px(26);
     if (e.account[0] && strcmp(e.account, title) != 0) {
-        tobra_text(f, tobra_rect(x, y, iw, f.s(20)), e.account, -1, false, 0, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
-        y += f.s(20);
+        f.text(rect(x, y, iw, f.px(20)), e.account, -1, false, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        y += f.px(20);
     }
     char params[160];
     if (e.type == 1)
@@ -199,77 +206,77 @@ void draw_detail(tobra_state* st, const tobra_frame& f, tovui_rect r, bool compa
     else
         snprintf(params, sizeof params, "%s · %s · %d · %ds", tovui_tr("TOTP"), tovui_tr(algorithm_name(e.algorithm)),
                  e.digits, e.period);
-    tobra_text(f, tobra_rect(x, y, iw, f.s(18)), params, -2, false, 0, f.ink(TOVUI_COLOR25, TOVUI_PANEL));
-    y += f.s(18) + f.s(10);
+    f.text(rect(x, y, iw, f.px(18)), params, -2, false, 0, TOVUI_COLOR25, TOVUI_PANEL);
+    y += f.px(18) + f.px(10);
 
-    int room = bottom - f.t(TOBRA_HEADER_ROW) - f.s(34) - y;
-    int box_h = room > f.s(78) ? std::min(room, f.s(110)) : f.s(78);
-    box_h = std::max(box_h, f.s(54));
-    char shown[TOBRA_CODE_DISPLAY_SIZE];
+    int room = bottom - f.row(header_row) - f.px(34) - y;
+    int box_h = room > f.px(78) ? std::min(room, f.px(110)) : f.px(78);
+    box_h = std::max(box_h, f.px(54));
+    char shown[tobra::code_display_size];
     int32_t left = 0;
     display_code(e, shown, &left);
     int code_slot = code_color_slot(e, left);
     tovui_color code_color = f.color(code_slot);
-    tovui_rect box = tobra_rect(x, y, iw, box_h);
-    tovui_fill_round(f.cr, box, f.s(8), f.color(TOVUI_DISPLAY));
-    tovui_stroke_round(f.cr, box, f.s(8), 1.5, code_color);
-    tovui_hit_add(f.win, box, TOBRA_HIT_COPY, st->selection);
+    tovui_rect box = rect(x, y, iw, box_h);
+    tovui_fill_round(f.cr, box, f.px(8), f.color(TOVUI_DISPLAY));
+    tovui_stroke_round(f.cr, box, f.px(8), 1.5, code_color);
+    tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::copy), st->selection);
     draw_big_code(f, box, shown, code_slot, iw);
-    tobra_wipe(shown, sizeof shown);
-    y += box_h + f.s(8);
+    tobra::wipe(shown, sizeof shown);
+    y += box_h + f.px(8);
 
     char line[96];
     if (e.type == 1) {
         snprintf(line, sizeof line, tovui_tr("HOTP counter: %llu"), static_cast<unsigned long long>(e.counter));
-        tobra_text(f, tobra_rect(x, y, iw, f.s(22)), line, -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
-        y += f.s(22);
+        f.text(rect(x, y, iw, f.px(22)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        y += f.px(22);
     } else {
-        int bar = f.s(6);
-        tovui_fill_round(f.cr, tobra_rect(x, y, iw, bar), bar / 2.0, f.color(TOVUI_DISPLAY));
+        int bar = f.px(6);
+        tovui_fill_round(f.cr, rect(x, y, iw, bar), bar / 2.0, f.color(TOVUI_DISPLAY));
         int period = e.period < 1 ? 30 : e.period;
         double frac = std::clamp(static_cast<double>(left) / period, 0.0, 1.0);
         int fill = static_cast<int>(iw * frac);
-        if (fill > 0) tovui_fill_round(f.cr, tobra_rect(x, y, fill, bar), bar / 2.0, code_color);
-        y += bar + f.s(6);
+        if (fill > 0) tovui_fill_round(f.cr, rect(x, y, fill, bar), bar / 2.0, code_color);
+        y += bar + f.px(6);
         snprintf(line, sizeof line, tovui_tr("Expires in %ds"), left);
-        tobra_text(f, tobra_rect(x, y, iw, f.s(18)), line, -1, false, 1, f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
-        y += f.s(18);
+        f.text(rect(x, y, iw, f.px(18)), line, -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        y += f.px(18);
     }
 
-    int bh = f.t(34), g = f.s(6);
-    int by = std::max(bottom - bh, y + f.s(4));
-    if (e.type == 1 && iw >= f.s(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
+    int bh = f.row(34), g = f.px(6);
+    int by = std::max(bottom - bh, y + f.px(4));
+    if (e.type == 1 && iw >= f.px(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
         int bw = (iw - 3 * g) / 4;
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), TOBRA_HIT_COPY + i,
+            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::copy) + i,
                               0, i == 0, false, false);
     } else if (e.type == 1) {
         int bw = (iw - g) / 2;
-        int upper = std::max(by - bh - g, y + f.s(4));
+        int upper = std::max(by - bh - g, y + f.px(4));
         by = upper + bh + g;
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, upper, bw, bh), tovui_tr("Copy"), TOBRA_HIT_COPY, 0, true, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), TOBRA_HIT_NEXT, 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::copy), 0, true, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::next), 0, false,
                           false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x, by, bw, bh), tovui_tr("Edit"), TOBRA_HIT_EDIT, 0, false, false, false);
-        tovui_draw_button(f.win, f.cr, tobra_rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), TOBRA_HIT_DELETE, 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::edit), 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_account), 0, false,
                           false, false);
     } else {
         int bw = (iw - 2 * g) / 3;
         const char* labels[] = {"Copy", "Edit", "Delete"};
-        const int kinds[] = {TOBRA_HIT_COPY, TOBRA_HIT_EDIT, TOBRA_HIT_DELETE};
+        const int kinds[] = {hit_id(tobra_hit_kind::copy), hit_id(tobra_hit_kind::edit), hit_id(tobra_hit_kind::delete_account)};
         for (int i = 0; i < 3; ++i)
-            tovui_draw_button(f.win, f.cr, tobra_rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
+            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
                               false, false);
     }
 }
 
 }  // namespace
 
-std::string tobra_header_subtitle(const tobra_state* st, int64_t now) {
-    int left = TOBRA_IDLE_LOCK_SECONDS;
+std::string header_subtitle(const tobra_state* st, int64_t now) {
+    int left = idle_lock_seconds;
     if (st->last_activity > 0) {
         int64_t idle = now - st->last_activity;
-        left = idle <= TOBRA_IDLE_LOCK_SECONDS ? TOBRA_IDLE_LOCK_SECONDS - static_cast<int>(idle) : 0;
+        left = idle <= idle_lock_seconds ? idle_lock_seconds - static_cast<int>(idle) : 0;
         if (left < 0) left = 0;
     }
     char sub[128];
@@ -278,31 +285,33 @@ std::string tobra_header_subtitle(const tobra_state* st, int64_t now) {
     return sub;
 }
 
-tobra_row_code_look tobra_row_code_look_for(const tobra_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {
+row_code_look row_code_look_for(const tovui_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {
     // The selected row's accent fill leaves no room for a red the eye
     // reads as red, so its code sits on the display colour as in the
     // other rows, and turns red with theirs.
     int fill = TOVUI_DISPLAY;
     int slot = e.type != 1 && remaining <= 5 ? TOVUI_DANGER : TOVUI_FOCUS;
-    return tobra_row_code_look{selected, f.ink(slot, fill)};
+    return row_code_look{selected, f.ink_on(f.color(slot), f.color(fill), -1, true)};
 }
 
-void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f) {
-    st->last_drawn_second = tobra_now();
+void draw_accounts_view(tobra_state* st, const tovui_frame& f) {
+    st->last_drawn_second = tobra::now();
     st->list_rect = tovui_rect{0, 0, 0, 0};
     draw_header(st, f);
     int bar_bottom = draw_toolbar(f);
-    int m = f.s(10), g = f.s(8);
-    tovui_rect content = tobra_rect(m, bar_bottom + m, f.W - 2 * m, f.H - m - (bar_bottom + m));
-    if (content.h < f.s(80)) return;
-    if (!tobra_wide_layout(f.W, f.H)) {
-        if (st->compact_detail && tobra_has_selection(st))
-            draw_detail(st, f, content, true);
+    int m = f.px(10), g = f.px(8);
+    tovui_rect content = rect(m, bar_bottom + m, f.w - 2 * m, f.h - m - (bar_bottom + m));
+    if (content.h < f.px(80)) return;
+    if (!wide_layout(f.w, f.h)) {
+        if (st->compact_detail && has_selection(st))
+            draw_hero_detail(st, f, content, true);
         else
-            draw_account_list(st, f, content, f.W > TOBRA_CODELESS_MAX_WIDTH);
+            draw_account_list(st, f, content, f.w > codeless_max_width);
         return;
     }
-    int list_w = std::clamp(f.W * 42 / 100, f.s(230), f.s(330));
-    draw_account_list(st, f, tobra_rect(content.x, content.y, list_w, content.h), true);
-    draw_detail(st, f, tobra_rect(content.x + list_w + g, content.y, content.w - list_w - g, content.h), false);
+    int list_w = std::clamp(f.w * 42 / 100, f.px(230), f.px(330));
+    draw_account_list(st, f, rect(content.x, content.y, list_w, content.h), true);
+    draw_hero_detail(st, f, rect(content.x + list_w + g, content.y, content.w - list_w - g, content.h), false);
 }
+
+}  // namespace tobra

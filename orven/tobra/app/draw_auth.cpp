@@ -5,69 +5,70 @@
 #include "orven/tobra/app/draw_common.h"
 #include "tovui/draw/text.h"
 
-const char* tobra_auth_description(bool setup) {
+namespace tobra {
+
+const char* auth_description(bool setup) {
     return tovui_tr(setup ? "Create a Master Key (4-128 chars). Must differ from your OS login password."
                           : "Enter your Master Key to decrypt stored 2FA accounts.");
 }
 
-tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup) {
-    tobra_auth_layout l{};
-    bool small = tobra_low_window(f.H);
-    l.pad = small ? f.s(8) : f.s(14);
-    l.gap = small ? f.s(4) : f.s(8);
-    l.row = small ? f.t(28) : f.t(34);
-    l.label = small ? f.s(16) : f.s(20);
-    l.message = small ? f.s(18) : f.s(24);
-    l.description = small ? f.s(28) : (f.W <= TOBRA_NARROW_DESCRIPTION_MAX_WIDTH ? f.s(42) : f.s(34));
-    int card_w = std::min(f.s(460), f.W - 2 * l.pad);
-    if (card_w < f.s(200)) card_w = f.W - f.s(12);
+auth_layout layout_auth(const tovui_frame& f, bool setup) {
+    auth_layout l{};
+    bool small = low_window(f.h);
+    l.pad = small ? f.px(8) : f.px(14);
+    l.gap = small ? f.px(4) : f.px(8);
+    l.row = small ? f.row(28) : f.row(34);
+    l.label = small ? f.px(16) : f.px(20);
+    l.message = small ? f.px(18) : f.px(24);
+    l.description = small ? f.px(28) : (f.w <= narrow_description_max_width ? f.px(42) : f.px(34));
+    int card_w = std::min(f.px(460), f.w - 2 * l.pad);
+    if (card_w < f.px(200)) card_w = f.w - f.px(12);
     // The description is two lines in most languages and text sizes, more
     // than the compact rows hold: grow the card rather than cut the warning.
-    l.description = std::max(l.description, tobra_wrapped_height(f, card_w - 2 * l.pad, tobra_auth_description(setup), -1));
+    l.description = std::max(l.description, wrapped_height(f, card_w - 2 * l.pad, auth_description(setup), -1));
     // Labels as tall as their line at large text scales.
     int label_h = 0;
     tovui::text_size(f.cr, f.theme, tovui_tr("Master Key"), -1, true, nullptr, &label_h);
     l.label = std::max(l.label, label_h);
     int card_h = 3 * l.gap + 2 * l.pad + l.description + l.label + l.row + (setup ? l.label + l.row + l.gap : 0) + l.row +
                  l.message + l.row;
-    l.card = tobra_rect((f.W - card_w) / 2, tobra_card_top(f, card_h, l.pad), card_w, card_h);
+    l.card = rect((f.w - card_w) / 2, card_top(f, card_h, l.pad), card_w, card_h);
     return l;
 }
 
-void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
-    bool setup = st->view == TOBRA_VIEW_SETUP;
+void draw_auth_view(tobra_state* st, const tovui_frame& f) {
+    bool setup = st->view == view_id::setup;
     if (setup)
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Vault Setup"), tovui_tr("AES-256-GCM"));
     else
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tovui_tr("Locked"));
 
-    tobra_auth_layout l = tobra_layout_auth(f, setup);
+    auth_layout l = layout_auth(f, setup);
     int pad = l.pad, gap = l.gap, row = l.row, label = l.label, message = l.message, desc = l.description;
     int card_w = l.card.w, x = l.card.x, y = l.card.y;
-    tobra_draw_card(f, l.card);
+    draw_card(f, l.card);
 
     int ix = x + pad, iw = card_w - 2 * pad, cy = y + pad;
-    tobra_draw_wrapped(f, tobra_rect(ix, cy, iw, desc), tobra_auth_description(setup), -1, 0,
-                       f.ink(TOVUI_TEXT_MUTED, TOVUI_PANEL));
+    draw_wrapped(f, rect(ix, cy, iw, desc), auth_description(setup), -1, 0, TOVUI_TEXT_MUTED, TOVUI_PANEL);
     cy += desc + gap;
-    tobra_draw_label(f, tobra_rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
+    draw_label(f, rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
-    tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
-                     !st->show_key, st->auth_focus == 0, TOBRA_HIT_INPUT, 0);
+    tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
+                     !st->show_key, st->auth_focus == 0, hit_id(tobra_hit_kind::input), 0);
     cy += row + gap;
     if (setup) {
-        tobra_draw_label(f, tobra_rect(ix, cy, iw, label), "Confirm Master Key", -1);
+        draw_label(f, rect(ix, cy, iw, label), "Confirm Master Key", -1);
         cy += label;
-        tovui_draw_input(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
-                         !st->show_key, st->auth_focus == 1, TOBRA_HIT_INPUT, 1);
+        tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
+                         !st->show_key, st->auth_focus == 1, hit_id(tobra_hit_kind::input), 1);
         cy += row + gap;
     }
-    tovui_draw_toggle(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
-                      TOBRA_HIT_SHOW, 0, st->auth_focus == (setup ? 2 : 1));
+    tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
+                      hit_id(tobra_hit_kind::show), 0, st->auth_focus == (setup ? 2 : 1));
     cy += row + gap;
 
-    int64_t now = tobra_now();
-    char line[TOBRA_MSG_SIZE * 2];
+    int64_t now = tobra::now();
+    char line[tobra::msg_size * 2];
     line[0] = '\0';
     if (!setup && now < st->lockout_until) {
         int left = static_cast<int>(st->lockout_until - now);
@@ -77,8 +78,10 @@ void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f) {
         snprintf(line, sizeof line, "%s", st->status);
         st->shown_countdown = 0;
     }
-    tobra_text(f, tobra_rect(ix, cy, iw, message), line, -1, true, 1, f.ink(TOVUI_DANGER, TOVUI_PANEL));
+    f.text(rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message;
-    tovui_draw_button(f.win, f.cr, tobra_rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
-                      setup ? TOBRA_HIT_CREATE : TOBRA_HIT_UNLOCK, 0, true, false, st->auth_focus == (setup ? 3 : 2));
+    tovui_draw_button(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
+                      setup ? hit_id(tobra_hit_kind::create) : hit_id(tobra_hit_kind::unlock), 0, true, false, st->auth_focus == (setup ? 3 : 2));
 }
+
+}  // namespace tobra

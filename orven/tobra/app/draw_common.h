@@ -7,68 +7,55 @@
 
 #include "orven/tobra/app/layout.h"
 #include "orven/tobra/app/state.h"
+#include "tovui/frame.h"
 
-struct tobra_frame {
-    tovui_window* win;
-    cairo_t* cr;
-    const tovui_theme_data* theme;
-    int W, H;
+namespace tobra {
 
-    int s(int n) const { return tovui_scale_px(win, n); }
-    int t(int n) const { return tovui_touch_row_px(win, n); }
-    tovui_color color(int slot) const { return theme->colors[slot]; }
-    // The colour of `slot`, or the nearest ink to it that reads on the fill
-    // of `fill_slot` (3:1 for large text, else 4.5:1): several of the
-    // palettes' text colours are too faint on the fills they are drawn on.
-    tovui_color ink(int slot, int fill_slot, bool large = false) const;
-};
 
-inline tovui_rect tobra_rect(int x, int y, int w, int h) { return tovui_rect{x, y, w, h}; }
+inline tovui_rect rect(int x, int y, int w, int h) { return tovui_rect{x, y, w, h}; }
 
 // Panel fill with a border, radius s(8).
-void tobra_draw_card(const tobra_frame& f, tovui_rect r);
-// Contrast ratio of two opaque colours (1 to 21).
-double tobra_contrast(tovui_color a, tovui_color b);
-// `want` when it reaches `min_ratio` on `fill`, else `want` mixed towards
-// black or white just far enough to reach it.
-tovui_color tobra_readable_ink(tovui_color want, tovui_color fill, double min_ratio);
+void draw_card(const tovui_frame& f, tovui_rect r);
 
 // A form label on the card: size -2, bold, in the label colour.
-void tobra_draw_label(const tobra_frame& f, tovui_rect r, const char* msgid, int size_step = -2);
-void tobra_text(const tobra_frame& f, tovui_rect r, const char* text, int size, bool bold, int align, tovui_color ink);
+void draw_label(const tovui_frame& f, tovui_rect r, const char* msgid, int size_step = -2);
 
 // Text wrapped over as many lines as the rectangle holds (the toolkit's
-// text is one line), vertically centred, in the toolkit's size steps.
-void tobra_draw_wrapped(const tobra_frame& f, tovui_rect r, const char* text, int size_step, int align, tovui_color ink);
+// text is one line), vertically centred, in the toolkit's size steps, in
+// the ink of `ink_slot` made readable on `fill_slot`.
+void draw_wrapped(const tovui_frame& f, tovui_rect r, const char* text, int size_step, int align, int ink_slot,
+                        int fill_slot);
 // The height that text needs when wrapped to `width`.
-int tobra_wrapped_height(const tobra_frame& f, int width, const char* text, int size_step);
+int wrapped_height(const tovui_frame& f, int width, const char* text, int size_step);
 
 // The vertical origin of a centred card below the header row.
-int tobra_card_top(const tobra_frame& f, int card_h, int padding);
+int card_top(const tovui_frame& f, int card_h, int padding);
 
 // The setup and unlock card: its rectangle and its rows' heights.
-struct tobra_auth_layout {
+struct auth_layout {
     tovui_rect card;
     int pad, gap, row, label, message, description;
 };
-tobra_auth_layout tobra_layout_auth(const tobra_frame& f, bool setup);
-const char* tobra_auth_description(bool setup);
+auth_layout layout_auth(const tovui_frame& f, bool setup);
+const char* auth_description(bool setup);
 
 // The header's subtitle: account count and the time left before the idle lock.
-std::string tobra_header_subtitle(const tobra_state* st, int64_t now);
+std::string header_subtitle(const tobra_state* st, int64_t now);
 
 // How a list row shows its code: on a chip of the display colour (the
 // selected row) and in which ink.
-struct tobra_row_code_look {
+struct row_code_look {
     bool on_display_chip;
     tovui_color ink;
 };
-tobra_row_code_look tobra_row_code_look_for(const tobra_frame& f, const tobra_entry& e, int32_t remaining, bool selected);
+row_code_look row_code_look_for(const tovui_frame& f, const tobra_entry& e, int32_t remaining, bool selected);
 
-void tobra_draw_auth_view(tobra_state* st, const tobra_frame& f);
-void tobra_draw_accounts_view(tobra_state* st, const tobra_frame& f);
-void tobra_draw_form_view(tobra_state* st, const tobra_frame& f);
-void tobra_draw_chkey_view(tobra_state* st, const tobra_frame& f);
-void tobra_draw_delete_view(tobra_state* st, const tobra_frame& f);
+void draw_auth_view(tobra_state* st, const tovui_frame& f);
+void draw_accounts_view(tobra_state* st, const tovui_frame& f);
+void draw_form_view(tobra_state* st, const tovui_frame& f);
+void draw_chkey_view(tobra_state* st, const tovui_frame& f);
+void draw_delete_view(tobra_state* st, const tovui_frame& f);
+
+}  // namespace tobra
 
 #endif

@@ -1,9 +1,11 @@
 #include "orven/tobra/app/form_layout.h"
 
-tobra_form_layout tobra_layout_form(tovui_window* win) {
+namespace tobra {
+
+form_layout layout_form(tovui_window* win) {
     auto s = [win](int n) { return tovui_scale_px(win, n); };
     auto t = [win](int n) { return tovui_touch_row_px(win, n); };
-    tobra_form_layout l{};
+    form_layout l{};
     l.margin = s(12);
     l.gap = s(6);
     l.label = s(18);
@@ -27,3 +29,5 @@ tobra_form_layout tobra_layout_form(tovui_window* win) {
     l.content_h = y + s(24) + l.margin;
     return l;
 }
+
+}  // namespace tobra

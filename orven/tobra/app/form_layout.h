@@ -5,7 +5,9 @@
 
 #include "tovui/tovui.h"
 
-struct tobra_form_layout {
+namespace tobra {
+
+struct form_layout {
     int margin, gap, label, field, button, bottom_row, side_button, stepper;
     // Offsets from the top of the content.
     int element_top[5];  // label of each keyboard element
@@ -16,6 +18,8 @@ struct tobra_form_layout {
     int element_bottom(int k) const { return element_top[k] + label + field + margin; }
 };
 
-tobra_form_layout tobra_layout_form(tovui_window* win);
+form_layout layout_form(tovui_window* win);
+
+}  // namespace tobra
 
 #endif

@@ -38,13 +38,13 @@ bool read_text_file(const char* path, char* out, size_t size) {
 // that a name starting with '-' cannot be read as an option.
 bool scan_qr_image(const char* path, char* out, size_t size, char* msg) {
     if (!orven_have_cmd("zbarimg")) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Install zbarimg to scan QR images, or import a .uri/.txt file");
+        tobra::set_message(msg, tobra::msg_size, "Install zbarimg to scan QR images, or import a .uri/.txt file");
         return false;
     }
     std::string arg = path[0] == '/' ? std::string(path) : std::string("./") + path;
     const char* argv[] = {"zbarimg", "--quiet", "--raw", arg.c_str(), nullptr};
     if (orven_run_cmd_timeout(argv, out, size, 5000) != 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "No valid QR code found in image");
+        tobra::set_message(msg, tobra::msg_size, "No valid QR code found in image");
         return false;
     }
     return true;
@@ -52,60 +52,60 @@ bool scan_qr_image(const char* path, char* out, size_t size, char* msg) {
 
 // Parses the first otpauth line of text into entry; msg set on failure.
 bool parse_first_uri(const char* text, tobra_entry* entry, char* msg) {
-    char line[TOBRA_URI_MAX + 1];
-    bool ok = tobra_find_otpauth_line(text, line);
+    char line[tobra::uri_max + 1];
+    bool ok = tobra::find_otpauth_line(text, line);
     if (!ok)
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "No otpauth:// URI found");
+        tobra::set_message(msg, tobra::msg_size, "No otpauth:// URI found");
     else
         ok = orven_tobra_parse_otpauth_uri(line, entry, msg);
-    tobra_wipe(line, sizeof line);
+    tobra::wipe(line, sizeof line);
     return ok;
 }
 
 }  // namespace
 
 bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
-    char line[TOBRA_URI_MAX + 1];
+    char line[tobra::uri_max + 1];
     tobra_entry entry;
-    tobra_entry_reset(&entry);
-    char msg[TOBRA_MSG_SIZE] = {};
-    bool found = tobra_find_otpauth_line(text, line);
+    tobra::entry_reset(&entry);
+    char msg[tobra::msg_size] = {};
+    bool found = tobra::find_otpauth_line(text, line);
     bool ok = found && orven_tobra_parse_otpauth_uri(line, &entry, msg);
     if (ok) {
         orven_tobra_copy_str(st->form_uri, sizeof st->form_uri, line);
         tobra_apply_entry_to_form(st, &entry, true);
-        tobra_toast(st, "Parsed otpauth:// URI into form", 1600);
-        tobra_redraw(st);
+        tobra::toast(st, "Parsed otpauth:// URI into form", 1600);
+        tobra::redraw(st);
     } else if (report) {
         if (!found)
-            tobra_set_message(st->form_status, sizeof st->form_status, "No valid otpauth:// URI found");
+            tobra::set_message(st->form_status, sizeof st->form_status, "No valid otpauth:// URI found");
         else if (msg[0])
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
         else
-            tobra_set_message(st->form_status, sizeof st->form_status, "Invalid otpauth:// URI");
-        tobra_show_form_status(st);
-        tobra_redraw(st);
+            tobra::set_message(st->form_status, sizeof st->form_status, "Invalid otpauth:// URI");
+        tobra::show_form_status(st);
+        tobra::redraw(st);
     }
-    tobra_wipe(line, sizeof line);
-    tobra_wipe(&entry, sizeof entry);
+    tobra::wipe(line, sizeof line);
+    tobra::wipe(&entry, sizeof entry);
     return ok;
 }
 
 void tobra_paste_uri_clipboard(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     char buf[2048];
     if (st->window && tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0]) {
         tobra_try_apply_uri_text(st, buf, true);
     } else {
-        tobra_set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
-        tobra_show_form_status(st);
-        tobra_redraw(st);
+        tobra::set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
+        tobra::show_form_status(st);
+        tobra::redraw(st);
     }
-    tobra_wipe(buf, sizeof buf);
+    tobra::wipe(buf, sizeof buf);
 }
 
 void tobra_trigger_import_dialog(tobra_state* st) {
-    tobra_touch(st);
+    tobra::touch(st);
     const char* home = getenv("HOME");
     tovui_open_file_dialog(st->window, tovui_tr("Import QR Image or .uri File"), home && *home ? home : ".",
                            ".png,.jpg,.jpeg,.webp,.bmp,.pnm,.uri,.txt,.otpauth", on_import_file_done, st);
@@ -113,38 +113,38 @@ void tobra_trigger_import_dialog(tobra_state* st) {
 
 void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    tobra_touch(st);
+    tobra::touch(st);
     if (!ok || !path || !*path || !st->vault.unlocked) {
-        tobra_redraw(st);
+        tobra::redraw(st);
         return;
     }
-    tobra_secure_buffer text(kTextMax + 1);
-    char msg[TOBRA_MSG_SIZE] = {};
+    tobra::secure_buffer text(kTextMax + 1);
+    char msg[tobra::msg_size] = {};
     tobra_entry entry;
-    tobra_entry_reset(&entry);
+    tobra::entry_reset(&entry);
     bool done = false;
     if (!text.ok()) {
-        tobra_set_message(msg, sizeof msg, "Import failed");
+        tobra::set_message(msg, sizeof msg, "Import failed");
     } else if (has_text_extension(path)) {
         if (!read_text_file(path, text.chars(), text.size()))
-            tobra_set_message(msg, sizeof msg, "Failed to read file");
+            tobra::set_message(msg, sizeof msg, "Failed to read file");
         else
             done = parse_first_uri(text.chars(), &entry, msg);
     } else if (scan_qr_image(path, text.chars(), text.size(), msg)) {
         done = parse_first_uri(text.chars(), &entry, msg);
     }
     if (done) {
-        if (st->view != TOBRA_VIEW_FORM) tobra_open_form(st, -1);
+        if (st->view != tobra::view_id::form) tobra_open_form(st, -1);
         tobra_apply_entry_to_form(st, &entry, false);
-        tobra_toast(st, "Imported account — review and Save", 2000);
+        tobra::toast(st, "Imported account — review and Save", 2000);
     } else {
-        if (!msg[0]) tobra_set_message(msg, sizeof msg, "Import failed");
-        if (st->view == TOBRA_VIEW_FORM) {
+        if (!msg[0]) tobra::set_message(msg, sizeof msg, "Import failed");
+        if (st->view == tobra::view_id::form) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-            tobra_show_form_status(st);
+            tobra::show_form_status(st);
         } else if (st->window)
             tovui_show_toast(st->window, msg, 2600);
     }
-    tobra_wipe(&entry, sizeof entry);
-    tobra_redraw(st);
+    tobra::wipe(&entry, sizeof entry);
+    tobra::redraw(st);
 }

@@ -29,7 +29,7 @@ bool key_is(uint32_t k, char c) { return k == static_cast<uint32_t>(c) || k == s
 int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 bool compact_window(const tobra_state* st) {
-    return !tobra_wide_layout(tovui_width(st->window), tovui_height(st->window));
+    return !tobra::wide_layout(tovui_width(st->window), tovui_height(st->window));
 }
 
 // Appends the clipboard's first line to the field (read into 256 bytes).
@@ -39,19 +39,19 @@ bool paste_first_line(tobra_state* st, char* field, size_t size) {
     buf[strcspn(buf, "\r\n")] = '\0';
     bool any = got && buf[0];
     if (any) tobra_append_str(field, size, buf);
-    tobra_wipe(buf, sizeof buf);
+    tobra::wipe(buf, sizeof buf);
     return any;
 }
 
 // The input the auth, change-key or form view's focus names, or null.
 char* focused_auth_input(tobra_state* st, size_t* size) {
-    *size = TOBRA_KEY_SIZE;
-    if (st->view == TOBRA_VIEW_SETUP) {
+    *size = tobra::key_size;
+    if (st->view == tobra::view_id::setup) {
         if (st->auth_focus == 0) return st->key_input;
         if (st->auth_focus == 1) return st->key_confirm;
         return nullptr;
     }
-    if (st->view == TOBRA_VIEW_UNLOCK) return st->auth_focus == 0 ? st->key_input : nullptr;
+    if (st->view == tobra::view_id::unlock) return st->auth_focus == 0 ? st->key_input : nullptr;
     if (st->chkey_focus == 0) return st->chkey_current;
     if (st->chkey_focus == 1) return st->chkey_new;
     if (st->chkey_focus == 2) return st->chkey_confirm;
@@ -84,7 +84,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
     size_t size = 0;
     char* field = focused_auth_input(st, &size);
     if (is_control(mods) && key_is(k, 'u')) {
-        if (field) tobra_wipe(field, size);
+        if (field) tobra::wipe(field, size);
         status[0] = '\0';
     } else if (is_control(mods) && key_is(k, 'v')) {
         if (field && paste_first_line(st, field, size)) status[0] = '\0';
@@ -101,7 +101,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
 }
 
 void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
-    bool setup = st->view == TOBRA_VIEW_SETUP;
+    bool setup = st->view == tobra::view_id::setup;
     int n = setup ? 4 : 3;
     int toggle = setup ? 2 : 1;
     if (is_next(k, mods)) {
@@ -123,7 +123,7 @@ void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     } else {
         edit_key_input(st, k, mods, text, st->status);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void key_search(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
@@ -143,13 +143,13 @@ void key_search(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
         tobra_append_str(st->search, sizeof st->search, text);
         tobra_rebuild_filter(st);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void open_delete(tobra_state* st) {
-    if (!tobra_has_selection(st)) return;
+    if (!tobra::has_selection(st)) return;
     st->delete_index = st->selection;
-    st->view = TOBRA_VIEW_DELETE;
+    st->view = tobra::view_id::delete_confirm;
 }
 
 void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
@@ -172,7 +172,7 @@ void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     } else if (key_is(k, 'c')) {
         tobra_copy_selected(st);
     } else if (key_is(k, 'e')) {
-        if (tobra_has_selection(st)) tobra_open_form(st, st->selection);
+        if (tobra::has_selection(st)) tobra_open_form(st, st->selection);
     } else if (key_is(k, 'd') || k == XK_BackSpace || k == XK_Delete) {
         open_delete(st);
     } else if (key_is(k, 'j') || k == XK_Down) {
@@ -184,7 +184,7 @@ void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     } else if (k == XK_Page_Up) {
         tobra_step_selection(st, -5);
     } else if (is_return(k)) {
-        if (!compact_window(st) || st->compact_detail || !tobra_has_selection(st))
+        if (!compact_window(st) || st->compact_detail || !tobra::has_selection(st))
             tobra_copy_selected(st);
         else
             st->compact_detail = true;
@@ -196,7 +196,7 @@ void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
             tobra_rebuild_filter(st);
         }
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
@@ -204,7 +204,7 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     char* field = focused_form_input(st, &size);
     if (k == XK_Escape) {
         tobra_wipe_form_inputs(st);
-        st->view = TOBRA_VIEW_LIST;
+        st->view = tobra::view_id::accounts;
     } else if (is_control(mods) && key_is(k, 's')) {
         tobra_submit_form(st);
     } else if (is_next(k, mods) || is_prev(k, mods)) {
@@ -226,9 +226,9 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
             tobra_append_str(field, size, buf);
             st->form_status[0] = '\0';
         }
-        tobra_wipe(buf, sizeof buf);
+        tobra::wipe(buf, sizeof buf);
     } else if (is_control(mods) && key_is(k, 'u')) {
-        tobra_wipe(field, size);
+        tobra::wipe(field, size);
         st->form_status[0] = '\0';
     } else if (k == XK_BackSpace) {
         tovui_utf8_pop_char(field);
@@ -237,13 +237,13 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
         if (st->form_focus != 4 || (text[0] >= '0' && text[0] <= '9')) tobra_append_str(field, size, text);
         st->form_status[0] = '\0';
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void key_chkey(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     if (k == XK_Escape) {
         tobra_wipe_chkey_inputs(st);
-        st->view = TOBRA_VIEW_LIST;
+        st->view = tobra::view_id::accounts;
     } else if (is_next(k, mods)) {
         st->chkey_focus = wrap(st->chkey_focus + 1, 5);
     } else if (is_prev(k, mods)) {
@@ -258,7 +258,7 @@ void key_chkey(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     } else {
         edit_key_input(st, k, mods, text, st->chkey_status);
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 void key_delete(tobra_state* st, uint32_t k) {
@@ -266,13 +266,13 @@ void key_delete(tobra_state* st, uint32_t k) {
         tobra_confirm_delete(st);
         return;
     }
-    if (key_is(k, 'n') || k == XK_Escape) st->view = TOBRA_VIEW_LIST;
-    tobra_redraw(st);
+    if (key_is(k, 'n') || k == XK_Escape) st->view = tobra::view_id::accounts;
+    tobra::redraw(st);
 }
 
 void scroll_by(tobra_state* st, int delta) {
-    int32_t* scroll = st->view == TOBRA_VIEW_FORM ? &st->form_scroll : &st->list_scroll;
-    int32_t max = st->view == TOBRA_VIEW_FORM ? st->form_scroll_max : st->list_scroll_max;
+    int32_t* scroll = st->view == tobra::view_id::form ? &st->form_scroll : &st->list_scroll;
+    int32_t max = st->view == tobra::view_id::form ? st->form_scroll_max : st->list_scroll_max;
     int32_t v = *scroll + delta;
     if (v > max) v = max;
     if (v < 0) v = 0;
@@ -283,86 +283,86 @@ bool inside(tovui_rect r, int x, int y) { return x >= r.x && x < r.x + r.w && y 
 
 void run_hit(tobra_state* st, const tovui_hit& hit) {
     int idx = hit.index;
-    switch (hit.kind) {
-        case TOBRA_HIT_INPUT:
-            if (st->view == TOBRA_VIEW_SETUP || st->view == TOBRA_VIEW_UNLOCK)
+    switch (static_cast<tobra_hit_kind>(hit.kind)) {
+        case tobra_hit_kind::input:
+            if (st->view == tobra::view_id::setup || st->view == tobra::view_id::unlock)
                 st->auth_focus = idx;
-            else if (st->view == TOBRA_VIEW_CHKEY)
+            else if (st->view == tobra::view_id::change_key)
                 st->chkey_focus = idx;
-            else if (st->view == TOBRA_VIEW_FORM)
+            else if (st->view == tobra::view_id::form)
                 st->form_focus = idx;
             break;
-        case TOBRA_HIT_SHOW:
-            if (st->view == TOBRA_VIEW_SETUP || st->view == TOBRA_VIEW_UNLOCK)
+        case tobra_hit_kind::show:
+            if (st->view == tobra::view_id::setup || st->view == tobra::view_id::unlock)
                 st->show_key = !st->show_key;
-            else if (st->view == TOBRA_VIEW_CHKEY)
+            else if (st->view == tobra::view_id::change_key)
                 st->chkey_show = !st->chkey_show;
-            else if (st->view == TOBRA_VIEW_FORM)
+            else if (st->view == tobra::view_id::form)
                 st->form_show_secret = !st->form_show_secret;
             break;
-        case TOBRA_HIT_CREATE: tobra_submit_setup(st); break;
-        case TOBRA_HIT_UNLOCK: tobra_submit_unlock(st); break;
-        case TOBRA_HIT_ADD:
+        case tobra_hit_kind::create: tobra_submit_setup(st); break;
+        case tobra_hit_kind::unlock: tobra_submit_unlock(st); break;
+        case tobra_hit_kind::add:
             st->search_focused = false;
             tobra_open_form(st, -1);
             break;
-        case TOBRA_HIT_IMPORT:
+        case tobra_hit_kind::import:
             st->search_focused = false;
             tobra_trigger_import_dialog(st);
             break;
-        case TOBRA_HIT_MASTER_KEY:
+        case tobra_hit_kind::master_key:
             st->search_focused = false;
             tobra_wipe_chkey_inputs(st);
-            st->view = TOBRA_VIEW_CHKEY;
+            st->view = tobra::view_id::change_key;
             break;
-        case TOBRA_HIT_LOCK: tobra_lock_now(st, "Vault locked"); return;
-        case TOBRA_HIT_SEARCH: st->search_focused = true; break;
-        case TOBRA_HIT_SEARCH_CLEAR:
+        case tobra_hit_kind::lock: tobra_lock_now(st, "Vault locked"); return;
+        case tobra_hit_kind::search: st->search_focused = true; break;
+        case tobra_hit_kind::search_clear:
             st->search[0] = '\0';
             st->search_focused = false;
             tobra_rebuild_filter(st);
             break;
-        case TOBRA_HIT_ROW:
+        case tobra_hit_kind::row:
             st->search_focused = false;
             if (idx >= 0 && idx < st->vault.count) {
                 st->selection = idx;
                 if (compact_window(st)) st->compact_detail = true;
             }
             break;
-        case TOBRA_HIT_BACK: st->compact_detail = false; break;
-        case TOBRA_HIT_COPY: tobra_copy_selected(st); break;
-        case TOBRA_HIT_NEXT: tobra_next_hotp_counter(st); break;
-        case TOBRA_HIT_EDIT:
-            if (tobra_has_selection(st)) tobra_open_form(st, st->selection);
+        case tobra_hit_kind::back: st->compact_detail = false; break;
+        case tobra_hit_kind::copy: tobra_copy_selected(st); break;
+        case tobra_hit_kind::next: tobra_next_hotp_counter(st); break;
+        case tobra_hit_kind::edit:
+            if (tobra::has_selection(st)) tobra_open_form(st, st->selection);
             break;
-        case TOBRA_HIT_DELETE: open_delete(st); break;
-        case TOBRA_HIT_PASTE_URI: tobra_paste_uri_clipboard(st); break;
-        case TOBRA_HIT_FORM_IMPORT: tobra_trigger_import_dialog(st); break;
-        case TOBRA_HIT_PARSE: tobra_try_apply_uri_text(st, st->form_uri, true); break;
-        case TOBRA_HIT_TYPE: st->form_type = idx == 1 ? 1 : 0; break;
-        case TOBRA_HIT_ALGORITHM:
+        case tobra_hit_kind::delete_account: open_delete(st); break;
+        case tobra_hit_kind::paste_uri: tobra_paste_uri_clipboard(st); break;
+        case tobra_hit_kind::form_import: tobra_trigger_import_dialog(st); break;
+        case tobra_hit_kind::parse: tobra_try_apply_uri_text(st, st->form_uri, true); break;
+        case tobra_hit_kind::type: st->form_type = idx == 1 ? 1 : 0; break;
+        case tobra_hit_kind::algorithm:
             if (idx >= 0 && idx <= 2) st->form_algorithm = idx;
             break;
-        case TOBRA_HIT_DIGITS:
+        case tobra_hit_kind::digits:
             if (idx >= 6 && idx <= 8) st->form_digits = idx;
             break;
-        case TOBRA_HIT_STEP_DOWN: tobra_step_period_or_counter(st, -1); break;
-        case TOBRA_HIT_STEP_UP: tobra_step_period_or_counter(st, 1); break;
-        case TOBRA_HIT_FORM_CANCEL:
+        case tobra_hit_kind::step_down: tobra_step_period_or_counter(st, -1); break;
+        case tobra_hit_kind::step_up: tobra_step_period_or_counter(st, 1); break;
+        case tobra_hit_kind::form_cancel:
             tobra_wipe_form_inputs(st);
-            st->view = TOBRA_VIEW_LIST;
+            st->view = tobra::view_id::accounts;
             break;
-        case TOBRA_HIT_FORM_SAVE: tobra_submit_form(st); break;
-        case TOBRA_HIT_CHKEY_CANCEL:
+        case tobra_hit_kind::form_save: tobra_submit_form(st); break;
+        case tobra_hit_kind::chkey_cancel:
             tobra_wipe_chkey_inputs(st);
-            st->view = TOBRA_VIEW_LIST;
+            st->view = tobra::view_id::accounts;
             break;
-        case TOBRA_HIT_CHKEY_SAVE: tobra_submit_chkey(st); break;
-        case TOBRA_HIT_DELETE_CANCEL: st->view = TOBRA_VIEW_LIST; break;
-        case TOBRA_HIT_DELETE_CONFIRM: tobra_confirm_delete(st); return;
+        case tobra_hit_kind::chkey_save: tobra_submit_chkey(st); break;
+        case tobra_hit_kind::delete_cancel: st->view = tobra::view_id::accounts; break;
+        case tobra_hit_kind::delete_confirm: tobra_confirm_delete(st); return;
         default: break;
     }
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 }  // namespace
@@ -412,14 +412,14 @@ void tobra_step_selection(tobra_state* st, int delta) {
     int top = pos * pitch;
     if (top < st->list_scroll) st->list_scroll = top;
     if (top + pitch > st->list_scroll + visible) st->list_scroll = top + pitch - visible;
-    tobra_redraw(st);
+    tobra::redraw(st);
 }
 
 namespace {
 
 // Scrolls the form the least that shows top..bottom of its content.
 void scroll_form_to(tobra_state* st, int top, int bottom) {
-    tobra_form_layout l = tobra_layout_form(st->window);
+    tobra::form_layout l = tobra::layout_form(st->window);
     int max = std::max(0, l.content_h - st->form_rect.h);
     if (top < st->form_scroll) st->form_scroll = top;
     if (bottom > st->form_scroll + st->form_rect.h) st->form_scroll = bottom - st->form_rect.h;
@@ -430,14 +430,14 @@ void scroll_form_to(tobra_state* st, int top, int bottom) {
 
 void tobra_ensure_form_focus_visible(tobra_state* st) {
     if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
-    tobra_form_layout l = tobra_layout_form(st->window);
+    tobra::form_layout l = tobra::layout_form(st->window);
     int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
     scroll_form_to(st, l.element_top[k], l.element_bottom(k));
 }
 
-void tobra_show_form_status(tobra_state* st) {
+void tobra::show_form_status(tobra_state* st) {
     if (st->form_rect.h < 1 || !st->form_status[0]) return;
-    tobra_form_layout l = tobra_layout_form(st->window);
+    tobra::form_layout l = tobra::layout_form(st->window);
     scroll_form_to(st, l.status_top, l.status_top + l.status_h);
 }
 
@@ -447,22 +447,22 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, voi
         quit(st);
         return;
     }
-    tobra_touch(st);
+    tobra::touch(st);
     switch (st->view) {
-        case TOBRA_VIEW_SETUP:
-        case TOBRA_VIEW_UNLOCK: key_auth(st, keysym, mods, text); break;
-        case TOBRA_VIEW_LIST: key_list(st, keysym, mods, text); break;
-        case TOBRA_VIEW_FORM: key_form(st, keysym, mods, text); break;
-        case TOBRA_VIEW_CHKEY: key_chkey(st, keysym, mods, text); break;
-        case TOBRA_VIEW_DELETE: key_delete(st, keysym); break;
+        case tobra::view_id::setup:
+        case tobra::view_id::unlock: key_auth(st, keysym, mods, text); break;
+        case tobra::view_id::accounts: key_list(st, keysym, mods, text); break;
+        case tobra::view_id::form: key_form(st, keysym, mods, text); break;
+        case tobra::view_id::change_key: key_chkey(st, keysym, mods, text); break;
+        case tobra::view_id::delete_confirm: key_delete(st, keysym); break;
         default: break;
     }
 }
 
 void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    tobra_touch(st);
-    bool list = st->view == TOBRA_VIEW_LIST, form = st->view == TOBRA_VIEW_FORM;
+    tobra::touch(st);
+    bool list = st->view == tobra::view_id::accounts, form = st->view == tobra::view_id::form;
     if (type == TOVUI_PTR_PRESS && button == 1) {
         st->drag_armed = (list && inside(st->list_rect, x, y)) || (form && inside(st->form_rect, x, y));
         st->dragging = false;
@@ -470,7 +470,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
     } else if (type == TOVUI_PTR_PRESS && (button == 4 || button == 5)) {
         int step = tovui_scale_px(st->window, 36) * (button == 4 ? -1 : 1);
         if ((list && inside(st->list_rect, x, y)) || (form && inside(st->form_rect, x, y))) scroll_by(st, step);
-        tobra_redraw(st);
+        tobra::redraw(st);
     } else if (type == TOVUI_PTR_MOTION && st->drag_armed) {
         int d = y - st->press_y;
         if (!st->dragging && (d > tovui_scale_px(st->window, 8) || -d > tovui_scale_px(st->window, 8)))
@@ -478,7 +478,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
         if (st->dragging && y != st->last_y) {
             scroll_by(st, st->last_y - y);
             st->last_y = y;
-            tobra_redraw(st);
+            tobra::redraw(st);
         }
     } else if (type == TOVUI_PTR_RELEASE && button == 1) {
         bool dragged = st->dragging;
@@ -488,12 +488,12 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
         if (!found) {
             if (list && st->search_focused) {
                 st->search_focused = false;
-                tobra_redraw(st);
+                tobra::redraw(st);
             }
             return;
         }
         tovui_hit hit = *found;
-        if (form && hit.kind != TOBRA_HIT_FORM_CANCEL && hit.kind != TOBRA_HIT_FORM_SAVE && !inside(st->form_rect, x, y))
+        if (form && hit.kind != tobra::hit_id(tobra_hit_kind::form_cancel) && hit.kind != tobra::hit_id(tobra_hit_kind::form_save) && !inside(st->form_rect, x, y))
             return;
         run_hit(st, hit);
     }
@@ -501,13 +501,13 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
 
 void on_resize(tovui_window*, int w, int h, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
-    if (tobra_wide_layout(w, h)) st->compact_detail = false;
-    tobra_redraw(st);
+    if (tobra::wide_layout(w, h)) st->compact_detail = false;
+    tobra::redraw(st);
 }
 
 void on_theme(tovui_window* win, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     orven_i18n_reload(win);
     tovui_set_title(win, tovui_tr("ORVEN Tobra Authenticator"));
-    tobra_redraw(st);
+    tobra::redraw(st);
 }

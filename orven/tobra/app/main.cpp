@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // starting it before ours makes the wipe (which frees MAC state) run first.
     OPENSSL_init_crypto(0, nullptr);
     atexit(on_atexit_wipe);
-    tobra_wipe(&st->vault, sizeof st->vault);
+    tobra::wipe(&st->vault, sizeof st->vault);
     resolve_vault_path(st->vault_path, sizeof st->vault_path, vault_option);
     st->selection = -1;
     st->form_index = -1;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     st->form_digits = 6;
     orven_tobra_copy_str(st->form_period, sizeof st->form_period, "30");
     orven_tobra_copy_str(st->form_counter, sizeof st->form_counter, "0");
-    st->view = tobra_vault_file_exists(st.get()) ? TOBRA_VIEW_UNLOCK : TOBRA_VIEW_SETUP;
+    st->view = tobra::vault_file_exists(st.get()) ? tobra::view_id::unlock : tobra::view_id::setup;
 
     st->window = tovui_create("orven-tobra", tovui_tr("ORVEN Tobra Authenticator"), 680, 520, fullscreen);
     if (!st->window) return 1;

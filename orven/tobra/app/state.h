@@ -10,55 +10,65 @@
 #include "orven/tobra/core/message.h"
 #include "tovui/tovui.h"
 
-enum tobra_view : int32_t {
-    TOBRA_VIEW_SETUP = 0,
-    TOBRA_VIEW_UNLOCK = 1,
-    TOBRA_VIEW_LIST = 2,
-    TOBRA_VIEW_FORM = 3,
-    TOBRA_VIEW_CHKEY = 4,
-    TOBRA_VIEW_DELETE = 5,
+namespace tobra {
+
+// The screen showing; the numbers are those the views are known by.
+enum class view_id : int32_t {
+    setup = 0,
+    unlock = 1,
+    accounts = 2,
+    form = 3,
+    change_key = 4,
+    delete_confirm = 5,
 };
 
-// Kinds of the clickable areas registered while drawing.
-enum tobra_hit_kind : int32_t {
-    TOBRA_HIT_INPUT = 1,
-    TOBRA_HIT_SHOW = 2,
-    TOBRA_HIT_CREATE = 3,
-    TOBRA_HIT_UNLOCK = 4,
-    TOBRA_HIT_ADD = 5,
-    TOBRA_HIT_IMPORT = 6,
-    TOBRA_HIT_MASTER_KEY = 7,
-    TOBRA_HIT_LOCK = 8,
-    TOBRA_HIT_SEARCH = 9,
-    TOBRA_HIT_SEARCH_CLEAR = 10,
-    TOBRA_HIT_ROW = 11,
-    TOBRA_HIT_BACK = 12,
-    TOBRA_HIT_COPY = 13,
-    TOBRA_HIT_NEXT = 14,
-    TOBRA_HIT_EDIT = 15,
-    TOBRA_HIT_DELETE = 16,
-    TOBRA_HIT_PASTE_URI = 17,
-    TOBRA_HIT_FORM_IMPORT = 18,
-    TOBRA_HIT_PARSE = 19,
-    TOBRA_HIT_TYPE = 20,
-    TOBRA_HIT_ALGORITHM = 21,
-    TOBRA_HIT_DIGITS = 22,
-    TOBRA_HIT_STEP_DOWN = 23,
-    TOBRA_HIT_STEP_UP = 24,
-    TOBRA_HIT_FORM_CANCEL = 25,
-    TOBRA_HIT_FORM_SAVE = 26,
-    TOBRA_HIT_CHKEY_CANCEL = 27,
-    TOBRA_HIT_CHKEY_SAVE = 28,
-    TOBRA_HIT_DELETE_CANCEL = 29,
-    TOBRA_HIT_DELETE_CONFIRM = 30,
-};
-
-constexpr int TOBRA_IDLE_LOCK_SECONDS = 180;
-constexpr size_t TOBRA_PATH_SIZE = 4096;
+constexpr int idle_lock_seconds = 180;
+constexpr size_t path_size = 4096;
 // How long the password checker and the clipboard writers may take before
 // they are killed: a hung helper must not freeze the window with the master
 // key in memory.
-constexpr int TOBRA_HELPER_TIMEOUT_MS = 10000;
+constexpr int helper_timeout_ms = 10000;
+
+}  // namespace tobra
+
+// Kinds of the clickable areas registered while drawing.
+enum class tobra_hit_kind : int32_t {
+    input = 1,
+    show = 2,
+    create = 3,
+    unlock = 4,
+    add = 5,
+    import = 6,
+    master_key = 7,
+    lock = 8,
+    search = 9,
+    search_clear = 10,
+    row = 11,
+    back = 12,
+    copy = 13,
+    next = 14,
+    edit = 15,
+    delete_account = 16,
+    paste_uri = 17,
+    form_import = 18,
+    parse = 19,
+    type = 20,
+    algorithm = 21,
+    digits = 22,
+    step_down = 23,
+    step_up = 24,
+    form_cancel = 25,
+    form_save = 26,
+    chkey_cancel = 27,
+    chkey_save = 28,
+    delete_cancel = 29,
+    delete_confirm = 30,
+};
+
+namespace tobra {
+// The id the toolkit registers an area of this kind under.
+constexpr int hit_id(tobra_hit_kind kind) { return static_cast<int>(kind); }
+}  // namespace tobra
 
 struct tobra_state {
     tovui_window* window;
@@ -66,14 +76,14 @@ struct tobra_state {
     int32_t failed_unlocks;
     int64_t lockout_until;
     int64_t last_activity;
-    char vault_path[TOBRA_PATH_SIZE];
-    int32_t view;
-    char key_input[TOBRA_KEY_SIZE];
-    char key_confirm[TOBRA_KEY_SIZE];
+    char vault_path[tobra::path_size];
+    tobra::view_id view;
+    char key_input[tobra::key_size];
+    char key_confirm[tobra::key_size];
     bool show_key;
     int32_t auth_focus;
-    char status[TOBRA_MSG_SIZE];
-    int32_t filter[TOBRA_MAX_ENTRIES];
+    char status[tobra::msg_size];
+    int32_t filter[tobra::max_entries];
     int32_t filter_count;
     int32_t selection;
     char search[96];
@@ -95,24 +105,18 @@ struct tobra_state {
     int32_t form_focus;
     int32_t form_scroll, form_scroll_max;
     tovui_rect form_rect;
-    char form_status[TOBRA_MSG_SIZE];
-    char chkey_current[TOBRA_KEY_SIZE];
-    char chkey_new[TOBRA_KEY_SIZE];
-    char chkey_confirm[TOBRA_KEY_SIZE];
+    char form_status[tobra::msg_size];
+    char chkey_current[tobra::key_size];
+    char chkey_new[tobra::key_size];
+    char chkey_confirm[tobra::key_size];
     bool chkey_show;
     int32_t chkey_focus;
-    char chkey_status[TOBRA_MSG_SIZE];
+    char chkey_status[tobra::msg_size];
     int32_t delete_index;
     int64_t last_drawn_second;
     int32_t shown_countdown;
 };
 
-// Wall clock in whole seconds.
-int64_t tobra_now();
-void tobra_redraw(tobra_state* st);
-void tobra_toast(tobra_state* st, const char* msgid, int ms);
-// Sets last_activity when the vault is unlocked.
-void tobra_touch(tobra_state* st);
 
 // Session: setup, unlock, key change, lock, timer and wiping.
 void tobra_submit_setup(tobra_state* st);
@@ -126,12 +130,8 @@ void tobra_wipe_chkey_inputs(tobra_state* st);
 int on_close(tovui_window* win, void* ctx);
 void on_atexit_wipe();
 extern tobra_state* g_tobra_cleanup;
-// Whether the vault path names an existing regular file.
-bool tobra_vault_file_exists(const tobra_state* st);
 // True when the checker confirms the key is not the login password.
 bool orven_tobra_check_not_login_password(const char* key, char* msg);
-// The rules for a new master key, then the login-password check.
-bool tobra_check_new_key(const char* key, char* msg);
 
 // Accounts.
 void tobra_open_form(tobra_state* st, int32_t index);
@@ -141,8 +141,6 @@ void tobra_submit_form(tobra_state* st);
 void tobra_confirm_delete(tobra_state* st);
 void tobra_next_hotp_counter(tobra_state* st);
 void tobra_copy_selected(tobra_state* st);
-// Code of the entry at the current time (TOTP) or its counter (HOTP).
-bool tobra_entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
 
 // otpauth:// text into the form, the clipboard paste and file import.
 bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
@@ -159,16 +157,33 @@ void on_timer(tovui_window* win, void* ctx);
 void tobra_rebuild_filter(tobra_state* st);
 void tobra_step_selection(tobra_state* st, int delta);
 void tobra_ensure_form_focus_visible(tobra_state* st);
-// Scrolls the form so that its message line shows (the form is taller than
-// the window's default height, and the line is last).
-void tobra_show_form_status(tobra_state* st);
 // Empty needle matches everything, an empty text nothing; ASCII case folded.
 bool tobra_strcasestr(const char* text, const char* needle);
 void tobra_append_str(char* buf, size_t size, const char* text);
-// Whether the selection names an account of the vault.
-bool tobra_has_selection(const tobra_state* st);
 
 // Drawing.
 void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx);
+
+namespace tobra {
+
+// Wall clock in whole seconds.
+int64_t now();
+void redraw(tobra_state* st);
+void toast(tobra_state* st, const char* msgid, int ms);
+// Sets last_activity when the vault is unlocked.
+void touch(tobra_state* st);
+// Whether the vault path names an existing regular file.
+bool vault_file_exists(const tobra_state* st);
+// The rules for a new master key, then the login-password check.
+bool check_new_key(const char* key, char* msg);
+// Code of the entry at the current time (TOTP) or its counter (HOTP).
+bool entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
+// Scrolls the form so that its message line shows (the form is taller than
+// the window's default height, and the line is last).
+void show_form_status(tobra_state* st);
+// Whether the selection names an account of the vault.
+bool has_selection(const tobra_state* st);
+
+}  // namespace tobra
 
 #endif

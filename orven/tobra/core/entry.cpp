@@ -14,16 +14,16 @@
 
 void orven_tobra_copy_str(char* dst, size_t size, const char* src) { base::copy_bounded(dst, size, src ? src : ""); }
 
-void tobra_entry_reset(tobra_entry* entry) {
+void tobra::entry_reset(tobra_entry* entry) {
     OPENSSL_cleanse(entry, sizeof *entry);
     entry->type = 0;
     entry->algorithm = 0;
     entry->digits = 6;
-    entry->period = 30;
+    entry->period = tobra::default_period;
     entry->counter = 0;
 }
 
-void tobra_build_label(tobra_entry* entry) {
+void tobra::build_label(tobra_entry* entry) {
     char label[sizeof entry->label];
     if (entry->issuer[0] && entry->account[0])
         snprintf(label, sizeof label, "%.90s: %.95s", entry->issuer, entry->account);
@@ -36,7 +36,7 @@ void tobra_build_label(tobra_entry* entry) {
     orven_tobra_copy_str(entry->label, sizeof entry->label, label);
 }
 
-void tobra_fresh_id(char out[32]) {
+void tobra::fresh_id(char out[32]) {
     unsigned char bytes[8];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
         uint64_t v = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 16);
@@ -53,11 +53,11 @@ void tobra_fresh_id(char out[32]) {
     out[16] = '\0';
 }
 
-void tobra_trim(char* text) {
+void tobra::trim(char* text) {
     if (!text) return;
     std::string_view kept = base::trim(text);
     if (!kept.empty()) memmove(text, kept.data(), kept.size());
     text[kept.size()] = '\0';
 }
 
-void tobra_wipe(void* data, size_t size) { OPENSSL_cleanse(data, size); }
+void tobra::wipe(void* data, size_t size) { OPENSSL_cleanse(data, size); }

@@ -2,12 +2,18 @@
 // vault, the URI parser and the program.
 #ifndef ORVEN_TOBRA_CORE_ENTRY_H
 #define ORVEN_TOBRA_CORE_ENTRY_H
-
 #include <cstddef>
 #include <cstdint>
+namespace tobra {
 
-constexpr int TOBRA_MAX_ENTRIES = 128;
-constexpr size_t TOBRA_KEY_SIZE = 129;  // master key text, at most 128 bytes
+constexpr int max_entries = 128;
+constexpr size_t key_size = 129;  // master key text, at most 128 bytes
+// The TOTP step an account may have, in seconds, and the one it gets by default.
+constexpr int min_period = 10;
+constexpr int max_period = 3600;
+constexpr int default_period = 30;
+
+}  // namespace tobra
 
 struct tobra_entry {
     char id[32];         // 16 lower-case hex digits
@@ -21,32 +27,29 @@ struct tobra_entry {
     int32_t period;      // 10..3600 seconds
     uint64_t counter;    // HOTP moving factor
 };
-
 struct tobra_vault {
-    tobra_entry entries[TOBRA_MAX_ENTRIES];
+    tobra_entry entries[tobra::max_entries];
     int32_t count;
-    char key[TOBRA_KEY_SIZE];
+    char key[tobra::key_size];
     bool unlocked;
 };
-
 // Copies at most size - 1 bytes and always terminates; a null or zero-sized
 // destination is left alone, a null source gives "".
 void orven_tobra_copy_str(char* dst, size_t size, const char* src);
+namespace tobra {
 
 // Wipes the entry and sets the defaults: TOTP, SHA1, 6 digits, 30 s, 0.
-void tobra_entry_reset(tobra_entry* entry);
-
+void entry_reset(tobra_entry* entry);
 // "issuer: account", the one that is set, or the translation of "Account".
-void tobra_build_label(tobra_entry* entry);
-
+void build_label(tobra_entry* entry);
 // 16 lower-case hex digits from 8 random bytes (time and pid when the
 // generator fails).
-void tobra_fresh_id(char out[32]);
-
+void fresh_id(char out[32]);
 // Removes leading and trailing space, TAB, LF, VT, FF and CR in place.
-void tobra_trim(char* text);
-
+void trim(char* text);
 // Wipes with OPENSSL_cleanse.
-void tobra_wipe(void* data, size_t size);
+void wipe(void* data, size_t size);
+
+}  // namespace tobra
 
 #endif

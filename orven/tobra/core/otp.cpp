@@ -29,7 +29,7 @@ int base32_value(unsigned char c) {
 }
 
 void fail(char* msg, size_t cap, const char* msgid) {
-    if (msg && cap) tobra_set_message(msg, cap, msgid);
+    if (msg && cap) tobra::set_message(msg, cap, msgid);
 }
 
 // Walks the text with the shared character and padding rules, calling
@@ -72,7 +72,7 @@ const char* digest_name(int32_t algorithm) {
 
 // One HMAC context per hash, kept between codes: fetching the algorithm and
 // the digest for every code costs more than the HMAC itself. The context
-// holds state derived from the last key until tobra_otp_release frees (and
+// holds state derived from the last key until tobra::otp_release frees (and
 // thereby wipes) it.
 EVP_MAC_CTX* contexts[3] = {};
 
@@ -108,7 +108,7 @@ bool hmac(int32_t algorithm, const unsigned char* key, size_t key_len, const uns
 
 }  // namespace
 
-bool orven_tobra_base32_decode(const char* text, unsigned char out[TOBRA_SECRET_SIZE], size_t* out_len,
+bool orven_tobra_base32_decode(const char* text, unsigned char out[tobra::secret_size], size_t* out_len,
                                char* msg, size_t msg_cap) {
     if (!text || !*text) {
         fail(msg, msg_cap, kEmpty);
@@ -121,7 +121,7 @@ bool orven_tobra_base32_decode(const char* text, unsigned char out[TOBRA_SECRET_
         acc = (acc << 5) | static_cast<uint32_t>(v);
         bits += 5;
         if (bits >= 8) {
-            if (n >= TOBRA_SECRET_SIZE) return false;
+            if (n >= tobra::secret_size) return false;
             bits -= 8;
             out[n++] = static_cast<unsigned char>(acc >> bits);
             acc &= (1u << bits) - 1;
@@ -138,31 +138,31 @@ bool orven_tobra_base32_decode(const char* text, unsigned char out[TOBRA_SECRET_
     return true;
 }
 
-bool orven_tobra_base32_normalize(const char* text, char out[TOBRA_SECRET_SIZE], char* msg) {
+bool orven_tobra_base32_normalize(const char* text, char out[tobra::secret_size], char* msg) {
     size_t n = 0;
     const char* src = text ? text : "";
-    bool ok = walk_base32(src, msg, TOBRA_MSG_SIZE, [&](int, unsigned char c) {
-        if (n >= TOBRA_SECRET_SIZE - 1) return false;
+    bool ok = walk_base32(src, msg, tobra::msg_size, [&](int, unsigned char c) {
+        if (n >= tobra::secret_size - 1) return false;
         out[n++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         return true;
     });
     out[n] = '\0';
     if (!ok) {
-        OPENSSL_cleanse(out, TOBRA_SECRET_SIZE);
+        OPENSSL_cleanse(out, tobra::secret_size);
         return false;
     }
-    unsigned char scratch[TOBRA_SECRET_SIZE];
+    unsigned char scratch[tobra::secret_size];
     size_t len = 0;
-    ok = orven_tobra_base32_decode(out, scratch, &len, msg, TOBRA_MSG_SIZE);
+    ok = orven_tobra_base32_decode(out, scratch, &len, msg, tobra::msg_size);
     OPENSSL_cleanse(scratch, sizeof scratch);
-    if (!ok) OPENSSL_cleanse(out, TOBRA_SECRET_SIZE);
+    if (!ok) OPENSSL_cleanse(out, tobra::secret_size);
     return ok;
 }
 
 bool orven_tobra_hotp(const char* secret, int32_t algorithm, int32_t digits, uint64_t counter,
-                      char code[TOBRA_CODE_SIZE]) {
+                      char code[tobra::code_size]) {
     if (digits < 6 || digits > 8) return false;
-    unsigned char key[TOBRA_SECRET_SIZE];
+    unsigned char key[tobra::secret_size];
     size_t key_len = 0;
     if (!orven_tobra_base32_decode(secret, key, &key_len, nullptr, 0)) {
         OPENSSL_cleanse(key, sizeof key);
@@ -186,33 +186,33 @@ bool orven_tobra_hotp(const char* secret, int32_t algorithm, int32_t digits, uin
                      (static_cast<uint32_t>(mac[offset + 2]) << 8) | static_cast<uint32_t>(mac[offset + 3]);
     OPENSSL_cleanse(mac, sizeof mac);
     static const uint32_t kPow10[] = {1000000u, 10000000u, 100000000u};
-    snprintf(code, TOBRA_CODE_SIZE, "%0*u", static_cast<int>(digits), static_cast<unsigned>(value % kPow10[digits - 6]));
+    snprintf(code, tobra::code_size, "%0*u", static_cast<int>(digits), static_cast<unsigned>(value % kPow10[digits - 6]));
     value = 0;
     return true;
 }
 
-void tobra_format_code_display(const char* code, char out[TOBRA_CODE_DISPLAY_SIZE]) {
+void tobra_format_code_display(const char* code, char out[tobra::code_display_size]) {
     size_t n = code ? strlen(code) : 0;
     if (n == 0)
-        snprintf(out, TOBRA_CODE_DISPLAY_SIZE, "--- ---");
+        snprintf(out, tobra::code_display_size, "--- ---");
     else if (n == 6)
-        snprintf(out, TOBRA_CODE_DISPLAY_SIZE, "%.3s %.3s", code, code + 3);
+        snprintf(out, tobra::code_display_size, "%.3s %.3s", code, code + 3);
     else if (n == 7)
-        snprintf(out, TOBRA_CODE_DISPLAY_SIZE, "%.3s %.4s", code, code + 3);
+        snprintf(out, tobra::code_display_size, "%.3s %.4s", code, code + 3);
     else if (n == 8)
-        snprintf(out, TOBRA_CODE_DISPLAY_SIZE, "%.4s %.4s", code, code + 4);
+        snprintf(out, tobra::code_display_size, "%.4s %.4s", code, code + 4);
     else
-        snprintf(out, TOBRA_CODE_DISPLAY_SIZE, "%.23s", code);
+        snprintf(out, tobra::code_display_size, "%.23s", code);
 }
 
-uint64_t tobra_totp_counter(time_t now, int32_t period, int32_t* remaining) {
+uint64_t tobra::totp_counter(time_t now, int32_t period, int32_t* remaining) {
     uint64_t t = now < 0 ? 0 : static_cast<uint64_t>(now);
     uint64_t p = period < 1 ? 30 : static_cast<uint64_t>(period);
     if (remaining) *remaining = static_cast<int32_t>(p - t % p);
     return t / p;
 }
 
-void tobra_otp_release() {
+void tobra::otp_release() {
     for (EVP_MAC_CTX*& ctx : contexts) {
         EVP_MAC_CTX_free(ctx);
         ctx = nullptr;

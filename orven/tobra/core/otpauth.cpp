@@ -38,14 +38,14 @@ void percent_decode(const char* src, size_t len, char* out, size_t cap) {
 void split_label(const char* raw, size_t len, tobra_entry* e) {
     char label[256];
     percent_decode(raw, len, label, sizeof label);
-    tobra_trim(label);
+    tobra::trim(label);
     char* colon = strchr(label, ':');
     if (colon) {
         *colon = '\0';
-        tobra_trim(label);
+        tobra::trim(label);
         orven_tobra_copy_str(e->issuer, sizeof e->issuer, label);
         char* account = colon + 1;
-        tobra_trim(account);
+        tobra::trim(account);
         orven_tobra_copy_str(e->account, sizeof e->account, account);
     } else {
         orven_tobra_copy_str(e->account, sizeof e->account, label);
@@ -69,27 +69,27 @@ bool apply_pair(const char* key, const char* value, tobra_entry* e, char* secret
         else if (strcasecmp(value, "SHA512") == 0)
             e->algorithm = 2;
         else {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Unsupported algorithm (use SHA1, SHA256, or SHA512)");
+            tobra::set_message(msg, tobra::msg_size, "Unsupported algorithm (use SHA1, SHA256, or SHA512)");
             return false;
         }
     } else if (strcasecmp(key, "digits") == 0) {
         if (!*value) return true;
-        if (!tobra_read_decimal(value, &n) || n < 6 || n > 8) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Digits must be 6, 7, or 8");
+        if (!tobra::read_decimal(value, &n) || n < 6 || n > 8) {
+            tobra::set_message(msg, tobra::msg_size, "Digits must be 6, 7, or 8");
             return false;
         }
         e->digits = static_cast<int32_t>(n);
     } else if (strcasecmp(key, "period") == 0) {
         if (!*value) return true;
-        if (!tobra_read_decimal(value, &n) || n < 10 || n > 3600) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Period must be 10-3600 seconds");
+        if (!tobra::read_decimal(value, &n) || n < tobra::min_period || n > tobra::max_period) {
+            tobra::set_message(msg, tobra::msg_size, "Period must be 10-3600 seconds");
             return false;
         }
         e->period = static_cast<int32_t>(n);
     } else if (strcasecmp(key, "counter") == 0) {
         if (!*value) return true;
-        if (!tobra_read_decimal(value, &n)) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid HOTP counter");
+        if (!tobra::read_decimal(value, &n)) {
+            tobra::set_message(msg, tobra::msg_size, "Invalid HOTP counter");
             return false;
         }
         e->counter = n;
@@ -110,8 +110,8 @@ bool apply_query(const char* query, tobra_entry* e, char* secret, char* msg) {
         if (eq) {
             percent_decode(p, static_cast<size_t>(eq - p), key, sizeof key);
             percent_decode(eq + 1, len - static_cast<size_t>(eq - p) - 1, value, sizeof value);
-            tobra_trim(key);
-            tobra_trim(value);
+            tobra::trim(key);
+            tobra::trim(value);
             if (key[0]) ok = apply_pair(key, value, e, secret, msg);
         }
         if (!amp) break;
@@ -124,13 +124,13 @@ bool apply_query(const char* query, tobra_entry* e, char* secret, char* msg) {
 
 bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
     if (strncasecmp(text, kPrefix, kPrefixLen) != 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI must start with otpauth://");
+        tobra::set_message(msg, tobra::msg_size, "URI must start with otpauth://");
         return false;
     }
     char* type = text + kPrefixLen;
     char* slash = strchr(type, '/');
     if (!slash || slash == type) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Missing OTP type (totp or hotp)");
+        tobra::set_message(msg, tobra::msg_size, "Missing OTP type (totp or hotp)");
         return false;
     }
     size_t type_len = static_cast<size_t>(slash - type);
@@ -139,13 +139,13 @@ bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
     else if (type_len == 4 && strncasecmp(type, "hotp", 4) == 0)
         e->type = 1;
     else {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Unsupported OTP type (use totp or hotp)");
+        tobra::set_message(msg, tobra::msg_size, "Unsupported OTP type (use totp or hotp)");
         return false;
     }
     char* label = slash + 1;
     char* qmark = strchr(label, '?');
     if (!qmark) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI is missing query parameters");
+        tobra::set_message(msg, tobra::msg_size, "URI is missing query parameters");
         return false;
     }
     size_t label_len = static_cast<size_t>(qmark - label);
@@ -153,35 +153,35 @@ bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
     orven_tobra_copy_str(query, 1536, qmark + 1);
     if (!apply_query(query, e, secret, msg)) return false;
     if (!secret[0]) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "URI is missing secret parameter");
+        tobra::set_message(msg, tobra::msg_size, "URI is missing secret parameter");
         return false;
     }
     if (!orven_tobra_base32_normalize(secret, e->secret, msg)) return false;
-    tobra_build_label(e);
-    tobra_fresh_id(e->id);
+    tobra::build_label(e);
+    tobra::fresh_id(e->id);
     return true;
 }
 
 }  // namespace
 
 bool orven_tobra_parse_otpauth_uri(const char* text, tobra_entry* entry, char* msg) {
-    tobra_entry_reset(entry);
-    char copy[TOBRA_URI_MAX + 1];
+    tobra::entry_reset(entry);
+    char copy[tobra::uri_max + 1];
     char query[1536];
     char secret[512];
     secret[0] = '\0';
     query[0] = '\0';
     orven_tobra_copy_str(copy, sizeof copy, text);
-    tobra_trim(copy);
+    tobra::trim(copy);
     bool ok = parse(copy, entry, secret, query, msg);
-    if (!ok) tobra_entry_reset(entry);
+    if (!ok) tobra::entry_reset(entry);
     OPENSSL_cleanse(copy, sizeof copy);
     OPENSSL_cleanse(query, sizeof query);
     OPENSSL_cleanse(secret, sizeof secret);
     return ok;
 }
 
-bool tobra_find_otpauth_line(const char* text, char out[TOBRA_URI_MAX + 1]) {
+bool tobra::find_otpauth_line(const char* text, char out[tobra::uri_max + 1]) {
     out[0] = '\0';
     if (!text) return false;
     const char* p = text;
@@ -190,7 +190,7 @@ bool tobra_find_otpauth_line(const char* text, char out[TOBRA_URI_MAX + 1]) {
         size_t len = strcspn(p, "\r\n");
         if (len >= kPrefixLen && strncasecmp(p, kPrefix, kPrefixLen) == 0) {
             while (len > 0 && is_blank(p[len - 1])) --len;
-            if (len > TOBRA_URI_MAX) len = TOBRA_URI_MAX;
+            if (len > tobra::uri_max) len = tobra::uri_max;
             memcpy(out, p, len);
             out[len] = '\0';
             return true;

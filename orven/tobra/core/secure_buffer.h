@@ -9,15 +9,17 @@
 #include <memory>
 #include <new>
 
-class tobra_secure_buffer {
+namespace tobra {
+
+class secure_buffer {
 public:
-    tobra_secure_buffer() = default;
+    secure_buffer() = default;
     // Zero-filled; size 0 or an allocation failure leaves it empty (ok() false).
-    explicit tobra_secure_buffer(size_t size) : data_(new (std::nothrow) unsigned char[size ? size : 1]()), size_(data_ ? size : 0) {}
-    tobra_secure_buffer(const tobra_secure_buffer&) = delete;
-    tobra_secure_buffer& operator=(const tobra_secure_buffer&) = delete;
-    tobra_secure_buffer(tobra_secure_buffer&& other) noexcept : data_(std::move(other.data_)), size_(other.size_) { other.size_ = 0; }
-    tobra_secure_buffer& operator=(tobra_secure_buffer&& other) noexcept {
+    explicit secure_buffer(size_t size) : data_(new (std::nothrow) unsigned char[size ? size : 1]()), size_(data_ ? size : 0) {}
+    secure_buffer(const secure_buffer&) = delete;
+    secure_buffer& operator=(const secure_buffer&) = delete;
+    secure_buffer(secure_buffer&& other) noexcept : data_(std::move(other.data_)), size_(other.size_) { other.size_ = 0; }
+    secure_buffer& operator=(secure_buffer&& other) noexcept {
         if (this != &other) {
             wipe();
             data_ = std::move(other.data_);
@@ -26,7 +28,7 @@ public:
         }
         return *this;
     }
-    ~tobra_secure_buffer() { wipe(); }
+    ~secure_buffer() { wipe(); }
 
     bool ok() const { return data_ != nullptr; }
     unsigned char* data() { return data_.get(); }
@@ -41,5 +43,7 @@ private:
     std::unique_ptr<unsigned char[]> data_;
     size_t size_ = 0;
 };
+
+}  // namespace tobra
 
 #endif

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-bool tobra_read_decimal(const char* text, unsigned long long* value) {
+bool tobra::read_decimal(const char* text, unsigned long long* value) {
     if (!(*text >= '0' && *text <= '9')) return false;
     errno = 0;
     char* end = nullptr;

@@ -51,16 +51,16 @@ bool parse_line(char* line, tobra_entry* e, char* msg) {
         p = tab + 1;
     }
     if (n != 9) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed vault entry");
+        tobra::set_message(msg, tobra::msg_size, "Malformed vault entry");
         return false;
     }
-    tobra_entry_reset(e);
-    char secret[TOBRA_SECRET_SIZE];
+    tobra::entry_reset(e);
+    char secret[tobra::secret_size];
     bool ok = hex_decode(fields[0], 62, e->id) && hex_decode(fields[1], 254, e->issuer) &&
               hex_decode(fields[2], 254, e->account) && hex_decode(fields[3], 510, secret);
     if (!ok) {
         OPENSSL_cleanse(secret, sizeof secret);
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed entry metadata");
+        tobra::set_message(msg, tobra::msg_size, "Malformed entry metadata");
         return false;
     }
     ok = orven_tobra_base32_normalize(secret, e->secret, msg);
@@ -68,17 +68,17 @@ bool parse_line(char* line, tobra_entry* e, char* msg) {
     if (!ok) return false;
 
     unsigned long long algorithm, digits, period, type, counter;
-    if (!tobra_read_decimal(fields[4], &algorithm) || algorithm > 2) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed algorithm in vault");
+    if (!tobra::read_decimal(fields[4], &algorithm) || algorithm > 2) {
+        tobra::set_message(msg, tobra::msg_size, "Malformed algorithm in vault");
         return false;
     }
-    if (!tobra_read_decimal(fields[7], &type) || type > 1) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed OTP type in vault");
+    if (!tobra::read_decimal(fields[7], &type) || type > 1) {
+        tobra::set_message(msg, tobra::msg_size, "Malformed OTP type in vault");
         return false;
     }
-    if (!tobra_read_decimal(fields[5], &digits) || digits < 6 || digits > 8 || !tobra_read_decimal(fields[6], &period) ||
-        period < 10 || period > 3600 || !tobra_read_decimal(fields[8], &counter)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed OTP parameters in vault");
+    if (!tobra::read_decimal(fields[5], &digits) || digits < 6 || digits > 8 || !tobra::read_decimal(fields[6], &period) ||
+        period < tobra::min_period || period > tobra::max_period || !tobra::read_decimal(fields[8], &counter)) {
+        tobra::set_message(msg, tobra::msg_size, "Malformed OTP parameters in vault");
         return false;
     }
     e->algorithm = static_cast<int32_t>(algorithm);
@@ -86,17 +86,17 @@ bool parse_line(char* line, tobra_entry* e, char* msg) {
     e->digits = static_cast<int32_t>(digits);
     e->period = static_cast<int32_t>(period);
     e->counter = counter;
-    if (!e->id[0]) tobra_fresh_id(e->id);
-    tobra_build_label(e);
+    if (!e->id[0]) tobra::fresh_id(e->id);
+    tobra::build_label(e);
     return true;
 }
 
 }  // namespace
 
-bool tobra_serialize_payload(const tobra_vault* vault, tobra_secure_buffer* out, size_t* out_len) {
-    int32_t count = vault->count < 0 ? 0 : (vault->count > TOBRA_MAX_ENTRIES ? TOBRA_MAX_ENTRIES : vault->count);
+bool tobra_serialize_payload(const tobra_vault* vault, tobra::secure_buffer* out, size_t* out_len) {
+    int32_t count = vault->count < 0 ? 0 : (vault->count > tobra::max_entries ? tobra::max_entries : vault->count);
     size_t cap = static_cast<size_t>(count) * 1400 + 68;
-    tobra_secure_buffer buf(cap);
+    tobra::secure_buffer buf(cap);
     if (!buf.ok()) return false;
     char* p = buf.chars();
     memcpy(p, "TV1\n", 4);
@@ -107,14 +107,14 @@ bool tobra_serialize_payload(const tobra_vault* vault, tobra_secure_buffer* out,
         const tobra_entry& e = vault->entries[i];
         char id[32];
         orven_tobra_copy_str(id, sizeof id, e.id);
-        if (!id[0]) tobra_fresh_id(id);
+        if (!id[0]) tobra::fresh_id(id);
         char issuer[128], account[128];
         orven_tobra_copy_str(issuer, sizeof issuer, e.issuer);
         orven_tobra_copy_str(account, sizeof account, e.account);
         hex_encode(id, id_hex);
         hex_encode(issuer, issuer_hex);
         hex_encode(account, account_hex);
-        char secret[TOBRA_SECRET_SIZE];
+        char secret[tobra::secret_size];
         orven_tobra_copy_str(secret, sizeof secret, e.secret);
         hex_encode(secret, secret_hex);
         OPENSSL_cleanse(secret, sizeof secret);
@@ -136,7 +136,7 @@ bool tobra_serialize_payload(const tobra_vault* vault, tobra_secure_buffer* out,
 bool tobra_parse_payload(const char* data, size_t len, tobra_entry* entries, int32_t* count, char* msg) {
     *count = 0;
     if (len < 4 || memcmp(data, "TV1\n", 4) != 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Corrupted vault payload");
+        tobra::set_message(msg, tobra::msg_size, "Corrupted vault payload");
         return false;
     }
     char work[kLineMax + 1];
@@ -148,14 +148,14 @@ bool tobra_parse_payload(const char* data, size_t len, tobra_entry* entries, int
         const char* lf = static_cast<const char*>(memchr(start, '\n', len - pos));
         size_t line_len = lf ? static_cast<size_t>(lf - start) : len - pos;
         if (!lf || line_len > kLineMax) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Corrupted vault record");
+            tobra::set_message(msg, tobra::msg_size, "Corrupted vault record");
             ok = false;
             break;
         }
         pos += line_len + 1;
         if (line_len == 0) continue;
-        if (n >= TOBRA_MAX_ENTRIES) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Too many vault entries");
+        if (n >= tobra::max_entries) {
+            tobra::set_message(msg, tobra::msg_size, "Too many vault entries");
             ok = false;
             break;
         }
@@ -163,7 +163,7 @@ bool tobra_parse_payload(const char* data, size_t len, tobra_entry* entries, int
         work[line_len] = '\0';
         if (memchr(work, '\0', line_len)) {
             // An embedded NUL would silently cut the line short.
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Malformed vault entry");
+            tobra::set_message(msg, tobra::msg_size, "Malformed vault entry");
             ok = false;
             break;
         }

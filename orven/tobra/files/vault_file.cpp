@@ -1,5 +1,4 @@
 // Encrypting, writing, reading and decrypting vault.enc.
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -25,7 +24,7 @@ constexpr size_t kSaltOffset = 12, kSaltSize = 16;
 constexpr size_t kNonceOffset = 28, kNonceSize = 12;
 constexpr size_t kKeySize = 32;
 
-uint32_t g_save_rounds = TOBRA_SAVE_ROUNDS;
+uint32_t g_save_rounds = tobra::save_rounds;
 
 struct cipher_ctx_free {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -39,7 +38,7 @@ struct derived_key {
 };
 
 bool derive_key(const char* master, const unsigned char* salt, uint32_t rounds, derived_key* out) {
-    return tobra_derive_vault_key(master, salt, rounds, out->bytes);
+    return tobra::derive_vault_key(master, salt, rounds, out->bytes);
 }
 
 uint32_t read_be32(const unsigned char* p) {
@@ -54,25 +53,25 @@ bool encrypt(const derived_key& key, const unsigned char* header, const unsigned
     return EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes, header + kNonceOffset) == 1 &&
-           EVP_EncryptUpdate(ctx.get(), nullptr, &n, header, TOBRA_HEADER_SIZE) == 1 &&
+           EVP_EncryptUpdate(ctx.get(), nullptr, &n, header, tobra::header_size) == 1 &&
            EVP_EncryptUpdate(ctx.get(), out, &n, plain, static_cast<int>(len)) == 1 &&
            EVP_EncryptFinal_ex(ctx.get(), out + n, &fin) == 1 &&
            static_cast<size_t>(n + fin) == len &&
-           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TOBRA_TAG_SIZE, out + len) == 1;
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tobra::tag_size, out + len) == 1;
 }
 
 bool decrypt(const derived_key& key, const unsigned char* file, size_t size, unsigned char* tag, unsigned char* out,
              size_t* out_len) {
     cipher_ctx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return false;
-    size_t clen = size - TOBRA_HEADER_SIZE - TOBRA_TAG_SIZE;
+    size_t clen = size - tobra::header_size - tobra::tag_size;
     int n = 0, fin = 0;
     bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes, file + kNonceOffset) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), nullptr, &n, file, TOBRA_HEADER_SIZE) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), out, &n, file + TOBRA_HEADER_SIZE, static_cast<int>(clen)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TOBRA_TAG_SIZE, tag) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), nullptr, &n, file, tobra::header_size) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), out, &n, file + tobra::header_size, static_cast<int>(clen)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tobra::tag_size, tag) == 1 &&
               EVP_DecryptFinal_ex(ctx.get(), out + n, &fin) == 1;
     if (ok) *out_len = static_cast<size_t>(n + fin);
     return ok;
@@ -80,7 +79,7 @@ bool decrypt(const derived_key& key, const unsigned char* file, size_t size, uns
 
 }  // namespace
 
-bool tobra_derive_vault_key(const char* master, const unsigned char salt[16], uint32_t rounds, unsigned char out[32]) {
+bool tobra::derive_vault_key(const char* master, const unsigned char salt[16], uint32_t rounds, unsigned char out[32]) {
     return PKCS5_PBKDF2_HMAC(master, static_cast<int>(strlen(master)), salt, kSaltSize, static_cast<int>(rounds),
                              EVP_sha256(), kKeySize, out) == 1;
 }
@@ -97,22 +96,22 @@ bool tobra_write_atomic_0600(const char* path, const void* data, size_t len) {
     return static_cast<bool>(base::replace_file(target, std::string_view(static_cast<const char*>(data), len), options));
 }
 
-void tobra_set_save_rounds_for_testing(uint32_t rounds) {
-    g_save_rounds = rounds < TOBRA_MIN_ROUNDS ? TOBRA_MIN_ROUNDS : (rounds > TOBRA_MAX_ROUNDS ? TOBRA_MAX_ROUNDS : rounds);
+void tobra::set_save_rounds_for_testing(uint32_t rounds) {
+    g_save_rounds = rounds < tobra::min_rounds ? tobra::min_rounds : (rounds > tobra::max_rounds ? tobra::max_rounds : rounds);
 }
 
 bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* msg) {
     if (!vault->unlocked || !vault->key[0] || !path || !*path) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Vault is locked");
+        tobra::set_message(msg, tobra::msg_size, "Vault is locked");
         return false;
     }
-    tobra_secure_buffer payload;
+    tobra::secure_buffer payload;
     size_t plen = 0;
     if (!tobra_serialize_payload(vault, &payload, &plen)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to serialize vault");
+        tobra::set_message(msg, tobra::msg_size, "Failed to serialize vault");
         return false;
     }
-    unsigned char header[TOBRA_HEADER_SIZE];
+    unsigned char header[tobra::header_size];
     memcpy(header, kMagic, sizeof kMagic);
     const uint32_t rounds = g_save_rounds;
     header[8] = static_cast<unsigned char>(rounds >> 24);
@@ -120,116 +119,116 @@ bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* ms
     header[10] = static_cast<unsigned char>(rounds >> 8);
     header[11] = static_cast<unsigned char>(rounds);
     if (RAND_bytes(header + kSaltOffset, kSaltSize) != 1 || RAND_bytes(header + kNonceOffset, kNonceSize) != 1) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Random generator failed");
+        tobra::set_message(msg, tobra::msg_size, "Random generator failed");
         return false;
     }
-    char master[TOBRA_KEY_SIZE];
+    char master[tobra::key_size];
     orven_tobra_copy_str(master, sizeof master, vault->key);
     derived_key key;
     bool derived = derive_key(master, header + kSaltOffset, rounds, &key);
     OPENSSL_cleanse(master, sizeof master);
     if (!derived) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Key derivation failed");
+        tobra::set_message(msg, tobra::msg_size, "Key derivation failed");
         return false;
     }
-    tobra_secure_buffer out(plen + TOBRA_HEADER_SIZE + TOBRA_TAG_SIZE);
+    tobra::secure_buffer out(plen + tobra::header_size + tobra::tag_size);
     if (!out.ok()) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Out of memory");
+        tobra::set_message(msg, tobra::msg_size, "Out of memory");
         return false;
     }
     memcpy(out.data(), header, sizeof header);
-    if (!encrypt(key, header, payload.data(), plen, out.data() + TOBRA_HEADER_SIZE)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Encryption failed");
+    if (!encrypt(key, header, payload.data(), plen, out.data() + tobra::header_size)) {
+        tobra::set_message(msg, tobra::msg_size, "Encryption failed");
         return false;
     }
     if (!tobra_write_atomic_0600(path, out.data(), out.size())) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to write vault file");
+        tobra::set_message(msg, tobra::msg_size, "Failed to write vault file");
         return false;
     }
     return true;
 }
 
-tobra_load_result tobra_vault_open_bytes(const unsigned char* data, size_t size, const char* key_text,
+tobra::load_result tobra::vault_open_bytes(const unsigned char* data, size_t size, const char* key_text,
                                          tobra_entry* entries, int32_t* count, char* msg) {
     *count = 0;
-    if (size < TOBRA_MIN_FILE || size > TOBRA_MAX_FILE) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Corrupted vault file");
-        return tobra_load_result::failed;
+    if (size < tobra::min_file || size > tobra::max_file) {
+        tobra::set_message(msg, tobra::msg_size, "Corrupted vault file");
+        return tobra::load_result::failed;
     }
     if (memcmp(data, kMagic, sizeof kMagic) != 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid vault format");
-        return tobra_load_result::failed;
+        tobra::set_message(msg, tobra::msg_size, "Invalid vault format");
+        return tobra::load_result::failed;
     }
     uint32_t rounds = read_be32(data + 8);
-    if (rounds < TOBRA_MIN_ROUNDS || rounds > TOBRA_MAX_ROUNDS) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid vault key parameters");
-        return tobra_load_result::failed;
+    if (rounds < tobra::min_rounds || rounds > tobra::max_rounds) {
+        tobra::set_message(msg, tobra::msg_size, "Invalid vault key parameters");
+        return tobra::load_result::failed;
     }
-    unsigned char tag[TOBRA_TAG_SIZE];
-    memcpy(tag, data + size - TOBRA_TAG_SIZE, sizeof tag);
+    unsigned char tag[tobra::tag_size];
+    memcpy(tag, data + size - tobra::tag_size, sizeof tag);
     derived_key key;
     if (!derive_key(key_text ? key_text : "", data + kSaltOffset, rounds, &key)) {
         OPENSSL_cleanse(tag, sizeof tag);
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Key derivation failed");
-        return tobra_load_result::failed;
+        tobra::set_message(msg, tobra::msg_size, "Key derivation failed");
+        return tobra::load_result::failed;
     }
-    tobra_secure_buffer plain(size - 55);
+    tobra::secure_buffer plain(size - 55);
     size_t plen = 0;
     bool ok = plain.ok() && decrypt(key, data, size, tag, plain.data(), &plen);
     OPENSSL_cleanse(tag, sizeof tag);
     if (!ok) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Incorrect master key");
-        return tobra_load_result::wrong_key;
+        tobra::set_message(msg, tobra::msg_size, "Incorrect master key");
+        return tobra::load_result::wrong_key;
     }
     if (!tobra_parse_payload(plain.chars(), plen, entries, count, msg)) {
         *count = 0;
-        return tobra_load_result::failed;
+        return tobra::load_result::failed;
     }
-    return tobra_load_result::ok;
+    return tobra::load_result::ok;
 }
 
-tobra_load_result tobra_vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
-    // O_NONBLOCK keeps a FIFO at the path from blocking the open before the
-    // regular-file check below can refuse it.
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Failed to open vault file");
-        return tobra_load_result::failed;
+tobra::load_result tobra::vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
+    // Never a link to follow elsewhere; a FIFO or device at the path is
+    // refused without blocking.
+    base::UniqueFd fd = base::open_regular_for_reading(path ? path : "", /*follow_links=*/false);
+    if (!fd) {
+        bool not_regular = errno == EISDIR || errno == EINVAL;
+        tobra::set_message(msg, tobra::msg_size, not_regular ? "Corrupted vault file" : "Failed to open vault file");
+        return tobra::load_result::failed;
     }
-    base::UniqueFd guard(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(TOBRA_MIN_FILE) ||
-        st.st_size > static_cast<off_t>(TOBRA_MAX_FILE)) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Corrupted vault file");
-        return tobra_load_result::failed;
+    if (fstat(fd.get(), &st) != 0 || st.st_size < static_cast<off_t>(tobra::min_file) ||
+        st.st_size > static_cast<off_t>(tobra::max_file)) {
+        tobra::set_message(msg, tobra::msg_size, "Corrupted vault file");
+        return tobra::load_result::failed;
     }
     size_t size = static_cast<size_t>(st.st_size);
-    tobra_secure_buffer file(size);
+    tobra::secure_buffer file(size);
     if (!file.ok()) {
-        tobra_set_message(msg, TOBRA_MSG_SIZE, "Out of memory");
-        return tobra_load_result::failed;
+        tobra::set_message(msg, tobra::msg_size, "Out of memory");
+        return tobra::load_result::failed;
     }
     size_t got = 0;
     while (got < size) {
-        ssize_t r = read(fd, file.data() + got, size - got);
+        ssize_t r = read(fd.get(), file.data() + got, size - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
-            tobra_set_message(msg, TOBRA_MSG_SIZE, "Invalid vault format");
-            return tobra_load_result::failed;
+            tobra::set_message(msg, tobra::msg_size, "Invalid vault format");
+            return tobra::load_result::failed;
         }
         got += static_cast<size_t>(r);
     }
-    guard.reset();
+    fd.reset();
     struct entries_holder {
-        tobra_entry slots[TOBRA_MAX_ENTRIES];
+        tobra_entry slots[tobra::max_entries];
         ~entries_holder() { OPENSSL_cleanse(slots, sizeof slots); }
     };
     auto parsed = std::make_unique<entries_holder>();
     int32_t count = 0;
-    tobra_load_result r = tobra_vault_open_bytes(file.data(), size, key, parsed->slots, &count, msg);
-    if (r != tobra_load_result::ok) return r;
+    tobra::load_result r = tobra::vault_open_bytes(file.data(), size, key, parsed->slots, &count, msg);
+    if (r != tobra::load_result::ok) return r;
     OPENSSL_cleanse(vault->entries, sizeof vault->entries);
     memcpy(vault->entries, parsed->slots, sizeof parsed->slots);
     vault->count = count;
-    return tobra_load_result::ok;
+    return tobra::load_result::ok;
 }

@@ -11,15 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     tobra_entry entry;
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     if (orven_tobra_parse_otpauth_uri(text.c_str(), &entry, msg)) {
-        char code[TOBRA_CODE_SIZE];
+        char code[tobra::code_size];
         if (!orven_tobra_hotp(entry.secret, entry.algorithm, entry.digits, entry.counter, code)) __builtin_trap();
         if (strlen(entry.id) != 16) __builtin_trap();
     } else if (!msg[0]) {
         __builtin_trap();
     }
-    char line[TOBRA_URI_MAX + 1];
-    tobra_find_otpauth_line(text.c_str(), line);
+    char line[tobra::uri_max + 1];
+    tobra::find_otpauth_line(text.c_str(), line);
     return 0;
 }

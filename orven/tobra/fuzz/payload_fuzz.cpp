@@ -9,16 +9,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Allocated once: clearing 200 kB per input would dominate the run.
-    static auto entries = std::make_unique<tobra_entry[]>(TOBRA_MAX_ENTRIES);
+    static auto entries = std::make_unique<tobra_entry[]>(tobra::max_entries);
     static auto vault = std::make_unique<tobra_vault>();
     int32_t count = -1;
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     if (tobra_parse_payload(reinterpret_cast<const char*>(data), size, entries.get(), &count, msg)) {
-        if (count < 0 || count > TOBRA_MAX_ENTRIES) __builtin_trap();
+        if (count < 0 || count > tobra::max_entries) __builtin_trap();
         // What parses must serialise and parse back to the same accounts.
         for (int32_t i = 0; i < count; ++i) vault->entries[i] = entries[i];
         vault->count = count;
-        tobra_secure_buffer out;
+        tobra::secure_buffer out;
         size_t len = 0;
         if (!tobra_serialize_payload(vault.get(), &out, &len)) __builtin_trap();
         int32_t again = -1;

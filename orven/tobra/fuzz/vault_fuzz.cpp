@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 12) {
         uint32_t rounds = static_cast<uint32_t>(data[8]) << 24 | static_cast<uint32_t>(data[9]) << 16 |
                           static_cast<uint32_t>(data[10]) << 8 | data[11];
-        if (rounds > 20000 && rounds <= TOBRA_MAX_ROUNDS) return 0;
+        if (rounds > 20000 && rounds <= tobra::max_rounds) return 0;
     }
-    static auto entries = std::make_unique<tobra_entry[]>(TOBRA_MAX_ENTRIES);
+    static auto entries = std::make_unique<tobra_entry[]>(tobra::max_entries);
     int32_t count = 0;
-    char msg[TOBRA_MSG_SIZE] = {};
-    tobra_load_result r = tobra_vault_open_bytes(data, size, "fuzz key", entries.get(), &count, msg);
-    if (r != tobra_load_result::ok && !msg[0]) __builtin_trap();
+    char msg[tobra::msg_size] = {};
+    tobra::load_result r = tobra::vault_open_bytes(data, size, "fuzz key", entries.get(), &count, msg);
+    if (r != tobra::load_result::ok && !msg[0]) __builtin_trap();
     return 0;
 }

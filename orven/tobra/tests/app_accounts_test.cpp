@@ -42,7 +42,7 @@ TEST_F(Accounts, FormValidation) {
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->form_status, "Secret contains non-Base32 characters");
     EXPECT_EQ(st->vault.count, 0);
-    EXPECT_EQ(st->view, TOBRA_VIEW_FORM);
+    EXPECT_EQ(st->view, tobra::view_id::form);
 }
 
 TEST_F(Accounts, FormTrimsAndUsesTheUriWhenNoSecretIsTyped) {
@@ -98,16 +98,16 @@ TEST_F(Accounts, EditKeepsTheIdAndLimitIsEnforced) {
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->vault.entries[0].issuer, "Renamed");
     EXPECT_EQ(id, st->vault.entries[0].id);
-    for (int i = 1; i < TOBRA_MAX_ENTRIES; ++i) {
+    for (int i = 1; i < tobra::max_entries; ++i) {
         st->vault.entries[i] = st->vault.entries[0];
-        tobra_fresh_id(st->vault.entries[i].id);
+        tobra::fresh_id(st->vault.entries[i].id);
     }
-    st->vault.count = TOBRA_MAX_ENTRIES;
+    st->vault.count = tobra::max_entries;
     tobra_open_form(st.get(), -1);
     orven_tobra_copy_str(st->form_secret, 256, "JBSWY3DP");
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->form_status, "Vault entry limit reached");
-    EXPECT_EQ(st->vault.count, TOBRA_MAX_ENTRIES);
+    EXPECT_EQ(st->vault.count, tobra::max_entries);
 }
 
 TEST_F(Accounts, FailedSavesRollBack) {
@@ -132,7 +132,7 @@ TEST_F(Accounts, FailedSavesRollBack) {
     ASSERT_EQ(st->vault.count, 2);
     EXPECT_STREQ(st->vault.entries[0].issuer, "Keep");
     EXPECT_STREQ(st->vault.entries[1].issuer, "Counter");
-    EXPECT_EQ(st->view, TOBRA_VIEW_LIST);
+    EXPECT_EQ(st->view, tobra::view_id::accounts);
     // Next +1 on HOTP.
     st->selection = 1;
     tobra_next_hotp_counter(st.get());
@@ -163,8 +163,8 @@ TEST_F(Accounts, CopyWritersAndFailures) {
     st->selection = 0;
     fake_writer("xsel", 0);  // no xclip on PATH
     tobra_copy_selected(st.get());
-    char code[TOBRA_CODE_SIZE];
-    ASSERT_TRUE(tobra_entry_code(&st->vault.entries[0], code, nullptr));
+    char code[tobra::code_size];
+    ASSERT_TRUE(tobra::entry_code(&st->vault.entries[0], code, nullptr));
     EXPECT_EQ(read(dir + "/clip.xsel"), code);
     std::filesystem::remove_all(dir + "/bin");
     fake_writer("xclip", 1);  // a failing writer: nothing else happens
@@ -176,7 +176,7 @@ TEST_F(Accounts, ImportFromTextFiles) {
     std::string file = dir + "/codes.URI";
     std::ofstream(file) << "header\n  otpauth://totp/Imported:me?secret=JBSWY3DP\n";
     on_import_file_done(nullptr, true, file.c_str(), st.get());
-    EXPECT_EQ(st->view, TOBRA_VIEW_FORM);
+    EXPECT_EQ(st->view, tobra::view_id::form);
     EXPECT_STREQ(st->form_issuer, "Imported");
     EXPECT_STREQ(st->form_uri, "");
     EXPECT_EQ(st->vault.count, 0);  // nothing saved before the form is

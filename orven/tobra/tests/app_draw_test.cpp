@@ -46,9 +46,9 @@ TEST(Draw, SetupWarningIsNeverCut) {
             for (bool setup : {true, false}) {
                 Canvas canvas(size.w, size.h);
                 tovui_theme_data theme = palette(false, scale);
-                tobra_frame f{nullptr, canvas.cr, &theme, size.w, size.h};
-                tobra_auth_layout l = tobra_layout_auth(f, setup);
-                int need = tobra_wrapped_height(f, l.card.w - 2 * l.pad, tobra_auth_description(setup), -1);
+                tovui_frame f{nullptr, canvas.cr, &theme, size.w, size.h};
+                tobra::auth_layout l = tobra::layout_auth(f, setup);
+                int need = tobra::wrapped_height(f, l.card.w - 2 * l.pad, tobra::auth_description(setup), -1);
                 EXPECT_GE(l.description, need) << size.w << "x" << size.h << " scale " << scale << " setup " << setup;
             }
 }
@@ -58,10 +58,10 @@ TEST(Draw, HeaderCountsKeysInPluralForms) {
     const char* want[] = {"0 keys · 3:00", "1 key · 3:00", "2 keys · 3:00"};
     for (int n = 0; n < 3; ++n) {
         st->vault.count = n;
-        EXPECT_EQ(tobra_header_subtitle(st.get(), 1000), want[n]);
+        EXPECT_EQ(tobra::header_subtitle(st.get(), 1000), want[n]);
     }
     st->last_activity = 1000;
-    EXPECT_EQ(tobra_header_subtitle(st.get(), 1000 + 61), "2 keys · 1:59");
+    EXPECT_EQ(tobra::header_subtitle(st.get(), 1000 + 61), "2 keys · 1:59");
 }
 
 TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
@@ -71,11 +71,11 @@ TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
     hotp.type = 1;
     for (bool light : {false, true}) {
         tovui_theme_data theme = palette(light, 1.0);
-        tobra_frame f{nullptr, nullptr, &theme, 680, 520};
+        tovui_frame f{nullptr, nullptr, &theme, 680, 520};
         for (bool selected : {false, true}) {
-            tobra_row_code_look calm = tobra_row_code_look_for(f, totp, 6, selected);
-            tobra_row_code_look red = tobra_row_code_look_for(f, totp, 5, selected);
-            tobra_row_code_look counter = tobra_row_code_look_for(f, hotp, 1, selected);
+            tobra::row_code_look calm = tobra::row_code_look_for(f, totp, 6, selected);
+            tobra::row_code_look red = tobra::row_code_look_for(f, totp, 5, selected);
+            tobra::row_code_look counter = tobra::row_code_look_for(f, hotp, 1, selected);
             EXPECT_NE(calm.ink.argb, red.ink.argb) << "light " << light << " selected " << selected;
             EXPECT_EQ(counter.ink.argb, calm.ink.argb);
             // Red is red: the ink keeps more red than green and blue.
@@ -85,10 +85,10 @@ TEST(Draw, SelectedRowCodeTurnsRedWithTheOthers) {
             // the ink reads; the others are display-filled already.
             tovui_color under = theme.colors[TOVUI_DISPLAY];
             EXPECT_EQ(red.on_display_chip, selected);
-            EXPECT_GE(tobra_contrast(red.ink, under), 4.5);
-            EXPECT_GE(tobra_contrast(calm.ink, under), 4.5);
+            EXPECT_GE(tovui_contrast_ratio(red.ink, under), 4.5);
+            EXPECT_GE(tovui_contrast_ratio(calm.ink, under), 4.5);
         }
-        EXPECT_EQ(tobra_row_code_look_for(f, totp, 5, true).ink.argb, tobra_row_code_look_for(f, totp, 5, false).ink.argb);
+        EXPECT_EQ(tobra::row_code_look_for(f, totp, 5, true).ink.argb, tobra::row_code_look_for(f, totp, 5, false).ink.argb);
     }
 }
 
@@ -96,14 +96,14 @@ TEST(Draw, ReadableInkReachesItsRatioFromEitherSide) {
     tovui_color white = tovui_color_from_argb(0xffffffff), black = tovui_color_from_argb(0xff000000);
     tovui_color mid_blue = tovui_color_from_argb(0xff5d8cff), amber = tovui_color_from_argb(0xffc77d00);
     tovui_color light_bg = tovui_color_from_argb(0xffe4ece6);
-    EXPECT_NEAR(tobra_contrast(white, black), 21.0, 1e-9);
-    EXPECT_EQ(tobra_readable_ink(black, white, 4.5).argb, black.argb);  // already readable: kept
+    EXPECT_NEAR(tovui_contrast_ratio(white, black), 21.0, 1e-9);
+    EXPECT_EQ(tovui_readable_ink(black, white, 4.5).argb, black.argb);  // already readable: kept
     // White on a mid blue cannot reach 4.5:1: the ink turns dark instead.
-    tovui_color on_blue = tobra_readable_ink(white, mid_blue, 4.5);
-    EXPECT_GE(tobra_contrast(on_blue, mid_blue), 4.5);
-    tovui_color dark_amber = tobra_readable_ink(amber, light_bg, 4.5);
-    EXPECT_GE(tobra_contrast(dark_amber, light_bg), 4.5);
-    EXPECT_LT(tobra_contrast(dark_amber, light_bg), 5.0);  // no further than needed
+    tovui_color on_blue = tovui_readable_ink(white, mid_blue, 4.5);
+    EXPECT_GE(tovui_contrast_ratio(on_blue, mid_blue), 4.5);
+    tovui_color dark_amber = tovui_readable_ink(amber, light_bg, 4.5);
+    EXPECT_GE(tovui_contrast_ratio(dark_amber, light_bg), 4.5);
+    EXPECT_LT(tovui_contrast_ratio(dark_amber, light_bg), 5.0);  // no further than needed
     EXPECT_GT(dark_amber.r, dark_amber.b);                 // still amber
 }
 
@@ -123,10 +123,10 @@ TEST_F(FormDraw, FailedSaveShowsItsMessageInsideTheForm) {
         orven_tobra_copy_str(st->form_period, sizeof st->form_period, "5");
         st->form_focus = 1;
         tobra_submit_form(st.get());
-        ASSERT_EQ(st->view, TOBRA_VIEW_FORM);
+        ASSERT_EQ(st->view, tobra::view_id::form);
         ASSERT_STRNE(st->form_status, "");
         on_draw(nullptr, canvas.cr, canvas.w, canvas.h, st.get());
-        tobra_form_layout l = tobra_layout_form(nullptr);
+        tobra::form_layout l = tobra::layout_form(nullptr);
         int top = st->form_rect.y - st->form_scroll + l.status_top;
         EXPECT_GE(top, st->form_rect.y) << "type " << type;
         EXPECT_LE(top + l.status_h, st->form_rect.y + st->form_rect.h) << "type " << type;

@@ -21,7 +21,7 @@ class AppState : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = home.path();
-        tobra_set_save_rounds_for_testing(TOBRA_MIN_ROUNDS);
+        tobra::set_save_rounds_for_testing(tobra::min_rounds);
         st.reset(new tobra_state());
         st->selection = -1;
         st->form_index = -1;
@@ -56,7 +56,7 @@ protected:
         orven_tobra_copy_str(st->form_secret, 256, secret);
         st->form_type = type;
         tobra_submit_form(st.get());
-        ASSERT_EQ(st->view, TOBRA_VIEW_LIST) << st->form_status;
+        ASSERT_EQ(st->view, tobra::view_id::accounts) << st->form_status;
     }
 
     // Makes every later save fail: the vault's directory becomes a file.

@@ -15,7 +15,7 @@ bool all_zero(const void* p, size_t n) {
 
 TEST_F(AppState, SetupCreatesTheVaultAndClearsTheInputs) {
     create();
-    EXPECT_EQ(st->view, TOBRA_VIEW_LIST);
+    EXPECT_EQ(st->view, tobra::view_id::accounts);
     EXPECT_STREQ(st->key_input, "");
     EXPECT_STREQ(st->vault.key, "master key");
     struct stat sb;
@@ -90,7 +90,7 @@ TEST_F(AppState, HungCheckerIsKilledAtTheBound) {
 TEST_F(AppState, UnlockThrottleSequence) {
     create("right key");
     tobra_lock_now(st.get(), nullptr);
-    ASSERT_EQ(st->view, TOBRA_VIEW_UNLOCK);
+    ASSERT_EQ(st->view, tobra::view_id::unlock);
     auto attempt = [&](const char* key) {
         orven_tobra_copy_str(st->key_input, sizeof st->key_input, key);
         tobra_submit_unlock(st.get());
@@ -102,12 +102,12 @@ TEST_F(AppState, UnlockThrottleSequence) {
     // Locking keeps the count.
     tobra_lock_now(st.get(), nullptr);
     EXPECT_EQ(st->failed_unlocks, 2);
-    int64_t before = tobra_now();
+    int64_t before = tobra::now();
     EXPECT_EQ(attempt("nope"), "Incorrect master key. Wait 1s");
     EXPECT_GE(st->lockout_until, before + 1);
-    EXPECT_LE(st->lockout_until, tobra_now() + 1);
+    EXPECT_LE(st->lockout_until, tobra::now() + 1);
     // While it lasts even the right key is refused, and not counted.
-    st->lockout_until = tobra_now() + 3;
+    st->lockout_until = tobra::now() + 3;
     std::string refused = attempt("right key");
     EXPECT_EQ(refused.rfind("Too many attempts. Wait ", 0), 0u) << refused;
     EXPECT_FALSE(st->vault.unlocked);
@@ -116,7 +116,7 @@ TEST_F(AppState, UnlockThrottleSequence) {
     for (const char* want : expected) {
         st->lockout_until = 0;  // as if the lock-out had passed
         EXPECT_EQ(attempt("nope"), want);
-        EXPECT_GE(st->lockout_until, tobra_now());
+        EXPECT_GE(st->lockout_until, tobra::now());
     }
     st->lockout_until = 0;
     // A file that is no vault is refused without counting.
@@ -131,7 +131,7 @@ TEST_F(AppState, UnlockThrottleSequence) {
     EXPECT_TRUE(st->vault.unlocked);
     EXPECT_EQ(st->failed_unlocks, 0);
     EXPECT_EQ(st->lockout_until, 0);
-    EXPECT_EQ(st->view, TOBRA_VIEW_LIST);
+    EXPECT_EQ(st->view, tobra::view_id::accounts);
 }
 
 TEST_F(AppState, RealLockOutLastsItsSeconds) {
@@ -160,20 +160,20 @@ TEST_F(AppState, LockWipesEverySecretAndFallsBackToSetupWithoutAFile) {
     EXPECT_TRUE(all_zero(st->form_secret, sizeof st->form_secret));
     EXPECT_STREQ(st->search, "");
     EXPECT_EQ(st->selection, -1);
-    EXPECT_EQ(st->view, TOBRA_VIEW_UNLOCK);
+    EXPECT_EQ(st->view, tobra::view_id::unlock);
     unlink(st->vault_path);
     tobra_lock_now(st.get(), nullptr);
-    EXPECT_EQ(st->view, TOBRA_VIEW_SETUP);
+    EXPECT_EQ(st->view, tobra::view_id::setup);
 }
 
 TEST_F(AppState, KeyChange) {
     create("old key");
     add_account("GitHub", "JBSWY3DPEHPK3PXP");
     auto change = [&](const char* cur, const char* next, const char* confirm) {
-        orven_tobra_copy_str(st->chkey_current, TOBRA_KEY_SIZE, cur);
-        orven_tobra_copy_str(st->chkey_new, TOBRA_KEY_SIZE, next);
-        orven_tobra_copy_str(st->chkey_confirm, TOBRA_KEY_SIZE, confirm);
-        st->view = TOBRA_VIEW_CHKEY;
+        orven_tobra_copy_str(st->chkey_current, tobra::key_size, cur);
+        orven_tobra_copy_str(st->chkey_new, tobra::key_size, next);
+        orven_tobra_copy_str(st->chkey_confirm, tobra::key_size, confirm);
+        st->view = tobra::view_id::change_key;
         tobra_submit_chkey(st.get());
         return std::string(st->chkey_status);
     };
@@ -190,7 +190,7 @@ TEST_F(AppState, KeyChange) {
     orven_tobra_copy_str(st->vault_path, sizeof st->vault_path, real.c_str());
 
     EXPECT_EQ(change("old key", "new key", "new key"), "");
-    EXPECT_EQ(st->view, TOBRA_VIEW_LIST);
+    EXPECT_EQ(st->view, tobra::view_id::accounts);
     EXPECT_STREQ(st->vault.key, "new key");
     tobra_lock_now(st.get(), nullptr);
     orven_tobra_copy_str(st->key_input, sizeof st->key_input, "old key");
@@ -204,13 +204,13 @@ TEST_F(AppState, KeyChange) {
 
 TEST_F(AppState, IdleLockAfterInactivity) {
     create();
-    st->last_activity = tobra_now() - 178;
+    st->last_activity = tobra::now() - 178;
     on_timer(nullptr, st.get());
     EXPECT_TRUE(st->vault.unlocked);
-    st->last_activity = tobra_now() - 180;
+    st->last_activity = tobra::now() - 180;
     on_timer(nullptr, st.get());
     EXPECT_FALSE(st->vault.unlocked);
-    EXPECT_EQ(st->view, TOBRA_VIEW_UNLOCK);
+    EXPECT_EQ(st->view, tobra::view_id::unlock);
 }
 
 }  // namespace

@@ -1,40 +1,28 @@
 #!/usr/bin/env python3
 """The core library against independent peers: oathtool for the codes, a
 Python vault implementation (vault_peer, on `cryptography`) for the file,
-both directions, and every refusal of the loader. Finally checks that no
-secret or key reached stderr or any file but a vault.
+both directions, and every refusal of the loader. Each case then checks that
+no secret or key reached stderr or any file but a vault.
 
-    core_interop_test.py CORE_TOOL"""
+    core_interop_test.py --tool CORE_TOOL [Interop.test_NAME]
+"""
 
 import base64
 import os
+import pathlib
 import random
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[2] / "testing"))
+import suite_support as ss  # noqa: E402
 import vault_peer  # noqa: E402
 
-TOOL = sys.argv[1]
 ALGS = ["SHA1", "SHA256", "SHA512"]
 rng = random.Random(20261216)
-stderr_seen = []
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(args, stdin=""):
-    p = subprocess.run([TOOL] + args, input=stdin, capture_output=True, text=True, timeout=120)
-    stderr_seen.append(p.stderr)
-    return p
 
 
 def oath(args):
@@ -43,30 +31,6 @@ def oath(args):
 
 def random_secret():
     return base64.b32encode(os.urandom(rng.choice([10, 16, 20, 32, 64]))).decode().rstrip("=")
-
-
-def codes_against_oathtool():
-    for i in range(60):
-        secret = random_secret()
-        digits = rng.choice([6, 7, 8])
-        counter = rng.randrange(0, 2**32)
-        ours = run(["hotp", secret, "0", str(digits), str(counter)]).stdout.strip()
-        theirs = oath(["--hotp", "-b", "-d", str(digits), "-c", str(counter), secret])
-        check(ours == theirs, f"hotp sha1 {secret} d{digits} c{counter}: {ours} != {theirs}")
-    for i in range(60):
-        secret = random_secret()
-        alg = rng.randrange(3)
-        digits = rng.choice([6, 7, 8])
-        period = rng.choice([10, 30, 60, 3600])
-        t = rng.randrange(0, 4102444800)
-        ours = run(["totp", secret, str(alg), str(digits), str(period), str(t)]).stdout.strip()
-        theirs = oath([f"--totp={ALGS[alg]}", "-b", "-d", str(digits), "-s", f"{period}s", "-N", f"@{t}", secret])
-        check(ours == theirs, f"totp {ALGS[alg]} d{digits} p{period} t{t}: {ours} != {theirs}")
-        # HOTP with SHA-256/512: TOTP with a 1 s step at time = counter.
-        counter = rng.randrange(0, 4102444800)
-        ours = run(["hotp", secret, str(alg), str(digits), str(counter)]).stdout.strip()
-        theirs = oath([f"--totp={ALGS[alg]}", "-b", "-d", str(digits), "-s", "1s", "-N", f"@{counter}", secret])
-        check(ours == theirs, f"hotp {ALGS[alg]} c{counter}: {ours} != {theirs}")
 
 
 def entry(i, **kw):
@@ -92,112 +56,146 @@ def parse_load(out):
     return lines[0] if lines else "", got
 
 
-def vaults(tmp):
-    key = "Tr0ub4dor & 3 ✓"
-    # Ours -> Python.
-    ours = os.path.join(tmp, "ours", "vault.enc")
-    entries = [entry(i) for i in range(5)]
-    p = run(["save", ours], key + "\n" + "".join(tool_line(e) + "\n" for e in entries))
-    check(p.returncode == 0, f"save: {p.stdout}")
-    check(os.path.getsize(ours) > 60, "our vault has content")
-    check(stat.S_IMODE(os.stat(ours).st_mode) == 0o600, "vault mode 0600")
-    check(stat.S_IMODE(os.stat(os.path.dirname(ours)).st_mode) == 0o700, "vault dir mode 0700")
-    check(vault_peer.read(ours, key) == entries, "python reads what we wrote")
-    raw = open(ours, "rb").read()
-    check(raw[8:12] == (150000).to_bytes(4, "big"), "150000 rounds written")
-    try:
-        vault_peer.read(ours, key + "x")
-        check(False, "python must refuse the wrong key")
-    except Exception as exc:  # InvalidTag
-        check(type(exc).__name__ == "InvalidTag", f"python wrong key: {exc!r}")
-    empty = os.path.join(tmp, "empty.enc")
-    run(["save", empty], key + "\n")
-    check(os.path.getsize(empty) == 60, "empty vault is 60 bytes")
-    check(vault_peer.read(empty, key) == [], "python reads the empty vault")
 
-    # Python -> ours: upper-case hex, blank lines, 128 entries, counter 2**64-1.
-    theirs = os.path.join(tmp, "theirs.enc")
-    big = [entry(i) for i in range(127)] + [entry(127, type=1, counter=2**64 - 1)]
-    vault_peer.write(theirs, key, big, upper_hex=True, blank_lines=True)
-    p = run(["load", theirs], key + "\n")
-    status, got = parse_load(p.stdout)
-    check(status == "ok" and got == big, f"we read python's 128-entry vault: {status}")
+class Interop(ss.SuiteCase):
+    def setUp(self):
+        self.w = self.world()
+        self.stderr_seen = []
+        self.secrets = []
+        self.addCleanup(self.no_leaks)
 
-    # Refusals with their message and class.
-    good = vault_peer.encrypt(key, vault_peer.payload(entries[:1]))
+    def tool(self, args, stdin=""):
+        p = self.w.run([ss.ARGS.tool] + args, input=stdin, stdin=None, timeout=120)
+        self.stderr_seen.append(p.stderr)
+        return p
 
-    def case(name, data=None, path=None, expect_rc=1, expect_msg="", key_used=key, timeout_ok=True):
-        target = path or os.path.join(tmp, name + ".enc")
-        if data is not None:
-            with open(target, "wb") as f:
-                f.write(data)
-        try:
-            p = run(["load", target], key_used + "\n")
-        except subprocess.TimeoutExpired:
-            check(False, f"{name}: load blocked")
-            return
-        line = p.stdout.splitlines()[0] if p.stdout else ""
-        cls = {0: "ok", 1: "failed", 2: "wrong_key"}.get(p.returncode, str(p.returncode))
-        want = {0: "ok", 1: "failed", 2: "wrong_key"}[expect_rc]
-        check(cls == want, f"{name}: class {cls}, want {want}")
-        if expect_msg:
-            check(line.endswith("\t" + expect_msg), f"{name}: message {line!r}, want {expect_msg!r}")
+    def secret(self):
+        s = random_secret()
+        self.secrets.append(s)
+        return s
 
-    def flipped(offset):
-        b = bytearray(good)
-        b[offset] ^= 0x01
-        return bytes(b)
+    def entry(self, i, **kw):
+        e = entry(i, **kw)
+        self.secrets.append(e["secret"])
+        return e
 
-    case("wrong-key", good, key_used="not the key", expect_rc=2)
-    case("tag", flipped(len(good) - 1), expect_rc=2)
-    case("nonce", flipped(30), expect_rc=2)
-    case("salt", flipped(13), expect_rc=2)
-    case("ciphertext", flipped(45), expect_rc=2)
-    case("magic", flipped(2), expect_msg="Invalid vault format")
-    case("count-low", flipped(11), expect_rc=2)
-    case("count-high", flipped(8), expect_msg="Invalid vault key parameters")
-    case("short", good[:59], expect_msg="Corrupted vault file")
-    case("rounds-9999", vault_peer.encrypt(key, b"TV1\n", rounds=9999), expect_msg="Invalid vault key parameters")
-    case("rounds-10000", vault_peer.encrypt(key, b"TV1\n", rounds=10000), expect_rc=0)
-    case("no-final-lf", vault_peer.encrypt(key, vault_peer.payload(entries[:1])[:-1]), expect_msg="Corrupted vault record")
-    link = os.path.join(tmp, "link.enc")
-    os.symlink(ours, link)
-    case("symlink", path=link, expect_msg="Failed to open vault file")
-    fifo = os.path.join(tmp, "fifo.enc")
-    os.mkfifo(fifo)
-    case("fifo", path=fifo, expect_msg="Corrupted vault file")
-    case("directory", path=tmp, expect_msg="Corrupted vault file")
-    return key, entries + big
+    def no_leaks(self):
+        """No secret or key on stderr or in any file but a vault."""
+        for text in self.stderr_seen:
+            for s in self.secrets:
+                self.assertNotIn(s, text, "secret or key on stderr")
+        for root, _, files in os.walk(self.w.root):
+            for name in files:
+                path = os.path.join(root, name)
+                if name.endswith(".enc") or not os.path.isfile(path):
+                    continue
+                with open(path, "rb") as f:
+                    data = f.read()
+                for s in self.secrets:
+                    self.assertFalse(s.encode() in data, f"secret or key in {path}")
 
+    def test_codes_against_oathtool(self):
+        for _ in range(60):
+            secret, digits, counter = self.secret(), rng.choice([6, 7, 8]), rng.randrange(0, 2**32)
+            with self.subTest(kind="hotp sha1", secret=secret, digits=digits, counter=counter):
+                ours = self.tool(["hotp", secret, "0", str(digits), str(counter)]).stdout.strip()
+                self.assertEqual(ours, oath(["--hotp", "-b", "-d", str(digits), "-c", str(counter), secret]))
+        for _ in range(60):
+            secret, alg, digits = self.secret(), rng.randrange(3), rng.choice([6, 7, 8])
+            period, t = rng.choice([10, 30, 60, 3600]), rng.randrange(0, 4102444800)
+            with self.subTest(kind="totp", alg=ALGS[alg], secret=secret, digits=digits, period=period, t=t):
+                ours = self.tool(["totp", secret, str(alg), str(digits), str(period), str(t)]).stdout.strip()
+                self.assertEqual(ours, oath([f"--totp={ALGS[alg]}", "-b", "-d", str(digits), "-s", f"{period}s",
+                                             "-N", f"@{t}", secret]))
+            # HOTP with SHA-256/512: TOTP with a 1 s step at time = counter.
+            counter = rng.randrange(0, 4102444800)
+            with self.subTest(kind="hotp", alg=ALGS[alg], secret=secret, digits=digits, counter=counter):
+                ours = self.tool(["hotp", secret, str(alg), str(digits), str(counter)]).stdout.strip()
+                self.assertEqual(ours, oath([f"--totp={ALGS[alg]}", "-b", "-d", str(digits), "-s", "1s",
+                                             "-N", f"@{counter}", secret]))
 
-def no_leaks(tmp, key, entries):
-    secrets = [key] + [e["secret"] for e in entries]
-    for text in stderr_seen:
-        for s in secrets:
-            check(s not in text, "secret or key on stderr")
-    for root, _, files in os.walk(tmp):
-        for name in files:
-            path = os.path.join(root, name)
-            if name.endswith(".enc") or not os.path.isfile(path):
-                continue
-            data = open(path, "rb").read()
-            for s in secrets:
-                check(s.encode() not in data, f"secret or key in {path}")
+    def test_vaults_both_ways(self):
+        key = "Tr0ub4dor & 3 ✓"
+        self.secrets.append(key)
+        # Ours -> Python.
+        ours = self.w.path("ours", "vault.enc")
+        entries = [self.entry(i) for i in range(5)]
+        p = self.tool(["save", ours], key + "\n" + "".join(tool_line(e) + "\n" for e in entries))
+        self.assertEqual(p.returncode, 0, p.stdout)
+        self.assertGreater(os.path.getsize(ours), 60, "our vault has content")
+        self.assertEqual(stat.S_IMODE(os.stat(ours).st_mode), 0o600, "vault mode")
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(ours)).st_mode), 0o700, "vault folder mode")
+        self.assertEqual(vault_peer.read(ours, key), entries, "python reads what we wrote")
+        with open(ours, "rb") as f:
+            self.assertEqual(f.read()[8:12], (150000).to_bytes(4, "big"), "150000 rounds written")
+        with self.assertRaises(Exception) as refused:
+            vault_peer.read(ours, key + "x")
+        self.assertEqual(type(refused.exception).__name__, "InvalidTag", "python refuses the wrong key")
+        empty = self.w.path("empty.enc")
+        self.tool(["save", empty], key + "\n")
+        self.assertEqual(os.path.getsize(empty), 60, "empty vault is 60 bytes")
+        self.assertEqual(vault_peer.read(empty, key), [], "python reads the empty vault")
 
+        # Python -> ours: upper-case hex, blank lines, 128 entries, counter 2**64-1.
+        theirs = self.w.path("theirs.enc")
+        big = [self.entry(i) for i in range(127)] + [self.entry(127, type=1, counter=2**64 - 1)]
+        vault_peer.write(theirs, key, big, upper_hex=True, blank_lines=True)
+        status, got = parse_load(self.tool(["load", theirs], key + "\n").stdout)
+        self.assertEqual(status, "ok")
+        self.assertEqual(got, big, "we read python's 128-entry vault")
 
-def main():
-    tmp = tempfile.mkdtemp(prefix="tobra-interop-")
-    try:
-        codes_against_oathtool()
-        key, entries = vaults(tmp)
-        no_leaks(tmp, key, entries)
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} failure(s)")
-        sys.exit(1)
-    print("core interop: all checks passed")
+    def test_loader_refusals(self):
+        key = "Tr0ub4dor & 3 ✓"
+        self.secrets.append(key)
+        entries = [self.entry(0)]
+        good = vault_peer.encrypt(key, vault_peer.payload(entries))
+        ours = self.w.path("ours.enc")
+        self.tool(["save", ours], key + "\n" + tool_line(entries[0]) + "\n")
+
+        def flipped(offset):
+            b = bytearray(good)
+            b[offset] ^= 0x01
+            return bytes(b)
+
+        link, fifo = self.w.path("link.enc"), self.w.path("fifo.enc")
+        os.symlink(ours, link)
+        os.mkfifo(fifo)
+        # name, file bytes (or None for a path made above), path, result class, message
+        cases = [
+            ("wrong-key", good, None, "wrong_key", "", "not the key"),
+            ("tag", flipped(len(good) - 1), None, "wrong_key", "", key),
+            ("nonce", flipped(30), None, "wrong_key", "", key),
+            ("salt", flipped(13), None, "wrong_key", "", key),
+            ("ciphertext", flipped(45), None, "wrong_key", "", key),
+            ("magic", flipped(2), None, "failed", "Invalid vault format", key),
+            ("count-low", flipped(11), None, "wrong_key", "", key),
+            ("count-high", flipped(8), None, "failed", "Invalid vault key parameters", key),
+            ("short", good[:59], None, "failed", "Corrupted vault file", key),
+            ("rounds-9999", vault_peer.encrypt(key, b"TV1\n", rounds=9999), None, "failed",
+             "Invalid vault key parameters", key),
+            ("rounds-10000", vault_peer.encrypt(key, b"TV1\n", rounds=10000), None, "ok", "", key),
+            ("no-final-lf", vault_peer.encrypt(key, vault_peer.payload(entries)[:-1]), None, "failed",
+             "Corrupted vault record", key),
+            ("symlink", None, link, "failed", "Failed to open vault file", key),
+            ("fifo", None, fifo, "failed", "Corrupted vault file", key),
+            ("directory", None, str(self.w.root), "failed", "Corrupted vault file", key),
+        ]
+        for name, data, path, want, message, key_used in cases:
+            with self.subTest(name):
+                target = path or self.w.path(name + ".enc")
+                if data is not None:
+                    with open(target, "wb") as f:
+                        f.write(data)
+                try:
+                    p = self.tool(["load", target], key_used + "\n")
+                except subprocess.TimeoutExpired:
+                    self.fail("load blocked")
+                got = {0: "ok", 1: "failed", 2: "wrong_key"}.get(p.returncode, str(p.returncode))
+                self.assertEqual(got, want)
+                if message:
+                    line = p.stdout.splitlines()[0] if p.stdout else ""
+                    self.assertTrue(line.endswith("\t" + message), f"message {line!r}, want {message!r}")
 
 
 if __name__ == "__main__":
-    main()
+    ss.main("tool")

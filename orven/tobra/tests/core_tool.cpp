@@ -40,7 +40,7 @@ void print_entry(const tobra_entry& e) {
 }
 
 int code(const char* secret, int alg, int digits, unsigned long long counter) {
-    char out[TOBRA_CODE_SIZE];
+    char out[tobra::code_size];
     if (!orven_tobra_hotp(secret, alg, digits, counter, out)) {
         puts("none");
         return 1;
@@ -55,11 +55,11 @@ int save(const char* path) {
     std::getline(std::cin, line);
     orven_tobra_copy_str(vault->key, sizeof vault->key, line.c_str());
     vault->unlocked = true;
-    while (std::getline(std::cin, line) && vault->count < TOBRA_MAX_ENTRIES) {
+    while (std::getline(std::cin, line) && vault->count < tobra::max_entries) {
         auto f = split_tabs(line);
         if (f.size() != 9) continue;
         tobra_entry& e = vault->entries[vault->count++];
-        tobra_entry_reset(&e);
+        tobra::entry_reset(&e);
         orven_tobra_copy_str(e.id, sizeof e.id, f[0].c_str());
         orven_tobra_copy_str(e.issuer, sizeof e.issuer, f[1].c_str());
         orven_tobra_copy_str(e.account, sizeof e.account, f[2].c_str());
@@ -70,7 +70,7 @@ int save(const char* path) {
         e.period = atoi(f[7].c_str());
         e.counter = strtoull(f[8].c_str(), nullptr, 10);
     }
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     if (!orven_tobra_vault_save(vault.get(), path, msg)) {
         printf("failed\t%s\n", msg);
         return 1;
@@ -82,13 +82,13 @@ int load(const char* path) {
     auto vault = std::make_unique<tobra_vault>();
     std::string key;
     std::getline(std::cin, key);
-    char msg[TOBRA_MSG_SIZE] = {};
-    tobra_load_result r = tobra_vault_load(path, key.c_str(), vault.get(), msg);
-    if (r == tobra_load_result::wrong_key) {
+    char msg[tobra::msg_size] = {};
+    tobra::load_result r = tobra::vault_load(path, key.c_str(), vault.get(), msg);
+    if (r == tobra::load_result::wrong_key) {
         printf("wrong_key\t%s\n", msg);
         return 2;
     }
-    if (r == tobra_load_result::failed) {
+    if (r == tobra::load_result::failed) {
         printf("failed\t%s\n", msg);
         return 1;
     }
@@ -99,13 +99,13 @@ int load(const char* path) {
 
 int uri() {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    char line[TOBRA_URI_MAX + 1];
-    if (!tobra_find_otpauth_line(text.c_str(), line)) {
+    char line[tobra::uri_max + 1];
+    if (!tobra::find_otpauth_line(text.c_str(), line)) {
         puts("none");
         return 1;
     }
     tobra_entry e;
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     if (!orven_tobra_parse_otpauth_uri(line, &e, msg)) {
         printf("failed\t%s\n", msg);
         return 1;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "hotp" && argc == 6) return code(argv[2], atoi(argv[3]), atoi(argv[4]), strtoull(argv[5], nullptr, 10));
     if (cmd == "totp" && argc == 7) {
-        uint64_t counter = tobra_totp_counter(static_cast<time_t>(strtoll(argv[6], nullptr, 10)), atoi(argv[5]), nullptr);
+        uint64_t counter = tobra::totp_counter(static_cast<time_t>(strtoll(argv[6], nullptr, 10)), atoi(argv[5]), nullptr);
         return code(argv[2], atoi(argv[3]), atoi(argv[4]), counter);
     }
     if (cmd == "save" && argc == 3) return save(argv[2]);

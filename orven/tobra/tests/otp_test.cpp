@@ -10,7 +10,7 @@
 namespace {
 
 std::string hotp(const std::string& secret, int alg, int digits, uint64_t counter) {
-    char code[TOBRA_CODE_SIZE] = {};
+    char code[tobra::code_size] = {};
     if (!orven_tobra_hotp(secret.c_str(), alg, digits, counter, code)) return "none";
     return code;
 }
@@ -39,7 +39,7 @@ TEST(Totp, Rfc6238AppendixB) {
     };
     for (const Row& r : rows)
         for (int alg = 0; alg < 3; ++alg)
-            EXPECT_EQ(hotp(keys[alg], alg, 8, tobra_totp_counter(static_cast<time_t>(r.t), 30, nullptr)), r.codes[alg])
+            EXPECT_EQ(hotp(keys[alg], alg, 8, tobra::totp_counter(static_cast<time_t>(r.t), 30, nullptr)), r.codes[alg])
                 << r.t << " alg " << alg;
 }
 
@@ -56,13 +56,13 @@ TEST(Hotp, RefusesDigitsOutsideSixToEightAndBadSecrets) {
 
 TEST(Totp, CounterRule) {
     int32_t left = 0;
-    EXPECT_EQ(tobra_totp_counter(59, 30, &left), 1u);
+    EXPECT_EQ(tobra::totp_counter(59, 30, &left), 1u);
     EXPECT_EQ(left, 1);
-    EXPECT_EQ(tobra_totp_counter(60, 30, &left), 2u);
+    EXPECT_EQ(tobra::totp_counter(60, 30, &left), 2u);
     EXPECT_EQ(left, 30);
-    EXPECT_EQ(tobra_totp_counter(59, 0, &left), 1u);  // period below 1 counts as 30
-    EXPECT_EQ(tobra_totp_counter(59, -5, nullptr), 1u);
-    EXPECT_EQ(tobra_totp_counter(-100, 30, &left), 0u);  // before the epoch
+    EXPECT_EQ(tobra::totp_counter(59, 0, &left), 1u);  // period below 1 counts as 30
+    EXPECT_EQ(tobra::totp_counter(59, -5, nullptr), 1u);
+    EXPECT_EQ(tobra::totp_counter(-100, 30, &left), 0u);  // before the epoch
     EXPECT_EQ(left, 30);
 }
 
@@ -89,8 +89,8 @@ TEST(Base32, NormaliseTable) {
         {"JBSW.Y", nullptr, "Secret contains non-Base32 characters"},
     };
     for (const NormCase& c : cases) {
-        char out[TOBRA_SECRET_SIZE] = {};
-        char msg[TOBRA_MSG_SIZE] = {};
+        char out[tobra::secret_size] = {};
+        char msg[tobra::msg_size] = {};
         bool ok = orven_tobra_base32_normalize(c.input, out, msg);
         EXPECT_EQ(ok, c.output != nullptr) << c.input;
         if (c.output) {
@@ -101,8 +101,8 @@ TEST(Base32, NormaliseTable) {
 }
 
 TEST(Base32, LengthLimits) {
-    char out[TOBRA_SECRET_SIZE];
-    char msg[TOBRA_MSG_SIZE] = {};
+    char out[tobra::secret_size];
+    char msg[tobra::msg_size] = {};
     std::string s255(255, 'A');
     EXPECT_TRUE(orven_tobra_base32_normalize(s255.c_str(), out, msg));
     EXPECT_EQ(strlen(out), 255u);
@@ -111,7 +111,7 @@ TEST(Base32, LengthLimits) {
     EXPECT_STREQ(msg, "Secret is too long");
 
     // 256 decoded bytes fit; 257 do not.
-    unsigned char bytes[TOBRA_SECRET_SIZE];
+    unsigned char bytes[tobra::secret_size];
     size_t len = 0;
     std::string b256 = base32_encode(std::string(256, 'x'));
     EXPECT_TRUE(orven_tobra_base32_decode(b256.c_str(), bytes, &len, msg, sizeof msg));
@@ -124,7 +124,7 @@ TEST(Base32, LengthLimits) {
 }
 
 TEST(Base32, DecodesRfc4648Bytes) {
-    unsigned char out[TOBRA_SECRET_SIZE];
+    unsigned char out[tobra::secret_size];
     size_t len = 0;
     ASSERT_TRUE(orven_tobra_base32_decode("MZXW6YTBOI======", out, &len, nullptr, 0));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), len), "foobar");
@@ -140,7 +140,7 @@ TEST(CodeDisplay, Grouping) {
                  {"1234567", "123 4567"}, {"12345678", "1234 5678"}, {"12345", "12345"},
                  {"123456789012345678901234567", "12345678901234567890123"}};
     for (auto& c : cases) {
-        char out[TOBRA_CODE_DISPLAY_SIZE];
+        char out[tobra::code_display_size];
         tobra_format_code_display(c.in, out);
         EXPECT_STREQ(out, c.out);
     }

@@ -16,7 +16,7 @@ struct Result {
 
 Result parse(const std::string& uri) {
     Result r{};
-    char msg[TOBRA_MSG_SIZE] = {};
+    char msg[tobra::msg_size] = {};
     r.ok = orven_tobra_parse_otpauth_uri(uri.c_str(), &r.e, msg);
     r.msg = msg;
     return r;
@@ -97,16 +97,16 @@ TEST(Otpauth, RefusalTable) {
 }
 
 TEST(Otpauth, FindsOnlyTheFirstUriLine) {
-    char line[TOBRA_URI_MAX + 1];
-    ASSERT_TRUE(tobra_find_otpauth_line("note\r\n\n   OtpAuth://totp/a?secret=JBSWY3DP  \t\nsecond", line));
+    char line[tobra::uri_max + 1];
+    ASSERT_TRUE(tobra::find_otpauth_line("note\r\n\n   OtpAuth://totp/a?secret=JBSWY3DP  \t\nsecond", line));
     EXPECT_STREQ(line, "OtpAuth://totp/a?secret=JBSWY3DP");
-    ASSERT_TRUE(tobra_find_otpauth_line("otpauth://bad\notpauth://totp/a?secret=JBSWY3DP", line));
+    ASSERT_TRUE(tobra::find_otpauth_line("otpauth://bad\notpauth://totp/a?secret=JBSWY3DP", line));
     EXPECT_STREQ(line, "otpauth://bad");
-    EXPECT_FALSE(tobra_find_otpauth_line("nothing here\n x otpauth://totp/a?secret=A", line));
-    EXPECT_FALSE(tobra_find_otpauth_line("", line));
+    EXPECT_FALSE(tobra::find_otpauth_line("nothing here\n x otpauth://totp/a?secret=A", line));
+    EXPECT_FALSE(tobra::find_otpauth_line("", line));
     std::string longline = "otpauth://" + std::string(3000, 'a');
-    ASSERT_TRUE(tobra_find_otpauth_line(longline.c_str(), line));
-    EXPECT_EQ(strlen(line), TOBRA_URI_MAX);
+    ASSERT_TRUE(tobra::find_otpauth_line(longline.c_str(), line));
+    EXPECT_EQ(strlen(line), tobra::uri_max);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& payload) {
-    Parsed p{false, -1, "", std::make_unique<tobra_entry[]>(TOBRA_MAX_ENTRIES)};
-    char msg[TOBRA_MSG_SIZE] = {};
+    Parsed p{false, -1, "", std::make_unique<tobra_entry[]>(tobra::max_entries)};
+    char msg[tobra::msg_size] = {};
     p.ok = tobra_parse_payload(payload.data(), payload.size(), p.entries.get(), &p.count, msg);
     p.msg = msg;
     return p;
@@ -122,7 +122,7 @@ TEST(Payload, LimitsAndCase) {
 TEST(Payload, SerialiseWritesTheFieldOrderAndLowerCaseHex) {
     auto vault = std::make_unique<tobra_vault>();
     vault->count = 2;
-    tobra_entry_reset(&vault->entries[0]);
+    tobra::entry_reset(&vault->entries[0]);
     orven_tobra_copy_str(vault->entries[0].id, 32, "00ff00ff00ff00ff");
     orven_tobra_copy_str(vault->entries[0].issuer, 128, "Ex\tample");
     orven_tobra_copy_str(vault->entries[0].secret, 256, "JBSWY3DP");
@@ -131,9 +131,9 @@ TEST(Payload, SerialiseWritesTheFieldOrderAndLowerCaseHex) {
     vault->entries[0].digits = 7;
     vault->entries[0].period = 45;
     vault->entries[0].counter = 9;
-    tobra_entry_reset(&vault->entries[1]);
+    tobra::entry_reset(&vault->entries[1]);
     orven_tobra_copy_str(vault->entries[1].secret, 256, "MZXW6");
-    tobra_secure_buffer out;
+    tobra::secure_buffer out;
     size_t len = 0;
     ASSERT_TRUE(tobra_serialize_payload(vault.get(), &out, &len));
     std::string text(out.chars(), len);

@@ -5,15 +5,17 @@ wave module and by sox as second opinions."""
 
 import math
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import wave
 from fractions import Fraction
 
-VEYLAD = sys.argv[1]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "testing"))
+import suite_support as ss  # noqa: E402
+
 NOTES = [(0.0, 0.9, 523.251, 0.34), (0.18, 0.95, 659.255, 0.32),
          (0.36, 1.05, 783.991, 0.30), (0.56, 1.45, 1046.502, 0.36)]
 TWO_PI = 6.283185307179586
@@ -61,17 +63,15 @@ def reference():
 
 
 def run(args, env, cwd):
-    return subprocess.run([VEYLAD] + args, env=env, cwd=cwd, capture_output=True, text=True, timeout=120)
+    return subprocess.run([ss.ARGS.veylad] + args, env=env, cwd=cwd, capture_output=True, text=True, timeout=120)
 
 
-def main():
-    with tempfile.TemporaryDirectory() as tmp:
-        env = {"HOME": tmp, "LC_ALL": "C", "PATH": "/usr/bin:/bin",
-               "VEYLA_CONFIG_DIR": os.path.join(tmp, "cfg"), "VEYLA_DATA_DIR": os.path.join(tmp, "data"),
-               "VEYLA_RUNTIME_DIR": os.path.join(tmp, "run")}
-        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if key in os.environ:
-                env[key] = os.environ[key]
+class Chime(ss.SuiteCase):
+    def test_default_chime(self):
+        w = self.world()
+        tmp = str(w.root)
+        env = dict(w.env, LC_ALL="C", VEYLA_CONFIG_DIR=os.path.join(tmp, "cfg"),
+                   VEYLA_DATA_DIR=os.path.join(tmp, "data"), VEYLA_RUNTIME_DIR=os.path.join(tmp, "run"))
         path = os.path.join(tmp, "out", "chime.wav")
         r = run(["--write-default-sound", path], env, tmp)
         assert r.returncode == 0 and r.stdout == "" and r.stderr == "", r
@@ -109,8 +109,7 @@ def main():
         r = run(["--write-default-sound", os.path.join(blocker, "c.wav")], env, tmp)
         assert r.returncode == 1 and r.stderr.startswith("veylad: Cannot create directory for: "), r
         assert open(blocker).read() == "x"
-    print("chime ok")
 
 
 if __name__ == "__main__":
-    main()
+    ss.main("veylad")

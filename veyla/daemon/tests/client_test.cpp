@@ -146,8 +146,8 @@ TEST(Requests, EveryClientLineReadsAsItsCommand) {
 }
 
 TEST(SendCommand, AddsOneLineFeedAndReadsTheWholeReply) {
-    test::TempDir dir;
-    const std::string sock = dir / "s.sock";
+    testing_support::TempDir dir;
+    const std::string sock = dir.file("s.sock");
     {
         OneShotServer server(sock, "line one\nline two\n");
         std::string reply = "old";
@@ -167,23 +167,23 @@ TEST(SendCommand, AddsOneLineFeedAndReadsTheWholeReply) {
 }
 
 TEST(SendCommand, FailsWithoutAListenerOrWithALongPath) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     std::string reply = "old";
-    EXPECT_FALSE(send_command("PING", &reply, 200, dir / "none.sock"));
+    EXPECT_FALSE(send_command("PING", &reply, 200, dir.file("none.sock")));
     EXPECT_EQ(reply, "");
     EXPECT_FALSE(send_command("PING", nullptr, 200, "/" + std::string(107, 'x')));
-    EXPECT_FALSE(daemon_running(nullptr, dir / "none.sock"));
+    EXPECT_FALSE(daemon_running(nullptr, dir.file("none.sock")));
     StatusInfo info;
     info.pid = 5;
-    EXPECT_FALSE(query_status(info, dir / "none.sock"));
+    EXPECT_FALSE(query_status(info, dir.file("none.sock")));
     EXPECT_FALSE(info.answered);
     EXPECT_EQ(info.pid, -1);
 }
 
 TEST(EnsureDaemon, AnsweringDaemonNeedsNoExecutable) {
-    test::TempDir dir;
-    test::ScopedEnv path("PATH", dir.path());
-    const std::string sock = dir / "d.sock";
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv path("PATH", dir.path());
+    const std::string sock = dir.file("d.sock");
     OneShotServer server(sock, "pid=77\n");
     std::string error = "untouched";
     EXPECT_TRUE(ensure_daemon_running(&error, sock));
@@ -201,8 +201,8 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
     };
     for (const Case& c : {Case{"a third daemon took the new file", true, 2},
                           Case{"nobody took it", false, 0}}) {
-        test::TempDir dir;
-        const std::string path = dir / "veylad.pid";
+        testing_support::TempDir dir;
+        const std::string path = dir.file("veylad.pid");
         base::UniqueFd first;
         ASSERT_EQ(claim_pid_file(path, first), 0);
         base::UniqueFd third;
@@ -233,8 +233,8 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
 // lock with that child for a moment; a live daemon's lock refuses at once.
 TEST(PidFile, ALockLeftWithTheChildOfADeadDaemonIsWaitedFor) {
     for (const bool owner_alive : {false, true}) {
-        test::TempDir dir;
-        const std::string path = dir / "veylad.pid";
+        testing_support::TempDir dir;
+        const std::string path = dir.file("veylad.pid");
         // No process has a pid above the kernel's limit.
         test::write_text(path, owner_alive ? std::to_string(getpid()) + "\n" : "2147483647\n");
         const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -255,8 +255,8 @@ TEST(PidFile, ALockLeftWithTheChildOfADeadDaemonIsWaitedFor) {
 }
 
 TEST(PidFile, AFifoInItsPlaceFailsTheStart) {
-    test::TempDir dir;
-    const std::string path = dir / "veylad.pid";
+    testing_support::TempDir dir;
+    const std::string path = dir.file("veylad.pid");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     base::UniqueFd fd;
     EXPECT_EQ(claim_pid_file(path, fd), 1);

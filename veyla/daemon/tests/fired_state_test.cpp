@@ -10,7 +10,7 @@ namespace veyla {
 namespace {
 
 TEST(FiredState, WritesFiredLinesInKeyOrderThenSnoozes) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     FiredState s;
     s.mark_fired("b@1#1", 30);
     s.mark_fired("a@1#1", 20);
@@ -27,8 +27,8 @@ TEST(FiredState, WritesFiredLinesInKeyOrderThenSnoozes) {
     s.add_snooze(e, 2000, 1500, 2026, 3, 10, 5);
     EXPECT_TRUE(s.is_fired("B@1#1"));
     EXPECT_FALSE(s.is_fired("c"));
-    ASSERT_TRUE(save_fired_state(s, dir / "state.tsv"));
-    EXPECT_EQ(test::read_text(dir / "state.tsv"),
+    ASSERT_TRUE(save_fired_state(s, dir.file("state.tsv")));
+    EXPECT_EQ(test::read_text(dir.file("state.tsv")),
               "# Veyla alarm daemon state\n"
               "FIRED\tB@1#1\t10\n"
               "FIRED\ta@1#1\t25\n"
@@ -37,7 +37,7 @@ TEST(FiredState, WritesFiredLinesInKeyOrderThenSnoozes) {
 }
 
 TEST(FiredState, RoundTripWithHostileText) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     FiredState s;
     Event e;
     e.uid = "id\x01\x1f";
@@ -48,9 +48,9 @@ TEST(FiredState, RoundTripWithHostileText) {
     e.start_minute = 45;
     s.add_snooze(e, 5000, 4000, 2026, 12, 31, 9);
     s.mark_fired("key\twith\ntab", 77);
-    ASSERT_TRUE(save_fired_state(s, dir / "s.tsv"));
+    ASSERT_TRUE(save_fired_state(s, dir.file("s.tsv")));
     FiredState back;
-    ASSERT_TRUE(load_fired_state(back, dir / "s.tsv"));
+    ASSERT_TRUE(load_fired_state(back, dir.file("s.tsv")));
     ASSERT_EQ(back.snoozes.size(), 1u);
     const Occurrence& o = back.snoozes[0];
     EXPECT_EQ(o.fire_time, 5000);
@@ -70,7 +70,7 @@ TEST(FiredState, RoundTripWithHostileText) {
 }
 
 TEST(FiredState, LoaderToleratesLineEndsCommentsAndFieldCounts) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     const std::string lines[] = {
         "# comment",
         "",
@@ -94,10 +94,10 @@ TEST(FiredState, LoaderToleratesLineEndsCommentsAndFieldCounts) {
     for (const char* end : {"\n", "\r\n"}) {
         std::string text;
         for (const std::string& l : lines) text += l + end;
-        test::write_text(dir / "s.tsv", text);
+        test::write_text(dir.file("s.tsv"), text);
         FiredState s;
         s.mark_fired("stale", 1);
-        ASSERT_TRUE(load_fired_state(s, dir / "s.tsv"));
+        ASSERT_TRUE(load_fired_state(s, dir.file("s.tsv")));
         EXPECT_EQ(s.fired.size(), 2u);
         EXPECT_EQ(s.fired["good"], 100);
         EXPECT_EQ(s.fired["later"], 12);
@@ -120,7 +120,7 @@ TEST(FiredState, LoaderToleratesLineEndsCommentsAndFieldCounts) {
 }
 
 TEST(FiredState, DamagedFilesLoadWithoutCrashing) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     std::mt19937 rng(1234);
     const std::string alphabet = "FIREDSNOZ\t\n\r-0123456789#x\x01\xff";
     for (int round = 0; round < 300; ++round) {
@@ -130,9 +130,9 @@ TEST(FiredState, DamagedFilesLoadWithoutCrashing) {
             text.push_back(round % 2 ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % alphabet.size()]);
         }
         if (round % 3 == 0) text = "SNOOZE\t99999999999999999999999\t-99999999999999999999\t" + text;
-        test::write_text(dir / "s.tsv", text);
+        test::write_text(dir.file("s.tsv"), text);
         FiredState s;
-        EXPECT_TRUE(load_fired_state(s, dir / "s.tsv"));
+        EXPECT_TRUE(load_fired_state(s, dir.file("s.tsv")));
         for (const Occurrence& o : s.snoozes) EXPECT_GT(o.fire_time, 0);
         for (const auto& [key, time] : s.fired) {
             EXPECT_FALSE(key.empty());
@@ -142,22 +142,22 @@ TEST(FiredState, DamagedFilesLoadWithoutCrashing) {
 }
 
 TEST(FiredState, MissingFileEmptiesTheState) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     FiredState s;
     s.mark_fired("k", 5);
     s.add_snooze(Event{}, 10, 10, 2026, 1, 1, 1);
-    EXPECT_FALSE(load_fired_state(s, dir / "nothing.tsv"));
+    EXPECT_FALSE(load_fired_state(s, dir.file("nothing.tsv")));
     EXPECT_TRUE(s.fired.empty());
     EXPECT_TRUE(s.snoozes.empty());
 }
 
 TEST(FiredState, DefaultPathIsInTheRuntimeDirectory) {
-    test::TempDir dir;
-    test::ScopedEnv rt("VEYLA_RUNTIME_DIR", dir.path());
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv rt("VEYLA_RUNTIME_DIR", dir.path());
     FiredState s;
     s.mark_fired("k", 5);
     ASSERT_TRUE(save_fired_state(s, ""));
-    EXPECT_TRUE(test::file_exists(dir / "fired_state.tsv"));
+    EXPECT_TRUE(test::file_exists(dir.file("fired_state.tsv")));
     FiredState back;
     ASSERT_TRUE(load_fired_state(back, ""));
     EXPECT_EQ(back.fired.at("k"), 5);

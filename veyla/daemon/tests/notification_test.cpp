@@ -76,42 +76,42 @@ TEST(Popup, SnoozeNotice) {
 }
 
 TEST(Popup, IconAndOrganizerLookup) {
-    test::TempDir root;
+    testing_support::TempDir root;
     std::filesystem::current_path(root.path());
-    set_system_root_for_tests(root / "sys");
+    set_system_root_for_tests(root.file("sys"));
     test::FakePath fakes({"veyla"});
     EXPECT_EQ(find_app_icon(), "");
-    const std::string system_icon = root / "sys/usr/share/icons/hicolor/256x256/apps/veyla.png";
+    const std::string system_icon = root.file("sys/usr/share/icons/hicolor/256x256/apps/veyla.png");
     std::filesystem::create_directories(std::filesystem::path(system_icon).parent_path());
     test::write_text(system_icon, "png");
     EXPECT_EQ(find_app_icon(), system_icon);
-    std::filesystem::create_directories(root / "data");
-    test::write_text(root / "data/veyla.png", "png");
+    std::filesystem::create_directories(root.file("data"));
+    test::write_text(root.file("data/veyla.png"), "png");
     EXPECT_EQ(find_app_icon(), "data/veyla.png");
     EXPECT_EQ(find_organizer(), fakes.dir() + "/veyla");
     set_system_root_for_tests("");
 }
 
 TEST(FindInPath, Rules) {
-    test::TempDir dir;
-    test::write_text(dir / "tool", "#!/bin/sh\n");
-    chmod((dir / "tool").c_str(), 0755);
-    test::write_text(dir / "plain", "x");
-    std::filesystem::create_directories(dir / "sub/tool");
-    chmod((dir / "sub/tool").c_str(), 0755);
+    testing_support::TempDir dir;
+    test::write_text(dir.file("tool"), "#!/bin/sh\n");
+    chmod((dir.file("tool")).c_str(), 0755);
+    test::write_text(dir.file("plain"), "x");
+    std::filesystem::create_directories(dir.file("sub/tool"));
+    chmod((dir.file("sub/tool")).c_str(), 0755);
     std::string out = "unchanged";
     {
-        test::ScopedEnv path("PATH", "::" + dir.path() + "/sub:" + dir.path());
+        testing_support::ScopedEnv path("PATH", "::" + dir.path() + "/sub:" + dir.path());
         EXPECT_TRUE(find_in_path("tool", out));  // a directory is skipped
-        EXPECT_EQ(out, dir / "tool");
+        EXPECT_EQ(out, dir.file("tool"));
         EXPECT_FALSE(find_in_path("plain", out));  // not executable
         EXPECT_FALSE(find_in_path("", out));
     }
-    test::ScopedEnv unset("PATH", std::nullopt);
+    testing_support::ScopedEnv unset("PATH", std::nullopt);
     EXPECT_FALSE(find_in_path("tool", out));
-    EXPECT_TRUE(is_executable_file(dir / "tool"));
+    EXPECT_TRUE(is_executable_file(dir.file("tool")));
     EXPECT_FALSE(is_executable_file(""));
-    EXPECT_FALSE(is_executable_file(dir / "sub/tool"));
+    EXPECT_FALSE(is_executable_file(dir.file("sub/tool")));
 }
 
 TEST(SpawnDetached, RunsReparentedAndReturns) {

@@ -38,7 +38,7 @@ int live_members(int pgid) {
 class Player : public ::testing::Test {
 protected:
     std::string sound() {
-        std::string p = files_ / "alarm.wav";
+        std::string p = files_.file("alarm.wav");
         test::write_text(p, "RIFF");
         return p;
     }
@@ -48,7 +48,7 @@ protected:
         auto runs = fakes.runs(name);
         return runs.empty() ? Args{} : runs[0];
     }
-    test::TempDir files_;
+    testing_support::TempDir files_;
 };
 
 TEST_F(Player, ArgumentVectorsOfEveryPlayer) {
@@ -109,7 +109,7 @@ TEST_F(Player, RefusesWhatCannotPlay) {
     AudioPlayer player;
     const std::string file = sound();
     for (const std::string& p : {std::string("NONE"), std::string("  none "), std::string("nOnE"), std::string(""),
-                                 files_.path(), files_ / "missing.wav"}) {
+                                 files_.path(), files_.file("missing.wav")}) {
         EXPECT_FALSE(player.play(p, false, 50)) << p;
         EXPECT_FALSE(player.is_playing());
     }
@@ -122,7 +122,7 @@ TEST_F(Player, RefusesWhatCannotPlay) {
 
 TEST_F(Player, PathStartingWithDashIsNotAnOption) {
     test::FakePath fakes({"paplay"});
-    test::write_text(files_ / "-x.wav", "RIFF");
+    test::write_text(files_.file("-x.wav"), "RIFF");
     ASSERT_EQ(chdir(files_.path().c_str()), 0);
     AudioPlayer player;
     ASSERT_TRUE(player.play(" -x.wav ", false, 50));
@@ -133,7 +133,7 @@ TEST_F(Player, PathStartingWithDashIsNotAnOption) {
 TEST_F(Player, ShellLoopReplaysAndKeepsQuotesIntact) {
     test::FakePath fakes({"paplay"});
     fakes.set_mode("paplay", "quick");
-    const std::string file = files_ / "it's here.wav";
+    const std::string file = files_.file("it's here.wav");
     test::write_text(file, "RIFF");
     AudioPlayer player;
     ASSERT_TRUE(player.play(file, true, 50));
@@ -212,7 +212,7 @@ TEST(FindProgram, Lookup) {
     ASSERT_TRUE(find_program(fakes.dir() + "/mpv", out));
     EXPECT_EQ(out, fakes.dir() + "/mpv");
     EXPECT_FALSE(find_program("./nosuch/mpv", out));
-    test::ScopedEnv no_path("PATH", std::nullopt);
+    testing_support::ScopedEnv no_path("PATH", std::nullopt);
     EXPECT_FALSE(find_program("mpv", out));
 }
 

@@ -1,42 +1,17 @@
-// Helpers shared by the daemon's unit tests: private temporary trees,
-// environment changes undone at the end of a test, fake commands on PATH.
+// Helpers shared by the daemon's unit tests beside the suite's fixtures:
+// files, waiting, fake commands on PATH, local times.
 #ifndef VEYLA_DAEMON_TESTS_TEST_UTIL_H
 #define VEYLA_DAEMON_TESTS_TEST_UTIL_H
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/fixtures.h"
+
 namespace veyla::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// Sets (or unsets, with nullopt) a variable and restores it on destruction.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);
@@ -57,10 +32,10 @@ public:
     void set_mode(const std::string& name, const std::string& mode) const;
 
 private:
-    TempDir fakes_;
-    TempDir system_;
-    ScopedEnv path_;
-    ScopedEnv fake_dir_;
+    testing_support::TempDir fakes_;
+    testing_support::TempDir system_;
+    testing_support::ScopedEnv path_;
+    testing_support::ScopedEnv fake_dir_;
 };
 
 // Local time for the process's time zone as set by the test.

@@ -27,9 +27,9 @@ TEST(Wav, LittleEndianWriters) {
 }
 
 TEST(Wav, HeaderIsConstantAndSamplesFollow) {
-    test::TempDir dir;
-    ASSERT_TRUE(write_wav(dir / "a.wav", {1, -2, 0x7fff, -0x8000}, nullptr));
-    std::string b = test::read_text(dir / "a.wav");
+    testing_support::TempDir dir;
+    ASSERT_TRUE(write_wav(dir.file("a.wav"), {1, -2, 0x7fff, -0x8000}, nullptr));
+    std::string b = test::read_text(dir.file("a.wav"));
     ASSERT_EQ(b.size(), 52u);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
     EXPECT_EQ(u32_at(b, 4), 44u);
@@ -47,18 +47,18 @@ TEST(Wav, HeaderIsConstantAndSamplesFollow) {
 }
 
 TEST(Wav, FailedWriteKeepsTheOldFile) {
-    test::TempDir dir;
-    test::write_text(dir / "f", "x");
+    testing_support::TempDir dir;
+    test::write_text(dir.file("f"), "x");
     std::string error;
-    EXPECT_FALSE(write_wav(dir / "f/under.wav", {0, 0}, &error));
+    EXPECT_FALSE(write_wav(dir.file("f/under.wav"), {0, 0}, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(test::read_text(dir / "f"), "x");
+    EXPECT_EQ(test::read_text(dir.file("f")), "x");
 }
 
 TEST(Chime, FileLayout) {
-    test::TempDir dir;
-    ASSERT_TRUE(write_default_chime(dir / "chime.wav", nullptr));
-    std::string b = test::read_text(dir / "chime.wav");
+    testing_support::TempDir dir;
+    ASSERT_TRUE(write_default_chime(dir.file("chime.wav"), nullptr));
+    std::string b = test::read_text(dir.file("chime.wav"));
     ASSERT_EQ(b.size(), 422444u);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
     EXPECT_EQ(u32_at(b, 4), 422436u);
@@ -100,9 +100,9 @@ TEST(Dtmf, DigitsTable) {
 }
 
 TEST(Dtmf, SingleToneLayout) {
-    test::TempDir dir;
-    ASSERT_TRUE(write_dtmf_wav("1", dir / "one.wav", nullptr));
-    std::string b = test::read_text(dir / "one.wav");
+    testing_support::TempDir dir;
+    ASSERT_TRUE(write_dtmf_wav("1", dir.file("one.wav"), nullptr));
+    std::string b = test::read_text(dir.file("one.wav"));
     EXPECT_EQ(b.size(), 36524u);
     EXPECT_EQ(u32_at(b, 40), 18240u * 2);
     auto sample = [&b](size_t i) { return static_cast<int16_t>(u16_at(b, 44 + 2 * i)); };
@@ -126,7 +126,7 @@ TEST(Dtmf, SingleToneLayout) {
 }
 
 TEST(Dtmf, GapsBetweenTones) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     struct Case {
         const char* phone;
         uint32_t frames;
@@ -137,18 +137,18 @@ TEST(Dtmf, GapsBetweenTones) {
         {",1", 1920 + 24000 + 5280 + 1920},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(write_dtmf_wav(c.phone, dir / "t.wav", nullptr)) << c.phone;
-        std::string b = test::read_text(dir / "t.wav");
+        ASSERT_TRUE(write_dtmf_wav(c.phone, dir.file("t.wav"), nullptr)) << c.phone;
+        std::string b = test::read_text(dir.file("t.wav"));
         EXPECT_EQ(u32_at(b, 40), c.frames * 4) << c.phone;
     }
 }
 
 TEST(Dtmf, NoToneSymbolsFail) {
-    test::TempDir dir;
+    testing_support::TempDir dir;
     std::string error;
-    EXPECT_FALSE(write_dtmf_wav("xyz hello", dir / "x.wav", &error));
+    EXPECT_FALSE(write_dtmf_wav("xyz hello", dir.file("x.wav"), &error));
     EXPECT_EQ(error, "No playable DTMF digits in phone number");
-    EXPECT_FALSE(test::file_exists(dir / "x.wav"));
+    EXPECT_FALSE(test::file_exists(dir.file("x.wav")));
 }
 
 }  // namespace

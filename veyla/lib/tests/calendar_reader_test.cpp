@@ -5,7 +5,8 @@
 #include "veyla/lib/calendar_reader.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/files.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
+#include "veyla/lib/tests/test_events.h"
 
 #ifndef VEYLA_TEST_FIXTURES
 #error "VEYLA_TEST_FIXTURES must name the fixtures directory"
@@ -14,7 +15,7 @@
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
+using testing_support::ScopedEnv;
 
 std::string fixture(const char* name) {
     std::string text;

@@ -6,7 +6,7 @@
 #include "veyla/lib/calendar_writer.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/files.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 #include "veyla/lib/tests/test_events.h"
 
 namespace veyla {
@@ -222,14 +222,14 @@ TEST(CalendarWriter, EmptyUidAndSummary) {
 }
 
 TEST(CalendarWriter, SaveThroughAtomicWrite) {
-    testing::TempDir tmp;
+    testing_support::TempDir tmp;
     std::string error;
     EXPECT_TRUE(save_icalendar(tmp.file("a/cal.ics"), {timed(2026, 1, 1, 9, 0)}, Config{}, &error));
     EXPECT_TRUE(save_vcalendar(tmp.file("b.vcs"), {timed(2026, 1, 1, 9, 0)}, Config{}, &error));
     std::string text;
     ASSERT_TRUE(read_file(tmp.file("b.vcs"), text));
     EXPECT_NE(text.find("VERSION:1.0"), std::string::npos);
-    EXPECT_FALSE(save_icalendar(tmp.str(), {}, Config{}, &error));
+    EXPECT_FALSE(save_icalendar(tmp.path(), {}, Config{}, &error));
     EXPECT_EQ(error.rfind("Rename error: ", 0), 0u);
 }
 

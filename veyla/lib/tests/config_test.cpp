@@ -4,13 +4,13 @@
 
 #include "veyla/lib/config.h"
 #include "veyla/lib/files.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempDir;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 Config load_text(const TempDir& dir, const std::string& text) {
     const std::string path = dir.file("config.ini");
@@ -140,7 +140,7 @@ TEST(Config, SaveWritesNormalisedCopyAndReadsBack) {
 
 TEST(Config, EmptyPathMeansConfigDirectory) {
     TempDir dir;
-    ScopedEnv env("VEYLA_CONFIG_DIR", dir.str() + "/cfg");
+    ScopedEnv env("VEYLA_CONFIG_DIR", dir.path() + "/cfg");
     Config c;
     c.sound_volume = 33;
     ASSERT_TRUE(save_config(c));

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "veyla/lib/date.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
+#include "veyla/lib/tests/test_events.h"
 
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
+using testing_support::ScopedEnv;
 
 struct DayNumberCase {
     int y, m, d;

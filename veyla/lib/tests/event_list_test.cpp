@@ -3,14 +3,14 @@
 #include "veyla/lib/config.h"
 #include "veyla/lib/event_list.h"
 #include "veyla/lib/files.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 #include "veyla/lib/tests/test_events.h"
 
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempDir;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 Event make(const char* uid, const char* summary, int y, int m, int d, int h = 9, int mi = 0, bool all_day = false) {
     return testing::event_at(uid, summary, y, m, d, h, mi, all_day);
@@ -37,7 +37,7 @@ TEST(EventList, LoadCalendar) {
     EXPECT_TRUE(load_calendar(list, tmp.file("two.ics")));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].uid, "early");
-    ScopedEnv data("VEYLA_DATA_DIR", tmp.str());
+    ScopedEnv data("VEYLA_DATA_DIR", tmp.path());
     ASSERT_TRUE(write_file_atomic(tmp.file("calendar.ics"), ics("BEGIN:VEVENT\r\nDTSTART:20260101\r\nEND:VEVENT\r\n")));
     EXPECT_TRUE(load_calendar(list, ""));
     EXPECT_EQ(list.size(), 1u);
@@ -136,7 +136,7 @@ TEST(EventList, SaveAndExportChooseFormatByExtension) {
     EXPECT_FALSE(export_event(list, tmp.file("none.ics"), "missing", config, &error));
     EXPECT_EQ(error, "Event not found");
     EXPECT_FALSE(export_event(list, tmp.file("none.ics"), "missing", config));
-    ScopedEnv data("VEYLA_DATA_DIR", tmp.str() + "/data");
+    ScopedEnv data("VEYLA_DATA_DIR", tmp.path() + "/data");
     ASSERT_TRUE(save_events(list, config, ""));
     std::vector<Event> back;
     ASSERT_TRUE(load_calendar(back, ""));

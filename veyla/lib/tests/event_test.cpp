@@ -7,7 +7,7 @@
 #include "veyla/lib/config.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/event.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 #include "veyla/lib/tests/test_events.h"
 
 namespace veyla {
@@ -155,7 +155,7 @@ TEST(Reminder, EffectiveMinutes) {
 }
 
 TEST(Reminder, OccurrenceTimeOnDstChangeDay) {
-    testing::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
+    testing_support::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
     Config config;
     config.all_day_reminder_hour = 9;
     config.all_day_reminder_min = 0;

@@ -10,7 +10,7 @@
 
 #include "veyla/lib/files.h"
 #include "veyla/lib/paths.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 
 // The test program provides fsync itself so a test can make it fail; the
 // library's static code binds to this definition.
@@ -29,8 +29,8 @@ namespace veyla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnv;
-using testing::TempDir;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 mode_t mode_of(const std::string& path) {
     struct stat st {};
@@ -89,14 +89,14 @@ TEST(Files, MakeDirs) {
     TempDir tmp;
     EXPECT_FALSE(make_dirs(""));
     EXPECT_TRUE(make_dirs("/"));
-    const std::string nested = tmp.str() + "/a/b//c/";
+    const std::string nested = tmp.path() + "/a/b//c/";
     EXPECT_TRUE(make_dirs(nested));
-    EXPECT_TRUE(fs::is_directory(tmp.str() + "/a/b/c"));
-    EXPECT_EQ(mode_of(tmp.str() + "/a/b/c") & 0700, 0700u);
+    EXPECT_TRUE(fs::is_directory(tmp.path() + "/a/b/c"));
+    EXPECT_EQ(mode_of(tmp.path() + "/a/b/c") & 0700, 0700u);
     std::ofstream(tmp.file("plain")) << "x";
-    EXPECT_FALSE(make_dirs(tmp.str() + "/plain/sub"));
-    fs::create_directory_symlink(tmp.str() + "/a", tmp.file("link"));
-    EXPECT_TRUE(make_dirs(tmp.str() + "/link/b/d"));
+    EXPECT_FALSE(make_dirs(tmp.path() + "/plain/sub"));
+    fs::create_directory_symlink(tmp.path() + "/a", tmp.file("link"));
+    EXPECT_TRUE(make_dirs(tmp.path() + "/link/b/d"));
 }
 
 TEST(Files, EnsureParentDirTouchesNothingForBareNames) {
@@ -104,8 +104,8 @@ TEST(Files, EnsureParentDirTouchesNothingForBareNames) {
     EXPECT_TRUE(ensure_parent_dir("/file-in-root"));
     EXPECT_TRUE(ensure_parent_dir(""));
     TempDir tmp;
-    EXPECT_TRUE(ensure_parent_dir(tmp.str() + "/p/q/file"));
-    EXPECT_TRUE(fs::is_directory(tmp.str() + "/p/q"));
+    EXPECT_TRUE(ensure_parent_dir(tmp.path() + "/p/q/file"));
+    EXPECT_TRUE(fs::is_directory(tmp.path() + "/p/q"));
 }
 
 TEST(Files, ReadFile) {
@@ -145,9 +145,9 @@ TEST(Files, ReadFileRefusesWhatIsNotARegularFile) {
 TEST(Files, WriteAtomicCreatesDirectoryAndFile) {
     TempDir tmp;
     const mode_t old_umask = umask(022);
-    const std::string path = tmp.str() + "/new/dir/cal.ics";
+    const std::string path = tmp.path() + "/new/dir/cal.ics";
     ASSERT_TRUE(write_file_atomic(path, "one"));
-    EXPECT_EQ(mode_of(tmp.str() + "/new/dir"), 0755u);
+    EXPECT_EQ(mode_of(tmp.path() + "/new/dir"), 0755u);
     EXPECT_EQ(mode_of(path), 0644u);
     std::string content;
     ASSERT_TRUE(read_file(path, content));
@@ -155,7 +155,7 @@ TEST(Files, WriteAtomicCreatesDirectoryAndFile) {
     ASSERT_TRUE(write_file_atomic(path, ""));
     ASSERT_TRUE(read_file(path, content));
     EXPECT_EQ(content, "");
-    EXPECT_EQ(fs::directory_iterator(tmp.str() + "/new/dir")->path().filename(), "cal.ics");
+    EXPECT_EQ(fs::directory_iterator(tmp.path() + "/new/dir")->path().filename(), "cal.ics");
     umask(old_umask);
 }
 
@@ -237,7 +237,7 @@ TEST(Files, WriteAtomicReportsFailedSync) {
 class PrivateRuntimeDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_runtime_fallback_base_for_tests(base_.str() + "/tmp");
+        set_runtime_fallback_base_for_tests(base_.path() + "/tmp");
         path_ = private_runtime_fallback();
     }
     void TearDown() override { set_runtime_fallback_base_for_tests(""); }
@@ -249,11 +249,11 @@ TEST_F(PrivateRuntimeDir, CreatedPrivateAndCheckedWhenPresent) {
     {
         ScopedEnv r1("VEYLA_RUNTIME_DIR", std::nullopt);
         ScopedEnv r2("XDG_RUNTIME_DIR", std::nullopt);
-        EXPECT_EQ(runtime_dir(), base_.str() + "/tmp/veyla-" + std::to_string(getuid()));
+        EXPECT_EQ(runtime_dir(), base_.path() + "/tmp/veyla-" + std::to_string(getuid()));
     }
     ASSERT_TRUE(make_dirs(path_));
     EXPECT_EQ(mode_of(path_), 0700u);
-    EXPECT_EQ(mode_of(base_.str() + "/tmp") & 0700, 0700u);  // parents follow the general rule
+    EXPECT_EQ(mode_of(base_.path() + "/tmp") & 0700, 0700u);  // parents follow the general rule
     EXPECT_TRUE(make_dirs(path_));
     ASSERT_EQ(chmod(path_.c_str(), 0777), 0);
     EXPECT_FALSE(make_dirs(path_));
@@ -261,7 +261,7 @@ TEST_F(PrivateRuntimeDir, CreatedPrivateAndCheckedWhenPresent) {
     EXPECT_TRUE(make_dirs(path_));  // group may read, nobody else may write
     ASSERT_EQ(rmdir(path_.c_str()), 0);
     TempDir elsewhere;
-    fs::create_directory_symlink(elsewhere.str(), path_);
+    fs::create_directory_symlink(elsewhere.path(), path_);
     EXPECT_FALSE(make_dirs(path_));
     ASSERT_EQ(unlink(path_.c_str()), 0);
     if (getuid() == 0) {
@@ -272,9 +272,9 @@ TEST_F(PrivateRuntimeDir, CreatedPrivateAndCheckedWhenPresent) {
     }
     // Other paths follow the general rule.
     const mode_t old_umask = umask(022);
-    EXPECT_TRUE(make_dirs(base_.str() + "/other"));
+    EXPECT_TRUE(make_dirs(base_.path() + "/other"));
     umask(old_umask);
-    EXPECT_EQ(mode_of(base_.str() + "/other"), 0755u);
+    EXPECT_EQ(mode_of(base_.path() + "/other"), 0755u);
 }
 
 }  // namespace

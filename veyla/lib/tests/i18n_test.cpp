@@ -11,13 +11,13 @@
 #include "veyla/lib/event.h"
 #include "veyla/lib/files.h"
 #include "veyla/lib/i18n.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempDir;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 // A GNU .mo catalogue (little-endian, no hash table) of the given entries;
 // a context is written as context + "\x04" + message id.
@@ -151,8 +151,8 @@ class Translations : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TempDir>();
-        write_catalogue(dir_->str(), "de", kGerman);
-        write_catalogue(dir_->str(), "fr", {{"System Default", "Langue du syst\xC3\xA8me"}});
+        write_catalogue(dir_->path(), "de", kGerman);
+        write_catalogue(dir_->path(), "fr", {{"System Default", "Langue du syst\xC3\xA8me"}});
     }
     static void TearDownTestSuite() {
         dir_.reset();
@@ -162,7 +162,7 @@ protected:
 std::unique_ptr<TempDir> Translations::dir_;
 
 TEST_F(Translations, GermanThroughTheToolkit) {
-    ScopedEnv localedir("VEYLA_LOCALEDIR", dir_->str());
+    ScopedEnv localedir("VEYLA_LOCALEDIR", dir_->path());
     ScopedEnv lang("VEYLA_LANG", std::nullopt);
     init_i18n("de", "/nonexistent/bin/veylad");
     EXPECT_STREQ(current_locale(), "de");
@@ -196,11 +196,11 @@ TEST_F(Translations, GermanThroughTheToolkit) {
 }
 
 TEST_F(Translations, SecondInitAddsNoDirectoriesButSetsTheLanguage) {
-    ScopedEnv localedir("VEYLA_LOCALEDIR", dir_->str());
+    ScopedEnv localedir("VEYLA_LOCALEDIR", dir_->path());
     init_i18n("auto");
     TempDir other;
-    write_catalogue(other.str(), "de", {{std::string("reminder\x04Off"), "AUS (other)"}});
-    ScopedEnv second("VEYLA_LOCALEDIR", other.str());
+    write_catalogue(other.path(), "de", {{std::string("reminder\x04Off"), "AUS (other)"}});
+    ScopedEnv second("VEYLA_LOCALEDIR", other.path());
     init_i18n("de");
     EXPECT_EQ(configured_language(), "de");
     EXPECT_EQ(reminder_label(-1), "Aus");

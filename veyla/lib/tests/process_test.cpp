@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "veyla/lib/process.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 
 namespace veyla {
 namespace {
 
-using testing::ScopedEnv;
+using testing_support::ScopedEnv;
 
 TEST(Process, HomeAndUser) {
     {
@@ -39,7 +39,7 @@ TEST(Process, ExeDirIsTheTestBinarysDirectory) {
 }
 
 TEST(Process, FileMtime) {
-    testing::TempDir tmp;
+    testing_support::TempDir tmp;
     const std::string f = tmp.file("x");
     std::ofstream(f) << "x";
     int64_t s = -1;

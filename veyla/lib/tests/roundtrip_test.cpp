@@ -10,7 +10,8 @@
 #include "veyla/lib/config.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/text.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
+#include "veyla/lib/tests/test_events.h"
 
 namespace veyla {
 namespace {
@@ -69,7 +70,7 @@ Event random_event(std::mt19937& rng, int i) {
 }
 
 TEST(RoundTrip, IcalendarKeepsEveryField) {
-    testing::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
+    testing_support::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
     std::mt19937 rng(31337);
     std::vector<Event> events;
     for (int i = 0; i < 500; ++i) events.push_back(random_event(rng, i));
@@ -105,7 +106,7 @@ TEST(RoundTrip, IcalendarKeepsEveryField) {
 }
 
 TEST(RoundTrip, VcalendarKeepsTimedEvents) {
-    testing::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
+    testing_support::ScopedEnv tz("TZ", std::string(testing::kCentralEurope));
     std::mt19937 rng(99);
     std::vector<Event> events;
     for (int i = 0; i < 300; ++i) {

@@ -1,4 +1,4 @@
-// Building events for the tests.
+// Building events for the tests, and the time zone they are read in.
 #ifndef VEYLA_LIB_TESTS_TEST_EVENTS_H
 #define VEYLA_LIB_TESTS_TEST_EVENTS_H
 
@@ -7,6 +7,9 @@
 #include "veyla/lib/event.h"
 
 namespace veyla::testing {
+
+// Central European time with its DST rule; needs no tzdata.
+inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 // An event that starts and ends on one day at one time.
 inline Event event_at(const std::string& uid, const std::string& summary, int y, int m, int d, int h = 9, int mi = 0,

@@ -7,15 +7,15 @@
 #include <thread>
 
 #include "veyla/lib/files.h"
-#include "veyla/lib/tests/test_env.h"
+#include "testing/fixtures.h"
 #include "veyla/lib/uri.h"
 
 namespace veyla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnv;
-using testing::TempDir;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 TEST(Uri, Mailto) {
     const std::pair<const char*, const char*> cases[] = {
@@ -80,7 +80,7 @@ protected:
 TEST_F(Launcher, FindExecutable) {
     fake("tool");
     std::ofstream(bin_.file("plain")) << "x";
-    ScopedEnv path("PATH", "::/nonexistent:" + bin_.str());
+    ScopedEnv path("PATH", "::/nonexistent:" + bin_.path());
     std::string found;
     EXPECT_TRUE(find_executable("tool", found));
     EXPECT_EQ(found, bin_.file("tool"));
@@ -90,7 +90,7 @@ TEST_F(Launcher, FindExecutable) {
 }
 
 TEST_F(Launcher, Errors) {
-    ScopedEnv path("PATH", bin_.str());
+    ScopedEnv path("PATH", bin_.path());
     std::string error;
     EXPECT_FALSE(open_uri(" \t ", &error));
     EXPECT_EQ(error, "Empty URI");
@@ -102,14 +102,14 @@ TEST_F(Launcher, Errors) {
 TEST_F(Launcher, PrefersXdgOpenAndPassesTheUriAsOneArgument) {
     fake("xdg-open");
     fake("gio");
-    ScopedEnv path("PATH", bin_.str());
+    ScopedEnv path("PATH", bin_.path());
     EXPECT_TRUE(open_uri("  mailto:a@b.c?subject=x y;$(rm -rf ~) "));
     EXPECT_EQ(wait_for_log(), "mailto:a@b.c?subject=x y;$(rm -rf ~)\n");
 }
 
 TEST_F(Launcher, FallsBackToGioOpen) {
     fake("gio");
-    ScopedEnv path("PATH", bin_.str());
+    ScopedEnv path("PATH", bin_.path());
     std::string error;
     EXPECT_TRUE(open_uri(" https://example.org/a b ", &error));
     EXPECT_EQ(wait_for_log(), "open\nhttps://example.org/a b\n");

@@ -23,7 +23,7 @@ class Apply(kbd_env.KbdTestCase):
         self.assertEqual(r.returncode, 0)
 
     def apply(self, **env):
-        r = self.w.run("--apply", env=env or None, display=self.xs.display)
+        r = self.w.kbd("--apply", env=env or None, display=self.xs.display)
         self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
 
     def fcitx5_file(self, *parts):
@@ -31,7 +31,7 @@ class Apply(kbd_env.KbdTestCase):
 
     def remote_actions(self):
         """fcitx5-remote calls other than the -n queries."""
-        return [c[1:] for c in self.w.calls("fcitx5-remote") if c[1:] != ["-n"]]
+        return [c[1:] for c in self.w.words("fcitx5-remote") if c[1:] != ["-n"]]
 
     def env_file(self):
         return self.w.read(self.w.path(self.w.config, "orven", "kbd.env"))
@@ -46,18 +46,18 @@ class Apply(kbd_env.KbdTestCase):
         self.server_rules("us", "", "grp:alt_shift_toggle,ctrl:nocaps,ctrl:nocaps,compose:ralt")
         self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,fcitx5:mozc,de(nodeadkeys),fr,ru,ua\n")
         self.apply()
-        self.assertEqual(self.w.calls("setxkbmap"), [[
+        self.assertEqual(self.w.words("setxkbmap"), [[
             "setxkbmap", "-layout", "us,de,fr,ru", "-variant", ",nodeadkeys,,", "-option", "",
             "-option", "ctrl:nocaps,compose:ralt"] + TOGGLE])
         self.assertEqual(self.env_file(), ENV_XKB)
         self.assertFalse(os.path.exists(self.fcitx5_file()), "xkb writes no fcitx5 file")
         self.assertEqual(self.remote_actions(), [], "fcitx5 installed but not running")
-        self.assertEqual(self.w.calls("fcitx5"), [])
+        self.assertEqual(self.w.words("fcitx5"), [])
         self.assert_no_temporary_files()
 
         # A running fcitx5 is told to deactivate.
         self.w.fcitx5_running("keyboard-us")
-        self.w.clear_log()
+        self.w.clear_calls()
         self.apply()
         self.assertEqual(self.remote_actions(), [["-e"]])
         self.assertFalse(os.path.exists(self.fcitx5_file()))
@@ -66,9 +66,9 @@ class Apply(kbd_env.KbdTestCase):
         for conf, layout in (("BACKEND=xkb\nLAYOUTS=de\n", "de"), ("BACKEND=xkb\nLAYOUTS=fcitx5:mozc\n", "us")):
             with self.subTest(conf=conf):
                 self.w.write_conf(conf)
-                self.w.clear_log()
+                self.w.clear_calls()
                 self.apply()
-                self.assertEqual(self.w.calls("setxkbmap")[-1],
+                self.assertEqual(self.w.words("setxkbmap")[-1],
                                  ["setxkbmap", "-layout", layout, "-variant", "", "-option", ""])
 
     def test_fcitx5_wanted_but_not_installed_is_xkb(self):
@@ -76,14 +76,14 @@ class Apply(kbd_env.KbdTestCase):
         self.w.write_conf("BACKEND=fcitx5\nLAYOUTS=us,de\n")
         self.apply()
         self.assertEqual(self.env_file(), ENV_XKB)
-        self.assertEqual(self.w.calls("setxkbmap")[0][-2:], TOGGLE)
+        self.assertEqual(self.w.words("setxkbmap")[0][-2:], TOGGLE)
         self.assertEqual(self.remote_actions(), [])
 
     def test_fcitx5_backend_fresh_files_and_start(self):
         self.server_rules("us", "", "")
         self.w.write_conf("LAYOUTS=us(intl),fcitx5:mozc\n")
         self.apply()
-        self.assertEqual(self.w.calls("setxkbmap"),
+        self.assertEqual(self.w.words("setxkbmap"),
                          [["setxkbmap", "-layout", "us", "-variant", "intl", "-option", ""]])
         self.assertEqual(self.env_file(), ENV_FCITX5)
         self.assertEqual(self.w.read(self.fcitx5_file("config")), FRESH_CONFIG)
@@ -95,10 +95,10 @@ class Apply(kbd_env.KbdTestCase):
         self.assertEqual(self.w.read(self.fcitx5_file("conf", "xcb.conf")),
                          b"Allow Overriding System XKB Settings=False\n")
         # fcitx5 was not running: started detached, inheriting the variables.
-        env_line = kbd_env.wait_for(lambda: self.w.calls("fcitx5-env"), what="fcitx5 -d")[0]
+        env_line = kbd_env.wait_for(lambda: self.w.words("fcitx5-env"), what="fcitx5 -d")[0]
         self.assertEqual(env_line[1:], ["ORVEN_KBD_BACKEND=fcitx5", "GTK_IM_MODULE=fcitx", "QT_IM_MODULE=fcitx",
                                         "XMODIFIERS=@im=fcitx", "SDL_IM_MODULE=fcitx"])
-        self.assertEqual(self.w.calls("fcitx5"), [["fcitx5", "-d"]])
+        self.assertEqual(self.w.words("fcitx5"), [["fcitx5", "-d"]])
         self.assert_no_temporary_files()
 
     @kbd_env.deadline_sensitive
@@ -127,15 +127,15 @@ class Apply(kbd_env.KbdTestCase):
         self.assertEqual(self.w.read(self.fcitx5_file("conf", "xcb.conf")),
                          b"Allow Overriding System XKB Settings=True\nOther=1\n")
         self.assertEqual(self.remote_actions(), [["-r"]])
-        self.assertEqual(self.w.calls("fcitx5"), [], "a running fcitx5 is reloaded, not started")
-        self.assertEqual(self.w.calls("setxkbmap"),
+        self.assertEqual(self.w.words("fcitx5"), [], "a running fcitx5 is reloaded, not started")
+        self.assertEqual(self.w.words("setxkbmap"),
                          [["setxkbmap", "-layout", "de", "-variant", "nodeadkeys", "-option", ""]])
 
     def test_unwritable_fcitx5_file_is_skipped(self):
         self.w.write_conf("LAYOUTS=us,de\n")
         self.w.write(self.fcitx5_file("conf"), "a file where a directory belongs")
         # A link planted where a fixed temporary name would be is never written through.
-        victim = self.w.path(self.w.root, "victim")
+        victim = self.w.path("victim")
         self.w.write(victim, "keep")
         os.symlink(victim, self.fcitx5_file("profile.tmp"))
         self.apply()
@@ -148,7 +148,7 @@ class Apply(kbd_env.KbdTestCase):
         self.w.remove_fake("fcitx5")
         self.server_rules("us,de", ",nodeadkeys", "ctrl:nocaps")
         self.apply()
-        self.assertEqual(self.w.calls("setxkbmap"), [[
+        self.assertEqual(self.w.words("setxkbmap"), [[
             "setxkbmap", "-layout", "us,de", "-variant", ",nodeadkeys", "-option", "",
             "-option", "ctrl:nocaps"] + TOGGLE])
         self.assertFalse(os.path.exists(self.w.conf_path()), "--apply does not save")

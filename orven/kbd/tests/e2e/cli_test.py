@@ -12,26 +12,26 @@ USAGE = "Usage: orven-kbd [--apply | --toggle | --status | --help]\n"
 
 class Cli(kbd_env.KbdTestCase):
     def status(self, **env):
-        r = self.w.run("--status", env=env or None)
+        r = self.w.kbd("--status", env=env or None)
         self.assertEqual(r.returncode, 0, r.stderr)
         return r.stdout
 
     def test_help_wins_and_applies_nothing(self):
         for args in (["--help"], ["-h"], ["--apply", "--help"], ["--status", "-h", "--apply"]):
-            r = self.w.run(*args)
+            r = self.w.kbd(*args)
             self.assertEqual((r.returncode, r.stdout), (0, USAGE), args)
-        self.assertEqual(self.w.calls(), [])
+        self.assertEqual(self.w.words(), [])
         self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     def test_apply_wins_over_status(self):
         self.w.write_conf("LAYOUTS=us,de\nBACKEND=xkb\n")
-        r = self.w.run("--status", "--apply")
+        r = self.w.kbd("--status", "--apply")
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         self.assertTrue(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     def test_unknown_argument_alone_opens_the_window(self):
         # No display: the window cannot be created.
-        r = self.w.run("--bogus")
+        r = self.w.kbd("--bogus")
         self.assertEqual((r.returncode, r.stdout), (1, ""))
 
     @kbd_env.deadline_sensitive
@@ -90,19 +90,19 @@ class Cli(kbd_env.KbdTestCase):
     def test_toggle_with_one_layout_changes_nothing(self):
         self.w.write_conf("LAYOUTS=de\n")
         self.w.fcitx5_running("keyboard-de")
-        r = self.w.run("--toggle")
+        r = self.w.kbd("--toggle")
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(self.w.calls(), [])
+        self.assertEqual(self.w.words(), [])
 
     @kbd_env.deadline_sensitive
     def test_toggle_through_fcitx5(self):
         self.w.write_conf("LAYOUTS=us,de,fcitx5:mozc\n")
         self.w.fcitx5_running("keyboard-us")
         for expected in ("keyboard-de", "mozc", "keyboard-us"):
-            self.w.clear_log()
-            r = self.w.run("--toggle")
+            self.w.clear_calls()
+            r = self.w.kbd("--toggle")
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertIn(["fcitx5-remote", "-s", expected], self.w.calls("fcitx5-remote"))
+            self.assertIn(["fcitx5-remote", "-s", expected], self.w.words("fcitx5-remote"))
             self.assertIn("active=" + {"keyboard-de": "de", "mozc": "fcitx5:mozc",
                                        "keyboard-us": "us"}[expected], self.status())
 
@@ -111,24 +111,24 @@ class Cli(kbd_env.KbdTestCase):
         self.w.write_conf("LAYOUTS=us,de\n")
         self.w.fcitx5_running("keyboard-us")
         self.w.set_state("fcitx5-remote.fail-words", "-s")
-        r = self.w.run("--toggle")
+        r = self.w.kbd("--toggle")
         self.assertEqual(r.returncode, 0)
-        self.assertEqual([c[1] for c in self.w.calls("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
+        self.assertEqual([c[1] for c in self.w.words("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
 
     @kbd_env.deadline_sensitive
     def test_toggle_fails_when_fcitx5_refuses(self):
         self.w.write_conf("LAYOUTS=us,de\n")
         self.w.fcitx5_running("keyboard-us")
         self.w.set_state("fcitx5-remote.fail-words", "-s\n-t")
-        r = self.w.run("--toggle")
+        r = self.w.kbd("--toggle")
         self.assertEqual(r.returncode, 1)
-        self.assertEqual([c[1] for c in self.w.calls("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
+        self.assertEqual([c[1] for c in self.w.words("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
 
     def test_toggle_in_xkb_mode_without_display_fails(self):
         self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,de\n")
         self.w.fcitx5_running("keyboard-us")
-        self.assertEqual(self.w.run("--toggle").returncode, 1)
-        self.assertEqual([c for c in self.w.calls("fcitx5-remote") if c[1] != "-n"], [])
+        self.assertEqual(self.w.kbd("--toggle").returncode, 1)
+        self.assertEqual([c for c in self.w.words("fcitx5-remote") if c[1] != "-n"], [])
 
 
 if __name__ == "__main__":

@@ -1,39 +1,34 @@
-"""A private world for one run of orven-kbd: a temporary HOME and XDG tree,
-a fixture root for the system directories, and fake system commands first
-(and alone) on PATH.
+"""What orven-kbd's end-to-end tests add to the suite's test support: a
+world whose PATH holds only the fakes of the system commands (and a filtered
+ps), a fixture root for the system directories, and fakes driven by state
+files.
 
-Every fake appends one line per call to a shared log: its name, then each
-argument in brackets, so empty words show ("setxkbmap [-option] []").
-fcitx5-remote is driven by a state file: -n prints the current input method
+fcitx5-remote keeps the current input method in a state file: -n prints it
 (failing when there is none), -s writes it. A fake fails when its
-"<name>.exit" file holds a status, or when one of its arguments equals a
-line of "<name>.fail-words".
+"<name>.exit" state file holds a status, or when one of its arguments equals
+a line of "<name>.fail-words". fcitx5 also logs, as a call of
+"fcitx5-env", the input method variables it was started with.
 """
 
 import functools
 import os
 import pathlib
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
 import suite_support as ss  # noqa: E402
 wait_for = ss.wait_for
 
-FAKE_SCRIPT = r"""#!/bin/sh
-name=${0##*/}
-state="$KBD_FAKE_STATE"
-line=$name
-for word in "$@"; do line="$line [$word]"; done
-printf '%s\n' "$line" >> "$KBD_FAKE_LOG"
+FAKE_SCRIPT = r"""state={state}
+name=${{0##*/}}
 if [ "$name" = fcitx5 ]; then
-  printf 'fcitx5-env [ORVEN_KBD_BACKEND=%s] [GTK_IM_MODULE=%s] [QT_IM_MODULE=%s] [XMODIFIERS=%s] [SDL_IM_MODULE=%s]\n' \
-    "$ORVEN_KBD_BACKEND" "$GTK_IM_MODULE" "$QT_IM_MODULE" "$XMODIFIERS" "$SDL_IM_MODULE" >> "$KBD_FAKE_LOG"
+  {bin}/fcitx5-env "ORVEN_KBD_BACKEND=$ORVEN_KBD_BACKEND" "GTK_IM_MODULE=$GTK_IM_MODULE" \
+    "QT_IM_MODULE=$QT_IM_MODULE" "XMODIFIERS=$XMODIFIERS" "SDL_IM_MODULE=$SDL_IM_MODULE"
 fi
 if [ -f "$state/$name.fail-words" ]; then
   while read -r fail; do
@@ -57,48 +52,39 @@ exit 0
 ALL_FAKES = ("setxkbmap", "fcitx5", "fcitx5-remote", "dbus-update-activation-environment", "systemctl")
 
 
-class KbdWorld:
+class KbdWorld(ss.World):
     def __init__(self, program, fakes=ALL_FAKES):
+        super().__init__(prefix="orven-kbd-e2e-", isolated=True)
         self.program = program
-        self.root = tempfile.mkdtemp(prefix="orven-kbd-e2e-")
-        self.home = os.path.join(self.root, "home")
-        self.config = os.path.join(self.root, "config")
-        self.data = os.path.join(self.root, "data")
-        self.sysroot = os.path.join(self.root, "sysroot")
-        self.bin = os.path.join(self.root, "bin")
-        self.state = os.path.join(self.root, "state")
-        self.log = os.path.join(self.root, "fake.log")
-        for d in (self.home, self.config, self.data, self.sysroot, self.bin, self.state):
-            os.makedirs(d)
-        open(self.log, "w").close()
+        self.sysroot = self.path("sysroot")
+        self.state = self.path("fake-state")
+        os.makedirs(self.sysroot)
+        os.makedirs(self.state)
+        self.env["ORVEN_KBD_TEST_ROOT"] = self.sysroot
+        self.fake_script = FAKE_SCRIPT.format(state=shlex.quote(self.state), bin=shlex.quote(str(self.bin)))
         for name in fakes:
             self.add_fake(name)
+        # Where fcitx5 logs its variables; the program never calls it.
+        self.fake("fcitx5-env")
         self.add_ps_filter()
-        self.children = []
 
     # -- fakes -----------------------------------------------------------
     def add_fake(self, name, directory=None):
-        path = os.path.join(directory or self.bin, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(FAKE_SCRIPT)
-        os.chmod(path, 0o755)
-        return path
+        """A fake on PATH, or in directory (off PATH)."""
+        self.fake(name, self.fake_script)
+        if directory:
+            os.makedirs(directory, exist_ok=True)
+            os.rename(self.bin / name, os.path.join(directory, name))
 
     def add_ps_filter(self):
         """The real ps, which orven-kbd needs to find processes by name, behind
         a filter that passes only the suite's process names: on a busy machine
-        the full list would not fit the program's capture buffer."""
-        real = shutil.which("ps") or "/bin/ps"
-        grep = shutil.which("grep") or "/bin/grep"
-        path = os.path.join(self.bin, "ps")
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\nout=$(%s \"$@\") || exit $?\n"
-                    "printf '%%s\\n' \"$out\" | %s -E '^ *1 |statusd|vkbd'\nexit 0\n" % (real, grep))
-        os.chmod(path, 0o755)
-
-    def remove_fake(self, name):
-        os.unlink(os.path.join(self.bin, name))
+        the full list would not fit the program's capture buffer. A tool, not
+        a fake: its runs are not logged."""
+        real = shutil.which("ps", path="/usr/bin:/bin")
+        grep = shutil.which("grep", path="/usr/bin:/bin")
+        self.write("tools/ps", "#!/bin/sh\nout=$(%s \"$@\") || exit $?\n"
+                   "printf '%%s\\n' \"$out\" | %s -E '^ *1 |statusd|vkbd'\nexit 0\n" % (real, grep), 0o755)
 
     def set_state(self, name, text):
         with open(os.path.join(self.state, name), "w") as f:
@@ -116,99 +102,39 @@ class KbdWorld:
         else:
             self.set_state("fcitx5_im", im)
 
-    def calls(self, name=None):
-        """Logged calls, each a list of words (name first); only `name`'s when given."""
-        with open(self.log) as f:
-            lines = [ln.rstrip("\n") for ln in f if ln.strip()]
-        result = []
-        for ln in lines:
-            head, _, rest = ln.partition(" ")
-            words = [head] + parse_brackets(rest)
-            if name is None or head == name:
-                result.append(words)
-        return result
-
-    def clear_log(self):
-        open(self.log, "w").close()
+    def words(self, name=None):
+        """The logged calls (only `name`'s when given), each its words with the name first."""
+        return [[c.name] + c.args for c in self.calls(name)]
 
     # -- files -----------------------------------------------------------
-    def path(self, *parts):
-        return os.path.join(*parts)
-
     def conf_path(self):
         return os.path.join(self.config, "orven", "keyboard.conf")
 
     def write_conf(self, text):
-        os.makedirs(os.path.join(self.config, "orven"), exist_ok=True)
-        with open(self.conf_path(), "w") as f:
-            f.write(text)
-
-    def write(self, path, text):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
+        self.write(self.conf_path(), text)
 
     def read(self, path):
         with open(path, "rb") as f:
             return f.read()
 
     # -- running ---------------------------------------------------------
-    def env(self, extra=None, display=None):
-        env = {
-            "PATH": self.bin,
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": self.config,
-            "XDG_DATA_HOME": self.data,
-            "ORVEN_KBD_TEST_ROOT": self.sysroot,
-            "KBD_FAKE_LOG": self.log,
-            "KBD_FAKE_STATE": self.state,
-            "ORVEN_NO_DBUS": "1",
-            "ORVEN_NO_SIGNAL": "1",
-            "LANG": "C.UTF-8",
-        }
+    def kbd(self, *args, env=None, display=None, timeout=60):
+        """Runs orven-kbd without a window; env adds variables or, with None, removes them."""
+        extra = dict(env or {})
         if display:
-            env["DISPLAY"] = display
-        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if key in os.environ:
-                env[key] = os.environ[key]
-        if extra:
-            for key, value in extra.items():
-                if value is None:
-                    env.pop(key, None)
-                else:
-                    env[key] = value
-        return env
-
-    def run(self, *args, env=None, display=None, timeout=60):
-        return subprocess.run([self.program] + list(args), env=self.env(env, display),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              stdin=subprocess.DEVNULL, timeout=timeout)
+            extra["DISPLAY"] = display
+        return self.run([self.program] + list(args), env=extra, timeout=timeout)
 
     # -- signal watchers -------------------------------------------------
     def start_named_sleeper(self, name):
         """A copy of sleep under `name`, to see which signal reaches it."""
-        path = os.path.join(self.root, "sleepers", name)
+        path = self.path("sleepers", name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if not os.path.exists(path):
-            shutil.copy(shutil.which("sleep") or "/bin/sleep", path)
-        proc = subprocess.Popen([path, "300"], stdin=subprocess.DEVNULL)
-        self.children.append(proc)
+            shutil.copy(shutil.which("sleep", path="/usr/bin:/bin"), path)
+        proc = self.start([path, "300"])
         wait_for(lambda: comm_of(proc.pid) == name[:15], what="sleeper " + name)
         return proc
-
-    def close(self):
-        for proc in self.children:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 def comm_of(pid):
@@ -217,20 +143,6 @@ def comm_of(pid):
             return f.read().strip()
     except OSError:
         return None
-
-
-def parse_brackets(text):
-    words, i = [], 0
-    while i < len(text):
-        if text[i] == "[":
-            end = text.find("] [", i)
-            if end < 0:
-                end = len(text) - 1 if text.endswith("]") else len(text)
-            words.append(text[i + 1:end])
-            i = end + 2
-        else:
-            i += 1
-    return words
 
 
 def ended_by(proc, timeout=20.0):
@@ -269,7 +181,7 @@ def deadline_sensitive(test):
     return retried
 
 
-class KbdTestCase(unittest.TestCase):
+class KbdTestCase(ss.SuiteCase):
     """Each test gets a fresh world, and its own X server when `with_x`."""
 
     with_x = False
@@ -281,8 +193,7 @@ class KbdTestCase(unittest.TestCase):
         self.w = KbdWorld(self.program)
         self.addCleanup(self.w.close)
         if self.with_x:
-            self.xs = ss.XSession(*self.screen).start()
-            self.addCleanup(self.xs.close)
+            self.xs = self.xsession(*self.screen)
 
 
 def main(*programs):

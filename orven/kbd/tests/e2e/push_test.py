@@ -17,11 +17,11 @@ class Push(kbd_env.KbdTestCase):
     def apply(self, **env):
         full = {"ORVEN_NO_DBUS": None, "DBUS_SESSION_BUS_ADDRESS": FAKE_BUS}
         full.update(env)
-        r = self.w.run("--apply", env=full)
+        r = self.w.kbd("--apply", env=full)
         self.assertEqual(r.returncode, 0, r.stderr)
 
     def pushes(self):
-        return [c for c in self.w.calls() if c[0] in (DBUS, "systemctl")]
+        return [c for c in self.w.words() if c[0] in (DBUS, "systemctl")]
 
     def test_fcitx5_backend(self):
         self.w.write_conf("LAYOUTS=us,fcitx5:mozc\n")
@@ -46,20 +46,20 @@ class Push(kbd_env.KbdTestCase):
         self.w.write_conf("BACKEND=xkb\nLAYOUTS=us\n")
         self.w.set_state(DBUS + ".fail-words", "--systemd")
         self.apply()
-        dbus = self.w.calls(DBUS)
+        dbus = self.w.words(DBUS)
         self.assertEqual(len(dbus), 2)
         self.assertEqual(dbus[1], [dbus[0][0]] + dbus[0][2:])
         # A second failure is not retried again.
         self.w.set_state(DBUS + ".exit", "1")
-        self.w.clear_log()
+        self.w.clear_calls()
         self.apply()
-        self.assertEqual(len(self.w.calls(DBUS)), 2)
+        self.assertEqual(len(self.w.words(DBUS)), 2)
 
     def test_bus_address(self):
         self.w.write_conf("LAYOUTS=us\n")
         self.apply(DBUS_SESSION_BUS_ADDRESS=None)
         self.assertEqual([c[0] for c in self.pushes()], ["systemctl"], "no bus: only the user manager")
-        self.w.clear_log()
+        self.w.clear_calls()
         self.apply(DBUS_SESSION_BUS_ADDRESS="")
         self.assertEqual([c[0] for c in self.pushes()], [DBUS, "systemctl"], "set, even empty, is a bus")
 
@@ -75,10 +75,10 @@ class Push(kbd_env.KbdTestCase):
         self.apply(ORVEN_NO_DBUS="1")
         self.assertEqual(self.pushes(), [])
         # The own environment is still set: the fcitx5 it starts inherits it.
-        env_line = kbd_env.wait_for(lambda: self.w.calls("fcitx5-env"), what="fcitx5 -d")[0]
+        env_line = kbd_env.wait_for(lambda: self.w.words("fcitx5-env"), what="fcitx5 -d")[0]
         self.assertEqual(env_line[1:], ["ORVEN_KBD_BACKEND=fcitx5"] + FCITX5_VARS)
 
-        self.w.clear_log()
+        self.w.clear_calls()
         self.apply(ORVEN_NO_DBUS="yes")
         self.assertEqual([c[0] for c in self.pushes()], [DBUS, "systemctl"])
 

@@ -37,7 +37,7 @@ class Signals(kbd_env.KbdTestCase):
         bystander = self.w.start_named_sleeper("Orven-statusd")  # another name, by case
         procs = self.start_consumers()
         def apply():
-            r = self.w.run("--apply", env={"ORVEN_NO_SIGNAL": None})
+            r = self.w.kbd("--apply", env={"ORVEN_NO_SIGNAL": None})
             self.assertEqual(r.returncode, 0, r.stderr)
         apply()
         self.assert_signalled(procs, apply)
@@ -45,10 +45,10 @@ class Signals(kbd_env.KbdTestCase):
 
     def test_no_signal_switch(self):
         procs = self.start_consumers()
-        self.assertEqual(self.w.run("--apply", env={"ORVEN_NO_SIGNAL": "1"}).returncode, 0)
+        self.assertEqual(self.w.kbd("--apply", env={"ORVEN_NO_SIGNAL": "1"}).returncode, 0)
         self.assert_untouched(procs)
         def apply():
-            self.assertEqual(self.w.run("--apply", env={"ORVEN_NO_SIGNAL": "11"}).returncode, 0)
+            self.assertEqual(self.w.kbd("--apply", env={"ORVEN_NO_SIGNAL": "11"}).returncode, 0)
         apply()
         self.assert_signalled(procs, apply)
 
@@ -56,11 +56,11 @@ class Signals(kbd_env.KbdTestCase):
         self.w.fcitx5_running("keyboard-us")
         procs = self.start_consumers()
         self.w.set_state("fcitx5-remote.fail-words", "-s\n-t")
-        self.assertEqual(self.w.run("--toggle", env={"ORVEN_NO_SIGNAL": None}).returncode, 1)
+        self.assertEqual(self.w.kbd("--toggle", env={"ORVEN_NO_SIGNAL": None}).returncode, 1)
         self.assert_untouched(procs)
         self.w.clear_state("fcitx5-remote.fail-words")
         def toggle():
-            self.assertEqual(self.w.run("--toggle", env={"ORVEN_NO_SIGNAL": None}).returncode, 0)
+            self.assertEqual(self.w.kbd("--toggle", env={"ORVEN_NO_SIGNAL": None}).returncode, 0)
         toggle()
         self.assert_signalled(procs, toggle)
 

@@ -26,15 +26,9 @@ class Window(kbd_env.KbdTestCase):
     with_x = True
     screen = (1024, 600)
 
-    def setUp(self):
-        super().setUp()
-        self.ui_log = self.w.path(self.w.root, "tovui.log")
-
     def open_window(self, theme="dark", png=None):
-        env = self.w.env(display=self.xs.display)
-        env.update({"TOVUI_LOG": self.ui_log, "TOVUI_THEME": theme})
-        png = png or self.w.path(self.w.root, "frame.png")
-        self.app = self.xs.launch([self.program], env=env, png=png)
+        png = png or self.w.path("frame.png")
+        self.app = self.xs.launch([self.program], env=dict(self.w.env, TOVUI_THEME=theme), png=png)
         self.wid = self.xs.wait_window(cls="orven-kbd")
         # The first frame is painted once the title is known to the toolkit.
         kbd_env.wait_for(lambda: self.xs.window_name(self.wid) == "ORVEN Keyboard Layouts", what="title")
@@ -56,10 +50,8 @@ class Window(kbd_env.KbdTestCase):
         self.xs.click(point[0], point[1], wid=self.wid)
 
     def toasts(self):
-        if not os.path.exists(self.ui_log):
-            return []
-        with open(self.ui_log) as f:
-            return [ln.rstrip("\n").split("\t")[2] for ln in f if ln.startswith("toast\t")]
+        """Every toast shown so far."""
+        return self.w.toolkit_log.toasts(since_mark=False)
 
     def wait_toast(self, text):
         kbd_env.wait_for(lambda: text in self.toasts(), what="toast " + text)
@@ -89,7 +81,7 @@ class Window(kbd_env.KbdTestCase):
         self.wait_toast("Keyboard layouts applied & saved")
         self.assertEqual(self.w.read(self.w.conf_path()),
                          b"# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,ua,ch\n")
-        self.assertEqual(self.w.calls("setxkbmap"), [[
+        self.assertEqual(self.w.words("setxkbmap"), [[
             "setxkbmap", "-layout", "us,ua,ch", "-variant", ",,", "-option", "", "-option",
             "grp:ctrl_space_toggle"]])
         self.quit()
@@ -145,7 +137,7 @@ class Window(kbd_env.KbdTestCase):
         self.click((330, 69))  # backend: XKB
         self.quit()
         self.assertEqual(self.w.read(self.w.conf_path()), before.encode())
-        self.assertEqual(self.w.calls("setxkbmap"), [])
+        self.assertEqual(self.w.words("setxkbmap"), [])
         self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     def test_switch_failure_and_last_layout_toasts(self):
@@ -172,7 +164,7 @@ class Window(kbd_env.KbdTestCase):
             with self.subTest(theme=theme):
                 self.w.write_conf("LAYOUTS=us,de(nodeadkeys),fcitx5:mozc,ru\n")
                 self.w.fcitx5_running("keyboard-de-nodeadkeys")
-                png = self.w.path(self.w.root, theme + ".png")
+                png = self.w.path(theme + ".png")
                 self.open_window(theme, png)
                 self.xs.type("ger")
                 shot = ss.read_png(self.xs.screenshot(self.app))

@@ -33,7 +33,7 @@ class Xkb(kbd_env.KbdTestCase):
         self.assertEqual(self.state()[1], layouts.count(",") + 1)
 
     def kbd(self, *args):
-        return self.w.run(*args, display=self.xs.display)
+        return self.w.kbd(*args, display=self.xs.display)
 
     def status(self):
         r = self.kbd("--status")
@@ -80,7 +80,7 @@ class Xkb(kbd_env.KbdTestCase):
         self.assertIn(" active=de ", self.status())
         self.assertEqual(self.kbd("--toggle").returncode, 0)
         self.assertEqual(self.state(), (0, 2))
-        self.assertEqual(self.w.calls("setxkbmap"), [], "switching never re-applies")
+        self.assertEqual(self.w.words("setxkbmap"), [], "switching never re-applies")
 
     def test_toggle_wraps_from_the_last_of_three_groups(self):
         self.server_layouts("us,de,fr")

@@ -7,7 +7,7 @@ import signal
 import socket
 import threading
 
-from harness import run_cases, tree, wait_for
+from veylad_support import main, tree, wait_for
 
 USAGE_FIRST = "Usage: {} [OPTION]\n"
 
@@ -54,7 +54,7 @@ def test_answers_without_a_daemon():
 
 def test_socket_path_too_long():
     with tree() as t:
-        deep = os.path.join(t.root, "r" * (108 - len(t.root)))
+        deep = os.path.join(t.root, "r" * (108 - len(str(t.root))))
         t.env["VEYLA_RUNTIME_DIR"] = deep
         r = t.cli("--status")
         assert r.returncode == 1 and r.stdout == "veylad: stopped\n", r
@@ -157,7 +157,7 @@ def test_a_daemon_that_does_not_answer():
     connections until its backlog is full. Neither --status nor --stop may
     take it for running or for stopped."""
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         os.kill(p.pid, signal.SIGSTOP)
         try:
             r = t.cli("--status")
@@ -175,7 +175,7 @@ def test_a_daemon_that_does_not_answer():
 def test_order_of_mode_options():
     with tree() as t:
         # --status then --foreground runs the daemon; the reverse queries it.
-        p = t.start("--status", "--foreground")
+        p = t.start_daemon("--status", "--foreground")
         r = t.cli("--foreground", "--status")
         assert r.returncode == 0 and r.stdout.startswith(f"veylad: running (pid {p.pid})\n"), r
         r = t.cli("--stop")
@@ -184,6 +184,4 @@ def test_order_of_mode_options():
 
 
 if __name__ == "__main__":
-    run_cases([test_help_and_unknown_options, test_answers_without_a_daemon, test_socket_path_too_long,
-               test_client_requests_and_printing, test_status_printing, test_a_daemon_that_does_not_answer,
-               test_order_of_mode_options])
+    main(globals())

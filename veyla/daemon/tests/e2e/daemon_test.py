@@ -10,7 +10,7 @@ import socket
 import stat
 import time
 
-from harness import run_cases, tree, vcalendar, vevent, wait_for
+from veylad_support import main, tree, vcalendar, vevent, wait_for
 
 STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
                "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
@@ -22,14 +22,14 @@ def future_event(uid, summary, hours=2, lead=10):
 
 def test_second_daemon_is_refused():
     with tree() as t:
-        p = t.start()
-        pid_text = open(os.path.join(t.run, "veylad.pid")).read()
+        p = t.start_daemon()
+        pid_text = open(os.path.join(t.runtime, "veylad.pid")).read()
         assert pid_text == f"{p.pid}\n", pid_text
         r = t.cli("-f")
         assert (r.returncode, r.stdout, r.stderr) == (2, "", ""), r
         r = t.cli("-d")
         assert r.returncode == 1, r
-        assert open(os.path.join(t.run, "veylad.pid")).read() == pid_text
+        assert open(os.path.join(t.runtime, "veylad.pid")).read() == pid_text
         assert t.ping()
         assert t.stop(p) == 0
 
@@ -44,12 +44,12 @@ def test_daemonize_reports_readiness():
         r = t.cli("--stop")
         assert (r.returncode, r.stdout) == (0, "veylad stopped\n"), r
         wait_for(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z")
-        assert not os.path.exists(t.sock()) and not os.path.exists(os.path.join(t.run, "veylad.pid"))
+        assert not os.path.exists(t.sock()) and not os.path.exists(os.path.join(t.runtime, "veylad.pid"))
 
 
 def test_ping_variants_and_unknown_requests():
     with tree() as t:
-        t.start()
+        t.start_daemon()
         cases = [(b"ping", b"PONG\n"), (b" ping\n", b"PONG\n"), (b"\tPiNg \r\n", b"PONG\n"),
                  (b"PINGS\n", b"ERR UNKNOWN_CMD\n"), (b"PING\nSTATUS\n", b"ERR UNKNOWN_CMD\n"),
                  (b"", b"ERR UNKNOWN_CMD\n"), (b"\n", b"ERR UNKNOWN_CMD\n"), (b"\x00\xff", b"ERR UNKNOWN_CMD\n"),
@@ -82,8 +82,8 @@ def test_ping_variants_and_unknown_requests():
 
 def test_status_lines():
     with tree() as t:
-        t.config(default_reminder_min=25)
-        t.start()
+        t.write_config(default_reminder_min=25)
+        t.start_daemon()
         reply = t.request("status").decode()
         lines = reply.split("\n")
         assert reply.endswith("\n") and [l.split("=", 1)[0] for l in lines[:-1]] == STATUS_KEYS, reply
@@ -101,7 +101,7 @@ def test_status_lines():
 
 def test_sighup_reloads_and_watches_follow_renames_only_of_our_files():
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         assert t.status()["armed_count"] == "0"
         # Written through a temporary name and renamed, as the organizer does.
         t.calendar(future_event("a", "First"))
@@ -116,9 +116,9 @@ def test_sighup_reloads_and_watches_follow_renames_only_of_our_files():
         os.rename(os.path.join(t.data, "keep.ics"), os.path.join(t.data, "calendar.ics"))
         wait_for(lambda: t.status()["armed_count"] == "1")
         # SIGHUP reloads the settings.
-        t.config(default_reminder_min=33)
+        t.write_config(default_reminder_min=33)
         wait_for(lambda: t.status()["default_reminder_min"] == "33", what="config reload through the watch")
-        with open(os.path.join(t.cfg, "config.ini"), "w") as f:  # an in-place write is seen too
+        with open(os.path.join(t.config, "config.ini"), "w") as f:  # an in-place write is seen too
             f.write("default_reminder_min = 44\n")
         wait_for(lambda: t.status()["default_reminder_min"] == "44")
         os.kill(p.pid, signal.SIGHUP)
@@ -132,10 +132,10 @@ def test_sighup_reload_without_watches():
         # SIGHUP picks up a change there.
         elsewhere = t.path("elsewhere")
         os.makedirs(elsewhere)
-        t.write(os.path.join(elsewhere, "cal.ics"), "")
+        t.replace(os.path.join(elsewhere, "cal.ics"), "")
         os.symlink(os.path.join(elsewhere, "cal.ics"), os.path.join(t.data, "calendar.ics"))
-        p = t.start()
-        t.write(os.path.join(elsewhere, "cal.ics"), vcalendar(future_event("a", "First")))
+        p = t.start_daemon()
+        t.replace(os.path.join(elsewhere, "cal.ics"), vcalendar(future_event("a", "First")))
         time.sleep(0.3)
         assert t.status()["armed_count"] == "0"
         os.kill(p.pid, signal.SIGHUP)
@@ -149,8 +149,8 @@ def test_replaced_directories_are_watched_again():
     appears at once or a while later."""
     for which, how in (("data", "move"), ("data", "move late"), ("cfg", "move"), ("data", "delete")):
         with tree() as t:
-            p = t.start()
-            d = t.data if which == "data" else t.cfg
+            p = t.start_daemon()
+            d = str(t.data if which == "data" else t.config)
             if how == "delete":
                 shutil.rmtree(d)
             else:
@@ -164,7 +164,7 @@ def test_replaced_directories_are_watched_again():
                 t.calendar(future_event("a", "First"), future_event("b", "Second", hours=3))
                 wait_for(lambda: t.status()["armed_count"] == "2", 10, what=f"second reload after {how}")
             else:
-                t.config(default_reminder_min=33)
+                t.write_config(default_reminder_min=33)
                 wait_for(lambda: t.status()["default_reminder_min"] == "33", 10, what="config reload")
             assert t.stop(p) == 0
 
@@ -186,11 +186,11 @@ def test_files_that_are_not_regular_files():
     for name in ("config.ini", "calendar.ics", "fired_state.tsv"):
         for kind in ("fifo", "zero", "dir"):
             with tree() as t:
-                where = {"config.ini": t.cfg, "calendar.ics": t.data, "fired_state.tsv": t.run}[name]
+                where = {"config.ini": t.config, "calendar.ics": t.data, "fired_state.tsv": t.runtime}[name]
                 plant(os.path.join(where, name), kind)
                 r = t.cli("--help", timeout=2)
                 assert r.returncode == 0, (name, kind, r)
-                p = t.start()
+                p = t.start_daemon()
                 st = t.status()
                 assert st["default_reminder_min"] == "10" and st["armed_count"] == "0", (name, kind, st)
                 assert t.request("RELOAD", timeout=2) == b"OK RELOADED\n", (name, kind)
@@ -213,8 +213,8 @@ def test_one_watch_when_data_is_config():
     for same in (True, False):
         with tree() as t:
             if same:
-                t.env["VEYLA_DATA_DIR"] = t.cfg
-            p = t.start()
+                t.env["VEYLA_DATA_DIR"] = str(t.config)
+            p = t.start_daemon()
             watches = 0
             for fd in os.listdir(f"/proc/{p.pid}/fd"):
                 try:
@@ -230,7 +230,7 @@ def test_one_watch_when_data_is_config():
 def test_sigterm_and_quit_clean_up():
     for how in ("TERM", "INT", "QUIT"):
         with tree() as t:
-            p = t.start()
+            p = t.start_daemon()
             assert stat.S_IMODE(os.stat(t.sock()).st_mode) == 0o600
             if how == "QUIT":
                 assert t.request("quit") == b"OK BYE\n"
@@ -238,18 +238,18 @@ def test_sigterm_and_quit_clean_up():
                 p.send_signal(getattr(signal, "SIG" + how))
             assert p.wait(timeout=30) == 0, how
             assert not os.path.exists(t.sock()), how
-            assert not os.path.exists(os.path.join(t.run, "veylad.pid")), how
-            assert open(os.path.join(t.run, "fired_state.tsv")).read().startswith("# Veyla alarm daemon state\n")
+            assert not os.path.exists(os.path.join(t.runtime, "veylad.pid")), how
+            assert open(os.path.join(t.runtime, "fired_state.tsv")).read().startswith("# Veyla alarm daemon state\n")
 
 
 def test_stale_pid_and_socket_are_taken_over():
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         p.kill()
         p.wait()
-        assert os.path.exists(t.sock()) and os.path.exists(os.path.join(t.run, "veylad.pid"))
-        q = t.start()
-        assert open(os.path.join(t.run, "veylad.pid")).read() == f"{q.pid}\n"
+        assert os.path.exists(t.sock()) and os.path.exists(os.path.join(t.runtime, "veylad.pid"))
+        q = t.start_daemon()
+        assert open(os.path.join(t.runtime, "veylad.pid")).read() == f"{q.pid}\n"
         assert t.status()["pid"] == str(q.pid)
         assert t.stop(q) == 0
 
@@ -263,7 +263,7 @@ def test_failed_start_up_leaves_nothing_behind():
             with tree() as t:
                 def lower():
                     resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
-                p = t.start(mode, wait=False, preexec_fn=lower)
+                p = t.start_daemon(mode, wait=False, preexec_fn=lower)
                 try:
                     wait_for(lambda: p.poll() is not None or t.ping(), 5, what="start or failure")
                 except AssertionError:
@@ -273,7 +273,7 @@ def test_failed_start_up_leaves_nothing_behind():
                 failures += 1
                 assert p.returncode == 1, (mode, limit, p.returncode, p.stderr.read())
                 time.sleep(0.2)
-                left = sorted(set(os.listdir(t.run)) & {"veylad.sock", "veylad.pid"})
+                left = sorted(set(os.listdir(t.runtime)) & {"veylad.sock", "veylad.pid"})
                 assert not left, (mode, limit, left)
     assert failures > 0
 
@@ -290,7 +290,7 @@ def test_unusable_runtime_directory():
 def test_relative_directories_and_no_chdir():
     with tree() as t:
         t.env.update(VEYLA_CONFIG_DIR="rel/cfg", VEYLA_DATA_DIR="rel/data", VEYLA_RUNTIME_DIR="rel/run")
-        p = t.start(wait=False)
+        p = t.start_daemon(wait=False)
         sock = os.path.join(t.cwd, "rel/run/veylad.sock")
         wait_for(lambda: os.path.exists(sock), what="socket in the relative runtime directory")
         wait_for(lambda: t.request("PING", path=sock) == b"PONG\n")
@@ -301,10 +301,4 @@ def test_relative_directories_and_no_chdir():
 
 
 if __name__ == "__main__":
-    run_cases([test_second_daemon_is_refused, test_daemonize_reports_readiness,
-               test_ping_variants_and_unknown_requests, test_status_lines,
-               test_sighup_reloads_and_watches_follow_renames_only_of_our_files, test_sighup_reload_without_watches,
-               test_replaced_directories_are_watched_again, test_files_that_are_not_regular_files,
-               test_one_watch_when_data_is_config, test_sigterm_and_quit_clean_up,
-               test_stale_pid_and_socket_are_taken_over, test_failed_start_up_leaves_nothing_behind,
-               test_unusable_runtime_directory, test_relative_directories_and_no_chdir])
+    main(globals())

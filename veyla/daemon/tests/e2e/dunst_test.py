@@ -9,16 +9,12 @@ organizer stay fakes."""
 
 import json
 import os
-import pathlib
 import shutil
 import subprocess
 import sys
 import time
 
-from harness import run_cases, tree, wait_for
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
-from suite_support import XSession  # noqa: E402
+from veylad_support import main, ss, tree, wait_for
 
 TOOLS = ("dunst", "dunstify", "dunstctl", "dbus-run-session", "dbus-send")
 INNER = "VEYLA_TEST_PRIVATE_BUS"
@@ -48,7 +44,7 @@ class Dunst:
     what it shows; a veylad tree whose dunstify is the real one."""
 
     def __init__(self):
-        self.xs = XSession(1024, 768).__enter__()
+        self.xs = ss.XSession(1024, 768).start()
         self.t = tree()
         self.dunst = None
         try:
@@ -59,8 +55,8 @@ class Dunst:
 
     def _start(self):
         t = self.t
-        os.remove(os.path.join(t.fake, "dunstify"))
-        os.symlink(shutil.which("dunstify"), os.path.join(t.fake, "dunstify"))
+        t.remove_fake("dunstify")
+        os.symlink(shutil.which("dunstify"), t.bin / "dunstify")
         self.bus = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
         t.env.update(self.bus)
         self.want = t.path("want")
@@ -71,7 +67,7 @@ class Dunst:
         with open(t.path("dunstrc"), "w") as f:
             f.write(f"[global]\n    dmenu = {t.path('menu')}\n    font = DejaVu Sans 10\n    width = 420\n"
                     f"[veyla]\n    appname = Veyla\n    script = {t.path('shown')}\n")
-        self.env = dict(self.xs.env, HOME=t.home, XDG_CONFIG_HOME=t.path("home", ".config"), **self.bus)
+        self.env = dict(self.xs.env, HOME=str(t.home), XDG_CONFIG_HOME=t.path("home", ".config"), **self.bus)
         with open(t.path("dunst.log"), "w") as log:
             self.dunst = subprocess.Popen(["dunst", "-config", t.path("dunstrc")], env=self.env, cwd=t.root,
                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
@@ -120,7 +116,7 @@ class Dunst:
         self.ctl("context")
         return wait_for(lambda: self.menus()[menus:], what=f"the menu for {action}")[0]
 
-    def test_alarm(self):
+    def show_test_alarm(self):
         """`veylad --test` and the popup it puts on screen."""
         shown = len(self.shown())
         r = self.t.cli("--test")
@@ -134,7 +130,7 @@ class Dunst:
             self.dunst.terminate()
             self.dunst.wait(timeout=10)
         self.t.close()
-        self.xs.__exit__(None, None, None)
+        self.xs.close()
 
     def __enter__(self):
         return self
@@ -145,15 +141,15 @@ class Dunst:
 
 def test_test_alarm_shows_one_popup_and_dismiss_removes_it():
     with Dunst() as d:
-        d.t.config(default_sound="NONE")
-        p = d.t.start()
-        popup = d.test_alarm()
+        d.t.write_config(default_sound="NONE")
+        p = d.t.start_daemon()
+        popup = d.show_test_alarm()
         assert (popup["app_name"], popup["urgency"], popup["stack_tag"]) == ("Veyla", "CRITICAL", "veyla-alarm"), popup
         assert popup["summary"].startswith("Veyla Reminder (") and popup["timeout"] == "60000", popup
         assert popup["body"] == "Veyla Test Alarm\nStarts in 10 min\nAt: Desktop Organizer", popup
         assert d.t.status()["ringing"] == "1"
         # A second alarm takes the place of the first on screen.
-        d.test_alarm()
+        d.show_test_alarm()
         time.sleep(0.3)
         assert d.displayed() == 1
         r = d.t.cli("--dismiss")
@@ -165,10 +161,10 @@ def test_test_alarm_shows_one_popup_and_dismiss_removes_it():
 
 def test_actions_picked_from_the_menu():
     with Dunst() as d:
-        d.t.config(default_sound="NONE", snooze_min=12)
-        p = d.t.start()
+        d.t.write_config(default_sound="NONE", snooze_min=12)
+        p = d.t.start_daemon()
         for action in ("dismiss", "snooze", "open"):
-            popup = d.test_alarm()
+            popup = d.show_test_alarm()
             menu = d.pick(action)
             assert sorted(line.rsplit(",", 1)[1] for line in menu.splitlines()) == \
                 ["dismiss]", "open]", "snooze]"], menu
@@ -186,13 +182,13 @@ def test_actions_picked_from_the_menu():
                 wait_for(lambda: d.displayed() == 0, what=f"the popup gone after {action}")
             if action == "open":
                 wait_for(lambda: d.t.runs("veyla"), what="the organizer")
-                assert d.t.runs("veyla") == [[os.path.join(d.t.fake, "veyla")]]
+                assert d.t.runs("veyla") == [[]]
             else:
                 assert d.t.runs("veyla") == [], action
         assert d.t.stop(p) == 0
 
 
-def main():
+def reexec_on_private_bus():
     missing = [tool for tool in TOOLS if not shutil.which(tool)]
     if missing:
         print("missing " + ", ".join(missing) + " (scripts/deps installs them)", flush=True)
@@ -203,8 +199,8 @@ def main():
         env[INNER] = outer_bus
         os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv], env)
     assert outer_bus and outer_bus != os.environ[INNER], "not on a private session bus"
-    run_cases([test_test_alarm_shows_one_popup_and_dismiss_removes_it, test_actions_picked_from_the_menu])
 
 
 if __name__ == "__main__":
-    main()
+    reexec_on_private_bus()
+    main(globals())

@@ -10,7 +10,7 @@ import stat
 import threading
 import time
 
-from harness import local_of, run_cases, tree, tz_for, vevent, wait_for
+from veylad_support import main, tree, tz_for, vevent, wait_for
 
 NOBODY = 65534
 
@@ -54,7 +54,7 @@ def test_load_bursts():
         fire = int(time.time()) + 8
         tz, start = tz_for(fire)
         t.calendar(vevent("during", "Due during the burst", start, lead=0))
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         before = open_fds(p.pid)
         rng = random.Random(17)
         kinds = ["ping"] * 40 + ["status"] * 25 + ["garbage"] * 15 + ["long"] * 10 + ["halfclosed"] * 8 + \
@@ -101,7 +101,7 @@ def test_silent_flood_leaves_room_for_alarms_and_signals():
         fire = int(time.time()) + 5
         tz, start = tz_for(fire)
         t.calendar(vevent("flooded", "Due during the flood", start, lead=0))
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         stop = threading.Event()
 
         def silent():
@@ -145,14 +145,14 @@ def test_sigkill_mid_save_never_tears_the_state_file():
     with tree() as t:
         now = int(time.time())
         entries = 20000
-        path = os.path.join(t.run, "fired_state.tsv")
+        path = os.path.join(t.runtime, "fired_state.tsv")
         with open(path, "w") as f:
             f.write("# Veyla alarm daemon state\n")
             for i in range(entries):
                 f.write(f"FIRED\tev-{i:06d}@{now}#{now - 60}\t{now - 60}\n")
         kills = 0
         for round_ in range(12):
-            p = t.start()
+            p = t.start_daemon()
             stop = threading.Event()
 
             def hammer():
@@ -173,17 +173,17 @@ def test_sigkill_mid_save_never_tears_the_state_file():
             with open(path) as f:
                 text = f.read()
             assert state_ok(text, entries), f"torn state file after kill {round_}"
-        leftovers = [n for n in os.listdir(t.run) if n.startswith("fired_state.tsv.tmp.")]
+        leftovers = [n for n in os.listdir(t.runtime) if n.startswith("fired_state.tsv.tmp.")]
         print(f"FIGURE kill mid-save: {kills} SIGKILLs while saving a {os.path.getsize(path)}-byte state file; "
               f"the file was whole every time; {len(leftovers)} temporary files left beside it")
-        q = t.start()  # takes over the stale pid file and socket
+        q = t.start_daemon()  # takes over the stale pid file and socket
         assert t.status()["pid"] == str(q.pid)
         assert t.stop(q) == 0
 
 
 def test_damaged_calendars_are_read_without_a_crash():
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         rng = random.Random(5)
         full = "BEGIN:VCALENDAR\r\n" + "".join(
             vevent(f"e{i}", f"Event {i}", time.gmtime(time.time() + 3600 * (i + 1)), lead=5) for i in range(50))
@@ -194,7 +194,7 @@ def test_damaged_calendars_are_read_without_a_crash():
                    "BEGIN:VALARM\r\nTRIGGER:-P9999W\r\nEND:VALARM\r\nEND:VEVENT\r\n"]
         for sample in samples:
             data = sample if isinstance(sample, bytes) else sample.encode("utf-8", "surrogateescape")
-            t.write(os.path.join(t.data, "calendar.ics"), data, mode="wb")
+            t.replace(os.path.join(t.data, "calendar.ics"), data)
             assert t.request("RELOAD", timeout=60) == b"OK RELOADED\n"
             assert t.ping()
             st = t.status()
@@ -207,7 +207,7 @@ def test_other_users_are_refused():
     # The daemon runs as nobody; root connects past the file mode and is
     # closed without a reply, because its uid is not the daemon's.
     with tree(owner=NOBODY) as t:
-        p = t.start(user=NOBODY, wait=False)
+        p = t.start_daemon(user=NOBODY, wait=False)
         wait_for(lambda: os.path.exists(t.sock()), 60, what="the socket of nobody's daemon")
         assert stat.S_IMODE(os.stat(t.sock()).st_mode) == 0o600
         assert os.stat(t.sock()).st_uid == NOBODY
@@ -224,7 +224,7 @@ def test_other_users_are_refused():
         assert t.stop(p) == 0
     # A root daemon's socket is private: nobody cannot even connect.
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         assert stat.S_IMODE(os.stat(t.sock()).st_mode) == 0o600
         r = t.cli("--status", user=NOBODY)
         assert (r.returncode, r.stdout) == (1, "veylad: stopped\n"), r
@@ -233,6 +233,4 @@ def test_other_users_are_refused():
 
 
 if __name__ == "__main__":
-    run_cases([test_load_bursts, test_silent_flood_leaves_room_for_alarms_and_signals,
-               test_sigkill_mid_save_never_tears_the_state_file,
-               test_damaged_calendars_are_read_without_a_crash, test_other_users_are_refused])
+    main(globals())

@@ -9,7 +9,7 @@ import concurrent.futures
 import os
 import time
 
-from harness import local_of, run_cases, tree, tz_for, vevent, wait_for
+from veylad_support import local_of, main, tree, tz_for, vevent, wait_for
 
 POPUP_HEAD = ["dunstify", "-a", "Veyla", "-u", "critical", "-i", "data/veyla.png"]
 
@@ -53,24 +53,17 @@ def wait_popup(t, what):
         raise AssertionError(f"timed out waiting for {what}; now {time.time():.0f}, status {st}, "
                              f"dunstify runs {t.runs('dunstify')}, calendar {calendar!r}, "
                              f"daemon environment {[daemon_tz(p.pid) for p in t.procs]}, "
-                             f"state {open(os.path.join(t.run, 'fired_state.tsv')).read() if os.path.exists(os.path.join(t.run, 'fired_state.tsv')) else None!r}, "
-                             f"files {sorted(os.listdir(t.run))} {sorted(os.listdir(t.data))}")
+                             f"state {open(os.path.join(t.runtime, 'fired_state.tsv')).read() if os.path.exists(os.path.join(t.runtime, 'fired_state.tsv')) else None!r}, "
+                             f"files {sorted(os.listdir(t.runtime))} {sorted(os.listdir(t.data))}")
 
 
 def ring_with_popup_tool(t, mode):
     """A daemon ringing a test alarm, its popup tool in the given mode."""
     t.set_mode("dunstify", mode)
-    p = t.start()
+    p = t.start_daemon()
     t.request("TEST_ALARM")
     wait_popup(t, "the popup")
     return p
-
-
-def first_pid(t, name):
-    try:
-        return int(open(os.path.join(t.fake, name + ".pids")).read().split()[0])
-    except (OSError, IndexError, ValueError):
-        return None
 
 
 def rss_kib(pid):
@@ -79,15 +72,15 @@ def rss_kib(pid):
 
 
 def state_lines(t):
-    with open(os.path.join(t.run, "fired_state.tsv")) as f:
+    with open(os.path.join(t.runtime, "fired_state.tsv")) as f:
         return f.read().splitlines()
 
 
 def test_alarm_rings_with_exact_popup_and_player():
     with tree() as t:
-        t.config(sound_loop=0, sound_volume=85)
+        t.write_config(sound_loop=0, sound_volume=85)
         tz, fire = due_soon(t, "ev-1", "Standup", seconds=4, lead=5, location="Room 4")
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         assert t.status()["ringing"] == "0"
         wait_popup(t, "the popup")
         assert time.time() >= fire - 1, "rang at its time, not before"
@@ -95,8 +88,8 @@ def test_alarm_rings_with_exact_popup_and_player():
         assert t.popups()[0] == popup_argv(60, f"Veyla Reminder ({start_hhmm})",
                                            "Standup\nStarts in 5 min\nAt: Room 4"), t.popups()[0]
         wait_for(lambda: t.runs("paplay"), what="the player")
-        wav = os.path.join(t.run, "veyla_default_alarm.wav")
-        assert t.runs("paplay")[0] == ["paplay", "--volume=55706", wav], t.runs("paplay")
+        wav = os.path.join(t.runtime, "veyla_default_alarm.wav")
+        assert t.runs("paplay")[0] == ["--volume=55706", wav], t.runs("paplay")
         assert os.path.getsize(wav) == 422444
         st = t.status()
         assert (st["ringing"], st["ringing_uid"], st["ringing_summary"], st["ringing_time"]) == \
@@ -110,19 +103,19 @@ def test_alarm_rings_with_exact_popup_and_player():
         st = t.status()
         assert (st["ringing"], st["ringing_time"], st["ringing_uid"]) == ("0", "", "ev-1"), st
         wait_for(lambda: [r for r in t.runs("dunstify") if "-C" in r], what="the close command")
-        assert [r for r in t.runs("dunstify") if "-C" in r][0] == [os.path.join(t.fake, "dunstify"), "-C", "42"]
+        assert [r for r in t.runs("dunstify") if "-C" in r][0] == ["-C", "42"]
         assert t.stop(p) == 0
 
 
 def test_looping_player_and_volume_settings():
     with tree() as t:
-        t.config(sound_volume=50)
+        t.write_config(sound_volume=50)
         t.set_mode("paplay", "quick")
-        p = t.start()
+        p = t.start_daemon()
         assert t.request("TEST_ALARM") == b"OK TEST_ALARM\n"
-        wav = os.path.join(t.run, "veyla_default_alarm.wav")
+        wav = os.path.join(t.runtime, "veyla_default_alarm.wav")
         wait_for(lambda: len(t.runs("paplay")) >= 2, what="the shell loop replaying")
-        assert t.runs("paplay")[0] == [os.path.join(t.fake, "paplay"), "--volume=32768", wav]
+        assert t.runs("paplay")[0] == ["--volume=32768", wav]
         t.request("DISMISS")
         n = len(t.runs("paplay"))
         time.sleep(1.0)
@@ -132,8 +125,8 @@ def test_looping_player_and_volume_settings():
 
 def test_test_alarm_and_silent_sounds():
     with tree() as t:
-        t.config(default_sound="NONE", use_dunstify=1)
-        p = t.start(tz="UTC0")
+        t.write_config(default_sound="NONE", use_dunstify=1)
+        p = t.start_daemon(tz="UTC0")
         assert t.request("test_alarm") == b"OK TEST_ALARM\n"
         st = t.status()
         now_hhmm = time.strftime("%H:%M", time.gmtime())
@@ -148,11 +141,11 @@ def test_test_alarm_and_silent_sounds():
         assert t.runs("paplay") == [], "a NONE default sound is silent"
         assert t.stop(p) == 0
     with tree() as t:
-        t.config(use_dunstify=0)
+        t.write_config(use_dunstify=0)
         # The chime is made beforehand: synthesising it on the first ring may
         # take longer than the client's 800 ms on a loaded machine.
-        assert t.cli("--write-default-sound", os.path.join(t.run, "veyla_default_alarm.wav")).returncode == 0
-        p = t.start()
+        assert t.cli("--write-default-sound", os.path.join(t.runtime, "veyla_default_alarm.wav")).returncode == 0
+        p = t.start_daemon()
         r = t.cli("--test")
         assert (r.returncode, r.stdout) == (0, "OK TEST_ALARM\n"), r
         wait_for(lambda: t.runs("paplay"), what="the player")
@@ -162,9 +155,9 @@ def test_test_alarm_and_silent_sounds():
 
 def test_snooze_over_the_socket():
     with tree() as t:
-        t.config(snooze_min=15)
+        t.write_config(snooze_min=15)
         tz, fire = due_soon(t, "ev-s", "Call Bob", seconds=3)
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         wait_for(lambda: t.status()["ringing"] == "1", 30, what="ringing")
         before = time.time()
         assert t.request("snooze 7") == b"OK SNOOZED\n"
@@ -176,7 +169,7 @@ def test_snooze_over_the_socket():
         assert snooze[0][6:8] == ["ev-s", "Call Bob"], snooze
         assert int(st["next_fire_epoch"]) == int(snooze[0][1])
         notices = wait_for(lambda: [r for r in t.runs("dunstify") if "low" in r], what="the snooze notice")
-        assert notices[0] == [os.path.join(t.fake, "dunstify"), "-a", "Veyla", "-u", "low", "-i", "data/veyla.png",
+        assert notices[0] == ["-a", "Veyla", "-u", "low", "-i", "data/veyla.png",
                               "-t", "4000", "-h", "string:x-dunst-stack-tag:veyla-alarm", "--", "Alarm Snoozed (7m)",
                               "Call Bob"]
         # Nothing rings now: SNOOZE still answers OK and changes nothing.
@@ -191,8 +184,8 @@ def test_snooze_over_the_socket():
 def test_snooze_lengths():
     for request, minutes in (("SNOOZE", 15), ("SNOOZE 0", 15), ("SNOOZE 500", 120), ("SNOOZE  5", 5)):
         with tree() as t:
-            t.config(snooze_min=15)
-            p = t.start()
+            t.write_config(snooze_min=15)
+            p = t.start_daemon()
             t.request("TEST_ALARM")
             before = int(time.time())
             assert t.request(request) == b"OK SNOOZED\n"
@@ -203,8 +196,8 @@ def test_snooze_lengths():
 
 def test_snooze_from_the_popup():
     with tree() as t:
-        t.config(snooze_min=12)
-        p = t.start()
+        t.write_config(snooze_min=12)
+        p = t.start_daemon()
         t.request("TEST_ALARM")
         wait_popup(t, "the popup")
         t.answer_popup("snooze")
@@ -224,10 +217,10 @@ def test_popup_answers():
         ("snooze", 1, "1", False), ("", 0, "1", False)]
     for action, status, ringing, opened in cases:
         with tree() as t:
-            p = t.start()
+            p = t.start_daemon()
             t.request("TEST_ALARM")
             wait_popup(t, "the popup")
-            popup_pid = wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+            popup_pid = wait_for(lambda: t.first_pid("dunstify"), what="the popup's pid")
             t.answer_popup(action, status)
             # The daemon has handled the answer once it has reaped the tool.
             wait_for(lambda: not os.path.exists(f"/proc/{popup_pid}"), 30, what="the popup tool reaped")
@@ -235,7 +228,7 @@ def test_popup_answers():
             assert st["ringing"] == ringing and st["snoozed_count"] == "0", (action, status, st)
             if opened:
                 wait_for(lambda: t.runs("veyla"), what="the organizer")
-                assert t.runs("veyla") == [[os.path.join(t.fake, "veyla")]]
+                assert t.runs("veyla") == [[]]
             else:
                 assert t.runs("veyla") == []
             assert t.stop(p) == 0
@@ -243,7 +236,7 @@ def test_popup_answers():
 
 def late_answers(action):
     with tree() as t:
-        p = t.start()
+        p = t.start_daemon()
         for n, delay_ms in enumerate((0, 30, 300, 2000), 1):
             case = (action, delay_ms)
             t.request("TEST_ALARM")
@@ -290,9 +283,9 @@ def test_popup_tool_that_prints_without_end():
 
 def test_id_that_is_not_a_number_closes_nothing():
     with tree() as t:
-        with open(os.path.join(t.fake, "dunstify.id"), "w") as f:
+        with open(t.fake_file("dunstify.id"), "w") as f:
             f.write("abc\n")
-        p = t.start()
+        p = t.start_daemon()
         t.request("TEST_ALARM")
         wait_popup(t, "the popup")
         time.sleep(0.3)
@@ -304,8 +297,8 @@ def test_id_that_is_not_a_number_closes_nothing():
 
 def test_ring_time_out():
     with tree() as t:
-        t.config(alarm_timeout_sec=5)
-        p = t.start()
+        t.write_config(alarm_timeout_sec=5)
+        p = t.start_daemon()
         t0 = time.monotonic()
         t.request("TEST_ALARM")
         wait_popup(t, "the popup")
@@ -321,7 +314,7 @@ def test_ring_time_out():
 def test_second_alarm_replaces_the_ringing_one():
     with tree() as t:
         tz, fire = due_soon(t, "ev-next", "Second", seconds=4)
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         t.request("TEST_ALARM")
         assert t.status()["ringing_uid"] == "veyla-test-alarm"
         wait_for(lambda: t.status()["ringing_uid"] == "ev-next", 30, what="the second alarm")
@@ -337,7 +330,7 @@ def test_two_alarms_due_together_ring_only_the_later():
         tz, _ = tz_for(fire)
         t.calendar(vevent("early", "Early", local_of(fire - 60, tz), lead=0),
                    vevent("late", "Late", local_of(fire, tz), lead=0))
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         wait_popup(t, "the popup")
         time.sleep(0.5)
         assert len(t.popups()) == 1 and t.popups()[0][-1].startswith("Late"), t.popups()
@@ -352,7 +345,7 @@ def test_catch_up_at_start():
             fire = int(time.time()) - late
             tz, start = tz_for(fire)
             t.calendar(vevent("ev", "Missed", start, lead=0))
-            p = t.start(tz=tz)
+            p = t.start_daemon(tz=tz)
             if rings:
                 wait_for(lambda: t.status()["ringing"] == "1", what=f"catch-up at {late} s")
             else:
@@ -365,11 +358,11 @@ def test_catch_up_at_start():
 def test_snoozes_survive_a_restart_and_ring():
     with tree() as t:
         fire = int(time.time()) + 3
-        with open(os.path.join(t.run, "fired_state.tsv"), "w") as f:
+        with open(os.path.join(t.runtime, "fired_state.tsv"), "w") as f:
             f.write("# Veyla alarm daemon state\n"
                     f"SNOOZE\t{fire}\t{fire - 600}\t2026\t1\t2\tev-z\tSnoozed call\tHall\t\t0\t9\t30\n"
                     f"SNOOZE\t{fire - 700}\t{fire - 900}\t2026\t1\t2\tev-old\tToo old\t\t\t0\t9\t0\n")
-        p = t.start()
+        p = t.start_daemon()
         assert t.status()["snoozed_count"] == "1", "the snooze older than 600 s is dropped at start-up"
         wait_popup(t, "the snoozed alarm")
         assert t.popups()[0][-2:] == ["Veyla Reminder (09:30)", "Snoozed call [Snoozed]\nAt: Hall"], t.popups()
@@ -381,7 +374,7 @@ def test_calendar_change_arms_a_new_alarm():
     with tree() as t:
         fire = int(time.time()) + 5
         tz, start = tz_for(fire)
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         assert t.status()["armed_count"] == "0"
         t.calendar(vevent("new", "Added later", start, lead=0, all_day=False))
         wait_for(lambda: t.status()["armed_count"] == "1", what="the reload")
@@ -394,9 +387,9 @@ def test_all_day_alarm_title_and_empty_summary():
     with tree() as t:
         fire = int(time.time()) + 3
         tz, start = tz_for(fire)
-        t.config(all_day_reminder_hour=start.tm_hour, all_day_reminder_min=start.tm_min)
+        t.write_config(all_day_reminder_hour=start.tm_hour, all_day_reminder_min=start.tm_min)
         t.calendar(vevent("ad", "Birthday", start, lead=0, all_day=True))
-        p = t.start(tz=tz)
+        p = t.start_daemon(tz=tz)
         wait_popup(t, "the all-day alarm")
         assert t.popups()[0][-2:] == ["Veyla Reminder (All Day)", "Birthday\nStarting now"], t.popups()
         assert t.status()["ringing_time"] == "All Day"
@@ -409,7 +402,7 @@ def test_summaries_that_look_like_options_stay_texts():
     for summary in ("-30% sale", "--action=x,y"):
         with tree() as t:
             tz, fire = due_soon(t, "opt", summary, seconds=3)
-            p = t.start(tz=tz)
+            p = t.start_daemon(tz=tz)
             wait_popup(t, "the popup")
             popup = t.popups()[0]
             assert popup[-3] == "--" and popup[-1] == summary + "\nStarting now", popup
@@ -428,7 +421,7 @@ def test_popup_tool_that_closes_its_output_and_hangs():
         assert time.monotonic() - t0 < 5, "the daemon stays responsive"
         st = t.status()
         assert st["ringing"] == "1", st
-        popup_pid = wait_for(lambda: first_pid(t, "dunstify"), what="the popup's pid")
+        popup_pid = wait_for(lambda: t.first_pid("dunstify"), what="the popup's pid")
         ended = lambda: not os.path.exists(f"/proc/{popup_pid}") or \
             open(f"/proc/{popup_pid}/stat").read().split()[2] == "Z"
         time.sleep(0.5)
@@ -439,12 +432,4 @@ def test_popup_tool_that_closes_its_output_and_hangs():
 
 
 if __name__ == "__main__":
-    run_cases([test_alarm_rings_with_exact_popup_and_player, test_looping_player_and_volume_settings,
-               test_test_alarm_and_silent_sounds, test_snooze_over_the_socket, test_snooze_lengths,
-               test_snooze_from_the_popup, test_popup_answers, test_late_exit_of_the_popup_tool_keeps_its_answer,
-               test_popup_tool_that_prints_without_end, test_id_that_is_not_a_number_closes_nothing,
-               test_ring_time_out, test_second_alarm_replaces_the_ringing_one,
-               test_two_alarms_due_together_ring_only_the_later, test_catch_up_at_start,
-               test_snoozes_survive_a_restart_and_ring, test_calendar_change_arms_a_new_alarm,
-               test_all_day_alarm_title_and_empty_summary, test_summaries_that_look_like_options_stay_texts,
-               test_popup_tool_that_closes_its_output_and_hangs])
+    main(globals())
