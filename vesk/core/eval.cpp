@@ -37,10 +37,10 @@ namespace {
 // A code frame that stays, taken over to run code from its start under
 // name; what keeps the tokens alive (keep, root) is the caller's to set.
 void restart_frame(Frame& f, const QForm& code, uint32_t name) {
-    aim_at(f, code);
     f.pos = 0;
     f.name = name;
     f.library_body = false;
+    aim_at(f, code);
 }
 
 }  // namespace
