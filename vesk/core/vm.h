@@ -267,9 +267,6 @@ private:
     }
     uint32_t name_entry(const PrehashedName& name);
     void forget_unnamed(uint32_t id);
-    FastPathState fast_;
-    void count_library_change(int delta) { fast_.count_change(delta); }
-    bool names_intact(const GuardedNames& names) const;
     // Gives the frames that borrow w's body a reference of their own.
     void retire(Word& w);
     void bind_local(Word& w, uint32_t id);
@@ -297,6 +294,10 @@ private:
     bool next_loop_step_in_place(Frame& f);
 
     // Fast paths (fast_paths.cpp, fast_path_loops.cpp).
+    FastPathState fast_;
+    void count_library_change(int delta) { fast_.count_change(delta); }
+    // The guard every fast path checks (see fast_paths.h).
+    bool names_intact(const GuardedNames& names) const;
     void recognise_fast_paths();
     void recognise_library_loops();
     std::vector<uint32_t> reach_of(std::string_view name);
