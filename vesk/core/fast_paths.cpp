@@ -34,9 +34,7 @@ bool room_for_library_body(const std::vector<Frame>& frames, size_t holders) {
 
 }  // namespace
 
-bool VM::names_intact(const GuardedNames& names) const {
-    if (fast_.library_changes == 0) return true;
-    if (names.checked_at == fast_.epoch) return names.intact;
+bool VM::recheck_names(const GuardedNames& names) const {
     names.checked_at = fast_.epoch;
     names.intact = std::all_of(names.ids.begin(), names.ids.end(), [this](uint32_t id) {
         if (id >= globals_.size()) return false;

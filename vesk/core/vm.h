@@ -296,8 +296,14 @@ private:
     // Fast paths (fast_paths.cpp, fast_path_loops.cpp).
     FastPathState fast_;
     void count_library_change(int delta) { fast_.count_change(delta); }
-    // The guard every fast path checks (see fast_paths.h).
-    bool names_intact(const GuardedNames& names) const;
+    // The guard every fast path checks (see fast_paths.h): its two cheap
+    // answers inline, the walk of the names apart.
+    bool names_intact(const GuardedNames& names) const {
+        if (fast_.library_changes == 0) return true;
+        if (names.checked_at == fast_.epoch) return names.intact;
+        return recheck_names(names);
+    }
+    bool recheck_names(const GuardedNames& names) const;
     void recognise_fast_paths();
     void recognise_library_loops();
     std::vector<uint32_t> reach_of(std::string_view name);
