@@ -249,7 +249,7 @@ bool VM::next_loop_step_in_place(Frame& f) {
         restart_frame(f, h.second, frame_names::loop_body());
     }
     f.keep.reset();
-    ++fast_paths.loop_steps_in_place;
+    ++fast_paths.plain_loops;
     return true;
 }
 

@@ -344,13 +344,13 @@ bool VM::resume_library_body() {
         if (condition_of(h, s) != 1) return true;
         f.pos = 0;
     }
-    ++fast_paths.library_loop_steps;
+    ++fast_paths.library_loops;
     const size_t frames_before = frames.size();
     start_library_body(f, h);
     return frames.size() != frames_before || frames.back().pos != 0;
 }
 
-std::vector<std::string> VM::stepped_loop_words() const {
+std::vector<std::string> VM::library_loop_words() const {
     std::vector<std::string> names;
     for (const FastPathLoop& s : fast_.loops) names.push_back(s.word);
     return names;

@@ -172,7 +172,7 @@ void VM::make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector
     trail.pop_back();
 }
 
-std::vector<std::string> VM::flattened_words() const {
+std::vector<std::string> VM::pure_body_words() const {
     std::vector<std::string> names;
     for (const auto& [name, w] : global_env->words) {
         if (w.pure_body) names.push_back(name);
@@ -182,7 +182,7 @@ std::vector<std::string> VM::flattened_words() const {
 }
 
 void VM::run_steps(const std::vector<FastPathStep>& steps) {
-    ++fast_paths.library_steps;
+    ++fast_paths.pure_bodies;
     const FastPathStep* step = steps.data();
     const FastPathStep* end = step + steps.size();
     const size_t kept_base = fast_.dip_kept.size();
@@ -324,11 +324,11 @@ bool VM::run_if_fast_path(size_t base) {
         // Its frame would be pushed and popped with nothing run between:
         // only the push's tail pops remain, and the depth check passes.
         pop_finished_frames(base);
-        ++fast_paths.if_inline;
+        ++fast_paths.if_word;
         return true;
     }
     push_token_frame(branch, take_a ? a_index : b_index, frame_names::cond(), base);
-    ++fast_paths.if_inline;
+    ++fast_paths.if_word;
     return true;
 }
 

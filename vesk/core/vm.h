@@ -226,15 +226,15 @@ public:
     // How often each fast path was taken: tests read them to see a guard
     // send the run the long way.
     struct FastPathCounts {
-        uint64_t if_inline = 0;
-        uint64_t library_steps = 0;
-        uint64_t library_loop_steps = 0;
-        uint64_t loop_steps_in_place = 0;
+        uint64_t if_word = 0;
+        uint64_t pure_bodies = 0;
+        uint64_t library_loops = 0;
+        uint64_t plain_loops = 0;
     } fast_paths;
     // The library words given a fast path at start-up, by name: those run
     // as their pure body's steps and those whose loops run in place.
-    std::vector<std::string> flattened_words() const;
-    std::vector<std::string> stepped_loop_words() const;
+    std::vector<std::string> pure_body_words() const;
+    std::vector<std::string> library_loop_words() const;
 
     std::vector<Value> stack;
     std::vector<Frame> frames;
