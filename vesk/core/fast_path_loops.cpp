@@ -36,30 +36,40 @@ struct LoopText {
     std::array<const char*, kMaxLoopLocals> locals;
 };
 
+// Whether entry names exactly count locals, one per index constant.
+constexpr bool names_exactly(const LoopText& entry, size_t count) {
+    for (size_t k = 0; k < entry.locals.size(); ++k) {
+        if ((entry.locals[k] != nullptr) != (k < count)) return false;
+    }
+    return true;
+}
+
 // `times` keeps the code to run and the count left.
 namespace times_loop {
-enum { kCode, kCount };
+enum { kCode, kCount, kLocalCount };
 constexpr LoopText kEntry{
     kTimes, "times",
     "[ [ ' _t_q swap lvar ' _t_n swap lvar [ 0 _t_n < ] [ _t_q i _t_n 1 - ' _t_n swap lvar ] loop ] scope ]",
     {"_t_q", "_t_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
 }  // namespace times_loop
 
 // `map` keeps the code, the list, the result so far, the index and the length.
 namespace map_loop {
-enum { kOp, kList, kResult, kIndex, kLength };
+enum { kOp, kList, kResult, kIndex, kLength, kLocalCount };
 constexpr LoopText kEntry{
     kMap, "map",
     "[ [ ' _mp_op swap lvar ' _mp_l swap lvar [] ' _mp_r swap lvar 0 ' _mp_i swap lvar _mp_l qlen ' _mp_n swap "
     "lvar [ _mp_i _mp_n < ] [ _mp_l _mp_i qget _mp_op i _mp_r 0 ' _mp_r swap lvar qpush ' _mp_r swap lvar _mp_i "
     "1 + ' _mp_i swap lvar ] loop _mp_r ] scope ]",
     {"_mp_op", "_mp_l", "_mp_r", "_mp_i", "_mp_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
 }  // namespace map_loop
 
 // `filter` keeps the predicate, the list, the result so far, the index, the
 // length, the element, the depth before the predicate and its answer.
 namespace filter_loop {
-enum { kPred, kList, kResult, kIndex, kLength, kValue, kDepth, kOk };
+enum { kPred, kList, kResult, kIndex, kLength, kValue, kDepth, kOk, kLocalCount };
 constexpr LoopText kEntry{
     kFilter, "filter",
     "[ [ ' _fl_p swap lvar ' _fl_l swap lvar [] ' _fl_r swap lvar 0 ' _fl_i swap lvar _fl_l qlen ' _fl_n swap "
@@ -67,16 +77,18 @@ constexpr LoopText kEntry{
     "swap lvar [ depth _fl_d > ] [ drop ] loop _fl_ok if [ _fl_v _fl_r 0 ' _fl_r swap lvar qpush ' _fl_r swap "
     "lvar ] [] _fl_i 1 + ' _fl_i swap lvar ] loop _fl_r ] scope ]",
     {"_fl_p", "_fl_l", "_fl_r", "_fl_i", "_fl_n", "_fl_v", "_fl_d", "_fl_ok"}};
+static_assert(names_exactly(kEntry, kLocalCount));
 }  // namespace filter_loop
 
 // `fold` keeps the code, the list, the index and the length.
 namespace fold_loop {
-enum { kOp, kList, kIndex, kLength };
+enum { kOp, kList, kIndex, kLength, kLocalCount };
 constexpr LoopText kEntry{
     kFold, "fold",
     "[ [ ' _fd_op swap lvar swap ' _fd_l swap lvar 0 ' _fd_i swap lvar _fd_l qlen ' _fd_n swap lvar [ _fd_i "
     "_fd_n < ] [ _fd_l _fd_i qget _fd_op i _fd_i 1 + ' _fd_i swap lvar ] loop ] scope ]",
     {"_fd_op", "_fd_l", "_fd_i", "_fd_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
 }  // namespace fold_loop
 
 constexpr const LoopText* kLoopTexts[] = {&times_loop::kEntry, &map_loop::kEntry, &filter_loop::kEntry,
