@@ -76,12 +76,12 @@ class Bits {
   int decode(const HuffmanTable& h) {
     refill();
     if (!h.fast.empty()) {
-      uint16_t e = h.fast[buf_ & ((1u << HuffmanTable::kFastBits) - 1)];
-      int len = e >> 9;
+      uint16_t e = h.fast[buf_ & HuffmanTable::kFastMask];
+      int len = HuffmanTable::entry_length(e);
       if (e != 0 && len <= cnt_) {
         buf_ >>= len;
         cnt_ -= len;
-        return e & 0x1FF;
+        return HuffmanTable::entry_symbol(e);
       }
     }
     return decode_slow(h);
@@ -240,7 +240,7 @@ HuffmanTable build_huffman_table(const uint8_t* lengths, size_t n) {
     for (unsigned k = 0; k < h.count[len]; ++k, ++code) {
       unsigned rev = 0;
       for (int bit = 0; bit < len; ++bit) rev |= ((code >> bit) & 1u) << (len - 1 - bit);
-      uint16_t entry = uint16_t(len << 9 | h.symbol[index++]);
+      uint16_t entry = HuffmanTable::fast_entry(len, h.symbol[index++]);
       for (unsigned j = rev; j < (1u << kFast); j += 1u << len) h.fast[j] = entry;
     }
     code <<= 1;
@@ -285,12 +285,12 @@ bool inflate_codes_at(InflateState& s, const HuffmanTable& litlen, const Huffman
     return v;
   };
   auto decode = [&](const HuffmanTable& h) -> int {
-    uint16_t e = h.fast[buf & ((1u << HuffmanTable::kFastBits) - 1)];
-    int len = e >> 9;
+    uint16_t e = h.fast[buf & HuffmanTable::kFastMask];
+    int len = HuffmanTable::entry_length(e);
     if (e != 0 && len <= cnt) [[likely]] {
       buf >>= len;
       cnt -= len;
-      return e & 0x1FF;
+      return HuffmanTable::entry_symbol(e);
     }
     SlowResult r = decode_slow_at(in, in_size, pos, buf, cnt, h);
     pos = r.pos;

@@ -32,6 +32,16 @@ struct InflateState {
 // up the lookup: every result equals that of the bit-by-bit walk.
 struct HuffmanTable {
   static constexpr int kFastBits = 10;
+  static constexpr unsigned kFastMask = (1u << kFastBits) - 1;
+  // An entry of fast packs a code's length above its symbol, in one 16-bit
+  // word so the table stays small: symbols go up to 287 (nine bits) and a
+  // length up to kFastBits fits the seven above. 0: no short code starts
+  // with these bits.
+  static constexpr int kSymbolBits = 9;
+  static constexpr uint16_t kSymbolMask = (1u << kSymbolBits) - 1;
+  static uint16_t fast_entry(int len, unsigned symbol) { return uint16_t(len << kSymbolBits | symbol); }
+  static int entry_length(uint16_t e) { return e >> kSymbolBits; }
+  static int entry_symbol(uint16_t e) { return e & kSymbolMask; }
   uint16_t count[16] = {};
   std::vector<uint16_t> symbol;
   std::vector<uint16_t> fast;

@@ -5,5 +5,7 @@ namespace vesk {
 
 class VM;
 void register_builtins(VM& vm);
+// Whether fn is a built-in of the table marked pure.
+bool is_pure_builtin(void (*fn)(VM&));
 
 }  // namespace vesk

@@ -32,6 +32,19 @@ void aim_at(Frame& f, const QForm& q) {
     f.length = static_cast<uint32_t>(q.length);
 }
 
+namespace {
+
+// A code frame that stays, taken over to run code from its start under
+// name; what keeps the tokens alive (keep, root) is the caller's to set.
+void restart_frame(Frame& f, const QForm& code, uint32_t name) {
+    f.pos = 0;
+    f.name = name;
+    f.library_body = false;
+    aim_at(f, code);
+}
+
+}  // namespace
+
 // What every frame gives up as it goes: the body it borrows and the state
 // of its loop or dip.
 void VM::release_top_frame() {
@@ -91,10 +104,7 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
             Frame& f = frames.back();
             if (f.root) --f.root->borrowers;
             f.keep.reset();
-            aim_at(f, get<QForm>(w.value));
-            f.pos = 0;
-            f.name = name;
-            f.library_body = false;
+            restart_frame(f, get<QForm>(w.value), name);
             f.root = &w;
             ++w.borrowers;
             return;
@@ -117,11 +127,7 @@ void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, siz
     if (source == frames.size() - 1 && (!branch.env || branch.env == current_env) && tail_pop_is_top_only(base)) {
         // The branch lies in the tokens of the frame it replaces, which
         // keeps what keeps them alive.
-        Frame& f = frames.back();
-        aim_at(f, branch);
-        f.pos = 0;
-        f.name = name;
-        f.library_body = false;
+        restart_frame(frames.back(), branch, name);
         return;
     }
     std::shared_ptr<Env> env = branch.env;
@@ -177,7 +183,7 @@ void VM::start_loop(QForm cond, QForm body) {
     Held& h = push_holder(FrameKind::Loop);
     h.first = std::move(cond);
     h.second = std::move(body);
-    h.shape = shape_of(h.first, h.second);
+    h.library_loop = library_loop_of(h.first, h.second);
     decide_loop(h);
 }
 
@@ -191,7 +197,7 @@ void VM::start_dip(QForm code, Value kept) {
 // The loop on top goes on or ends: decided here when its condition can be
 // known without running it, else by its condition's frame.
 void VM::decide_loop(Held& h) {
-    const int go = h.shape ? fast_condition(h) : -1;
+    const int go = h.library_loop ? fast_condition(h) : -1;
     if (go == 0) {
         pop_frame();
     } else if (go == 1) {
@@ -222,30 +228,28 @@ void VM::resume_holder() {
     push_loop_body(h);
 }
 
-// A frame that finished right above a loop frame is followed by the
-// loop's condition or body. Where no environment is to be restored or
-// switched, the frame is aimed at that code instead of being popped and a
-// new one pushed. Anything the loop frame's own step would do otherwise
-// (stop, fail, run a library loop's steps) is left to it.
+// The fast path of a loop the library did not write, kept beside the run
+// loop that takes it on every step: a frame that finished right above a
+// loop frame is followed by the loop's condition or body. Where no
+// environment is to be restored or switched, the frame is aimed at that
+// code instead of being popped and a new one pushed. Anything the loop frame's own step would do otherwise
+// (stop, fail, take a library loop's fast path) is left to it.
 bool VM::next_loop_step_in_place(Frame& f) {
     if (frames.size() < 2 || frames[frames.size() - 2].kind != FrameKind::Loop || f.saved_env || f.root) return false;
     Held& h = held_.back();
-    if (h.shape) return false;
+    if (h.library_loop) return false;
     if (h.in_body) {
         if (h.first.env && h.first.env != current_env) return false;
         h.in_body = false;
-        aim_at(f, h.first);
-        f.name = frame_names::loop_cond();
+        restart_frame(f, h.first, frame_names::loop_cond());
     } else {
         if (stack.empty() || !is_truthy(stack.back()) || (h.second.env && h.second.env != current_env)) return false;
         stack.pop_back();
         h.in_body = true;
-        aim_at(f, h.second);
-        f.name = frame_names::loop_body();
+        restart_frame(f, h.second, frame_names::loop_body());
     }
-    f.pos = 0;
     f.keep.reset();
-    ++fast_paths.loop_steps_in_place;
+    ++fast_paths.plain_loops;
     return true;
 }
 

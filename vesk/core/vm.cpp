@@ -97,18 +97,6 @@ VM::GlobalSlot& VM::slot_of(uint32_t id) {
     return globals_[id];
 }
 
-bool VM::names_intact(const GuardedNames& names) const {
-    if (library_changes_ == 0) return true;
-    if (names.checked_at == library_epoch_) return names.intact;
-    names.checked_at = library_epoch_;
-    names.intact = std::all_of(names.ids.begin(), names.ids.end(), [this](uint32_t id) {
-        if (id >= globals_.size()) return false;
-        const GlobalSlot& slot = globals_[id];
-        return slot.scopes == 0 && slot.word && slot.word->pristine;
-    });
-    return names.intact;
-}
-
 void VM::bind_local(Word& w, uint32_t id) {
     w.name_id = id;
     GlobalSlot& slot = slot_of(id);
@@ -280,7 +268,7 @@ void VM::load_stdlib(std::string_view text) {
     } else {
         eval_source(text, "<stdlib>");
     }
-    recognise_shortcuts();
+    recognise_fast_paths();
 }
 
 }  // namespace vesk

@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "vesk/core/data_names.h"
+#include "vesk/core/fast_paths.h"
 #include "vesk/core/value.h"
 
 namespace vesk {
 
 class VM;
 using BuiltinFn = void (*)(VM&);
-
-// Library words the run loop may run without their frames (see
-// library_shortcuts.cpp). Steps: a word whose body comes down to built-ins
-// that work on the stack alone and `dip`s of such code.
-enum class Shortcut : uint8_t { None, PlainBuiltin, StackShorthand, If, Sort, Range, Steps };
 
 // Frames a call may push, at most, and still be refused.
 inline constexpr size_t kMaxFrames = 100000;
@@ -36,9 +32,9 @@ struct Word {
     // Set at start-up on the global words; any redefinition makes a new
     // entry, which has them clear.
     bool pristine = false;
-    Shortcut shortcut = Shortcut::None;
-    // A shorthand's steps, flattened at start-up (index + 1; 0: none).
-    uint32_t shorthand_steps = 0;
+    FastPath fast_path = FastPath::None;
+    // A pure body's steps (index + 1; 0: none).
+    uint32_t pure_body = 0;
     // Set when the value is a Q-form closing over the scope that holds this
     // entry: the value keeps no reference to it (that cycle would keep the
     // scope alive until the VM ends) and gets it back when taken out.
@@ -182,7 +178,7 @@ public:
         if (w.builtin) {
             w.builtin(*this);
         } else if (w.is_word) {
-            if (w.shortcut != Shortcut::None && run_shortcut(w, base)) return;
+            if (w.fast_path != FastPath::None && run_fast_path(w, base)) return;
             call_word(w, name, base);
         } else if (!w.holder) {
             stack.push_back(w.value);
@@ -230,15 +226,15 @@ public:
     // How often each fast path was taken: tests read them to see a guard
     // send the run the long way.
     struct FastPathCounts {
-        uint64_t if_inline = 0;
-        uint64_t library_steps = 0;
-        uint64_t library_loop_steps = 0;
-        uint64_t loop_steps_in_place = 0;
+        uint64_t if_word = 0;
+        uint64_t pure_bodies = 0;
+        uint64_t library_loops = 0;
+        uint64_t plain_loops = 0;
     } fast_paths;
-    // The library words recognised at start-up as runnable in place, by
-    // name: the flattened ones and those whose loops run step by step.
-    std::vector<std::string> flattened_words() const;
-    std::vector<std::string> stepped_loop_words() const;
+    // The library words given a fast path at start-up, by name: those run
+    // as their pure body's steps and those whose loops run in place.
+    std::vector<std::string> pure_body_words() const;
+    std::vector<std::string> library_loop_words() const;
 
     std::vector<Value> stack;
     std::vector<Frame> frames;
@@ -271,26 +267,6 @@ private:
     }
     uint32_t name_entry(const PrehashedName& name);
     void forget_unnamed(uint32_t id);
-    // Counts the library words changed or deleted since start-up and the
-    // live scope bindings of their names: while zero, every library word
-    // means, from anywhere, what it meant at start-up.
-    uint64_t library_changes_ = 0;
-    // Moves on with every change of library_changes_, so that a guard that
-    // found its names intact, or not, knows its answer stands until then.
-    uint64_t library_epoch_ = 0;
-    void count_library_change(int delta) {
-        library_changes_ += delta;
-        ++library_epoch_;
-    }
-    // The global words a fast path relies on, and what the last look at
-    // them found, at which library_epoch_: a guard costs one compare
-    // whatever was changed.
-    struct GuardedNames {
-        std::vector<uint32_t> ids;
-        mutable uint64_t checked_at = UINT64_MAX;
-        mutable bool intact = false;
-    };
-    bool names_intact(const GuardedNames& names) const;
     // Gives the frames that borrow w's body a reference of their own.
     void retire(Word& w);
     void bind_local(Word& w, uint32_t id);
@@ -302,12 +278,9 @@ private:
         QForm second;
         Value kept;
         bool in_body = false;
-        // Which library loop this is (0: none), and its locals as last
-        // found, valid for that scope and count of its deletions.
-        uint8_t shape = 0;
-        Env* locals_env = nullptr;
-        uint64_t locals_erasures = 0;
-        Word* locals[8] = {};
+        // Which library loop this is (index + 1; 0: none), and its locals.
+        uint8_t library_loop = 0;
+        LoopLocals locals;
     };
     std::vector<Held> held_;
     // held_.size(), kept apart: a Held is no power of two in size, and the
@@ -320,34 +293,38 @@ private:
     void push_loop_body(Held& h);
     bool next_loop_step_in_place(Frame& f);
 
-    // The loops of the library's iteration words, run step by step in the
-    // loop frame while their words and locals are what the library made
-    // (see library_loops.cpp).
-    struct LoopShape {
-        uint8_t kind = 0;
-        std::string word;
-        // Kept, so that no other code can come to live at these addresses.
-        std::shared_ptr<ValueVector> cond_items;
-        std::shared_ptr<ValueVector> body_items;
-        size_t cond_offset = 0;
-        size_t body_offset = 0;
-        // Where the body continues once the code the loop runs is done.
-        size_t resume_pos = 0;
-        std::vector<std::string> local_names;
-        GuardedNames reach;
-    };
-    std::vector<LoopShape> loop_shapes_;
+    // Fast paths (fast_paths.cpp, fast_path_loops.cpp).
+    FastPathState fast_;
+    void count_library_change(int delta) { fast_.count_change(delta); }
+    // The guard every fast path checks (see fast_paths.h): its two cheap
+    // answers inline, the walk of the names apart.
+    bool names_intact(const GuardedNames& names) const {
+        if (fast_.library_changes == 0) return true;
+        if (names.checked_at == fast_.epoch) return names.intact;
+        return recheck_names(names);
+    }
+    bool recheck_names(const GuardedNames& names) const;
+    void recognise_fast_paths();
     void recognise_library_loops();
-    uint8_t shape_of(const QForm& cond, const QForm& body) const;
-    bool find_locals(Held& h, const LoopShape& shape);
+    std::vector<uint32_t> reach_of(std::string_view name);
+    bool run_fast_path(Word& w, size_t base);
+    bool run_if_fast_path(size_t base);
+    bool pure_body_ready(const QForm& body, int depth);
+    void make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector<FastPathStep>& out);
+    void run_steps(const std::vector<FastPathStep>& steps);
+    bool run_pure_body(const Word& w);
+    bool run_sort_fast_path();
+    bool run_range_fast_path();
+    uint8_t library_loop_of(const QForm& cond, const QForm& body) const;
+    bool find_locals(Held& h, const FastPathLoop& loop);
     // Whether the loop goes on, when that is known without running the
     // condition's frame.
     int fast_condition(Held& h);
-    int condition_of(const Held& h, const LoopShape& shape) const;
+    int condition_of(const Held& h, const FastPathLoop& loop) const;
     void start_library_body(Frame& f, Held& h);
     bool finish_library_body(Frame& f, Held& h);
-    // Takes the running library loop body a step where the library's own
-    // steps apply; false when its next token is to be run instead.
+    // Takes the running library loop body a step where its fast path
+    // applies; false when its next token is to be run instead.
     bool resume_library_body();
     void push_held_code(const QForm& q, uint32_t name);
 
@@ -382,45 +359,6 @@ private:
     void push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base);
     void run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env);
     void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
-
-    // Library shortcuts, recognised once the library is loaded.
-    GuardedNames if_names_;
-    // Every global word a library word reaches through its body.
-    GuardedNames sort_reach_;
-    GuardedNames range_reach_;
-    void recognise_shortcuts();
-    std::vector<uint32_t> reach_of(std::string_view name);
-    bool run_shortcut(Word& w, size_t base);
-    bool run_if_inline(size_t base);
-    // The names of the frames a flattened word's step runs under, as many
-    // as the readiness checks let nest.
-    struct ShorthandTrail {
-        uint32_t names[8];
-        size_t size = 0;
-        void push_back(uint32_t n) { names[size++] = n; }
-        void pop_back() { --size; }
-    };
-    bool shorthand_ready(const QForm& body, int depth);
-    // A shorthand body as the built-ins it comes to, each with the names of
-    // the frames it would run in.
-    struct ShorthandStep {
-        enum Kind : uint8_t { Push, PushValue, Call, Pick, Roll, DipBegin, DipEnd } kind;
-        BuiltinFn fn = nullptr;
-        int64_t number = 0;
-        ShorthandTrail trail;
-        Value literal;
-    };
-    bool steps_ready(const QForm& body, int depth);
-    std::vector<std::vector<ShorthandStep>> shorthand_steps_;
-    // Every global word each flattened body reaches.
-    std::vector<GuardedNames> shorthand_reach_;
-    // Values the dips of running steps hold, innermost last.
-    std::vector<Value> dip_kept_;
-    void flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out);
-    void run_shorthand_steps(const std::vector<ShorthandStep>& steps);
-    bool run_flattened(const Word& w);
-    bool run_sort_natively();
-    bool run_range_natively();
 };
 
 // Ids of the names frames get from the core itself, interned once before

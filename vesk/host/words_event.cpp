@@ -44,8 +44,8 @@ int evfd_mode(const std::string& mode) {
     int bits = 0;
     for (unsigned char c : mode) {
         switch (c & ~0x20) {
-            case 'R': bits |= 1; break;
-            case 'W': bits |= 2; break;
+            case 'R': bits |= EventLoop::kWatchRead; break;
+            case 'W': bits |= EventLoop::kWatchWrite; break;
             default: throw VeskError("evfd mode must contain only 'r' and/or 'w': " + mode);
         }
     }

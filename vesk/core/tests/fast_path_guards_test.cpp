@@ -20,29 +20,9 @@
 namespace vesk {
 namespace {
 
-using testing::library_definitions;
-using testing::RunResult;
-using testing::run_vesk;
-
-// Every library word a fast path stands for, and those their bodies use.
-const std::string& redefinitions() {
-    static const std::string text = library_definitions({
-        "if", "rot", "over", ">", "not", "and", "or", "nip", "tuck", "2dup", "2drop", "neg", "times", "qfor", "map",
-        "filter", "fold", "any", "all", "keep", "range"});
-    return text;
-}
-
-// Frame names joined innermost last; a deep one shows its ends and length.
-std::string trace_line(const std::vector<std::string>& trace) {
-    auto join = [&](size_t from, size_t to) {
-        std::string s;
-        for (size_t i = from; i < to; ++i) s += (s.empty() ? "" : " > ") + trace[i];
-        return s;
-    };
-    if (trace.size() <= 12) return join(0, trace.size());
-    return join(0, 5) + " > ... " + std::to_string(trace.size()) + " frames ... > " +
-           join(trace.size() - 5, trace.size());
-}
+using testing::expect_same_both_ways;
+using testing::run_both_ways;
+using testing::trace_line;
 
 struct GuardCase {
     std::string source;
@@ -52,14 +32,9 @@ struct GuardCase {
 };
 
 void expect_guard_cases(const std::vector<GuardCase>& cases) {
-    const std::string library(stdlib_source());
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.source);
-        const RunResult fast = run_vesk(c.source, library);
-        const RunResult slow = run_vesk(redefinitions() + c.source, library);
-        EXPECT_EQ(fast.joined(), slow.joined());
-        EXPECT_EQ(fast.error, slow.error);
-        EXPECT_EQ(fast.trace, slow.trace);
+        const auto& fast = expect_same_both_ways(c.source).fast;
         EXPECT_EQ(fast.joined(), c.stack);
         EXPECT_EQ(fast.error, c.error);
         EXPECT_EQ(trace_line(fast.trace), c.trace);
@@ -541,11 +516,9 @@ TEST(FastPathGuards, NestedRunDepth) {
         {":: r [ 0 [ r 1 ] dip ] r 2", {"<eval>", "r", "dip", "r", "dip"}},
         {":: r [ [ 1 ] [ r ] loop 1 ] r", {"r", "r", "r", "r"}},
     };
-    const std::string library(stdlib_source());
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.source);
-        const RunResult fast = run_vesk(c.source, library);
-        const RunResult slow = run_vesk(redefinitions() + c.source, library);
+        const auto [fast, slow] = run_both_ways(c.source);
         EXPECT_EQ(fast.error, "maximum call depth exceeded (100000)");
         EXPECT_EQ(slow.error, fast.error);
         ASSERT_GE(fast.trace.size(), c.outer.size());

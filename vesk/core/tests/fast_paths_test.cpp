@@ -42,21 +42,21 @@ CountedRun run_counted(const std::string& source) {
 TEST(FastPaths, TheLibraryWordsRunInPlace) {
     VM vm;
     vm.load_stdlib(stdlib_source());
-    EXPECT_EQ(vm.stepped_loop_words(), (std::vector<std::string>{"times", "map", "filter", "fold"}));
-    const std::vector<std::string> flattened = vm.flattened_words();
+    EXPECT_EQ(vm.library_loop_words(), (std::vector<std::string>{"times", "map", "filter", "fold"}));
+    const std::vector<std::string> pure_bodies = vm.pure_body_words();
     for (const char* name : {"rot", "over", "tuck", "nip", "div", "mod", "neg", "2dup", "2drop", "2swap", ">"}) {
-        EXPECT_NE(std::find(flattened.begin(), flattened.end(), name), flattened.end()) << name;
+        EXPECT_NE(std::find(pure_bodies.begin(), pure_bodies.end(), name), pure_bodies.end()) << name;
     }
 }
 
-enum class Path { IfInline, LibrarySteps, LibraryLoop, LoopInPlace };
+enum class Path { IfWord, PureBody, LibraryLoop, PlainLoop };
 
 uint64_t taken(const CountedRun& r, Path p) {
     switch (p) {
-        case Path::IfInline: return r.counts.if_inline;
-        case Path::LibrarySteps: return r.counts.library_steps;
-        case Path::LibraryLoop: return r.counts.library_loop_steps;
-        case Path::LoopInPlace: return r.counts.loop_steps_in_place;
+        case Path::IfWord: return r.counts.if_word;
+        case Path::PureBody: return r.counts.pure_bodies;
+        case Path::LibraryLoop: return r.counts.library_loops;
+        case Path::PlainLoop: return r.counts.plain_loops;
     }
     return 0;
 }
@@ -76,37 +76,37 @@ TEST(FastPaths, GuardsSendTheRunTheLongWay) {
         {"[ 1 2 3 4 ] [ 2 mod 0 = ] filter", "[ 2 4 ]", "", Path::LibraryLoop, true},
         {"[ 1 2 3 ] 0 [ + ] fold", "6", "", Path::LibraryLoop, true},
         {"0 3 [ 1 + ] times", "3", "", Path::LibraryLoop, true},
-        {"1 if [ 2 ] [ 3 ]", "2", "", Path::IfInline, true},
-        {"7 3 mod 1 2 rot", "1 2 1", "", Path::LibrarySteps, true},
-        {"0 [ dup 3 < ] [ 1 + ] loop", "3", "", Path::LoopInPlace, true},
+        {"1 if [ 2 ] [ 3 ]", "2", "", Path::IfWord, true},
+        {"7 3 mod 1 2 rot", "1 2 1", "", Path::PureBody, true},
+        {"0 [ dup 3 < ] [ 1 + ] loop", "3", "", Path::PlainLoop, true},
         // The code a loop runs sees and changes the library's locals.
         {"0 5 [ 1 + 0 '_t_n swap lvar ] times", "1", "", Path::LibraryLoop, true},
         {"[ 5 6 7 ] [ drop _mp_i ] map", "[ 0 1 2 ]", "", Path::LibraryLoop, true},
         // A redefinition: the user gets their own word.
         {":: map [ drop drop 42 ] [ 1 2 ] [ 1 + ] map", "42", "", Path::LibraryLoop, false},
-        {":: if [ next drop next ] 1 if [ 2 ] [ 3 ] i", "1 3", "", Path::IfInline, false},
-        {":: divmod [ drop drop 9 0 ] 7 3 mod", "0", "", Path::LibrarySteps, false},
+        {":: if [ next drop next ] 1 if [ 2 ] [ 3 ] i", "1 3", "", Path::IfWord, false},
+        {":: divmod [ drop drop 9 0 ] 7 3 mod", "0", "", Path::PureBody, false},
         // A word the library body uses, redefined before or while it runs.
         {":: qpush [ drop ] [ 1 2 ] [ 1 + ] map", "3", "", Path::LibraryLoop, false},
         // (The first element is taken the fast way, before the change.)
         {"[ 1 2 3 ] [ :: qpush [ swap drop ] 10 * ] map", "[]", "", Path::LibraryLoop, true},
         // A scope shadowing such a word, and the fast path back once it ends.
         {"[ 'qpush [ swap drop ] ldef [ 1 2 ] [ 1 + ] map then ] scope", "[]", "", Path::LibraryLoop, false},
-        {"[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "3", "", Path::IfInline, false},
-        {"[ 'divmod [ drop drop 9 0 ] ldef 7 3 mod then ] scope", "0", "", Path::LibrarySteps, false},
+        {"[ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "3", "", Path::IfWord, false},
+        {"[ 'divmod [ drop drop 9 0 ] ldef 7 3 mod then ] scope", "0", "", Path::PureBody, false},
         {"[ 'qpush [ ] ldef 0 then ] scope drop [ 1 2 ] [ 1 + ] map", "[ 2 3 ]", "", Path::LibraryLoop, true},
         // After a change to a word no fast path uses, each guard's answer
         // holds until the next change, and no longer.
-        {":: abs [ ] 1 if [ 2 ] [ 3 ]", "2", "", Path::IfInline, true},
-        {":: abs [ ] 1 if [ 2 ] [ 3 ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "2 3", "", Path::IfInline, true},
-        {":: abs [ ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope 1 if [ 4 ] [ 5 ]", "3 4", "", Path::IfInline,
+        {":: abs [ ] 1 if [ 2 ] [ 3 ]", "2", "", Path::IfWord, true},
+        {":: abs [ ] 1 if [ 2 ] [ 3 ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope", "2 3", "", Path::IfWord, true},
+        {":: abs [ ] [ 'swap [ ] ldef 1 if [ 2 ] [ 3 ] then ] scope 1 if [ 4 ] [ 5 ]", "3 4", "", Path::IfWord,
          true},
         {":: abs [ ] [ 1 2 ] [ 1 + ] map :: qpush [ drop ] [ 1 2 ] [ 1 + ] map", "[ 2 3 ] 3", "",
          Path::LibraryLoop, true},
         // A word deleted.
         {"'qpush delw [ 1 2 ] [ 1 + ] map", "2 []", "undefined word: qpush", Path::LibraryLoop, false},
-        {"'divmod delw 7 3 mod", "7 3", "undefined word: divmod", Path::LibrarySteps, false},
-        {"'roll delw 1 2 3 rot", "1 2 3 2", "undefined word: roll", Path::LibrarySteps, false},
+        {"'divmod delw 7 3 mod", "7 3", "undefined word: divmod", Path::PureBody, false},
+        {"'roll delw 1 2 3 rot", "1 2 3 2", "undefined word: roll", Path::PureBody, false},
     };
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.source);

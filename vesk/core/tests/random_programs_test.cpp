@@ -23,17 +23,7 @@
 namespace vesk {
 namespace {
 
-using testing::library_definitions;
-using testing::RunResult;
-using testing::run_vesk;
-
-// Every library word a fast path stands for, and those their bodies use.
-const std::string& redefinitions() {
-    static const std::string text = library_definitions({
-        "if", "rot", "over", ">", "not", "and", "or", "nip", "tuck", "2dup", "2drop", "neg", "times", "qfor", "map",
-        "filter", "fold", "any", "all", "keep", "range", "mod", "div", "when", "unless", "abs", "min", "max", "sort"});
-    return text;
-}
+using testing::expect_same_both_ways;
 
 // Words whose change could make a count stop going down when two of them
 // change together (a `+` built on `-` while `-` gives 0, a `neg` built on a
@@ -488,27 +478,14 @@ private:
     }
 };
 
-std::string trace_line(const std::vector<std::string>& trace) {
-    std::string s;
-    for (const auto& name : trace) s += (s.empty() ? "" : " > ") + name;
-    return s;
-}
-
 constexpr uint32_t kPrograms = 2400;
 
 TEST(RandomPrograms, FastPathsMatchTheLibraryDefinitions) {
-    const std::string library(stdlib_source());
     int mismatches = 0;
     for (uint32_t seed = 1; seed <= kPrograms && mismatches < 10; ++seed) {
         const std::string program = ProgramGenerator(seed).program();
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + program);
-        const RunResult fast = run_vesk(program, library);
-        const RunResult slow = run_vesk(redefinitions() + program, library);
-        const bool same = fast.stack == slow.stack && fast.error == slow.error && fast.trace == slow.trace;
-        EXPECT_EQ(fast.joined(), slow.joined());
-        EXPECT_EQ(fast.error, slow.error);
-        EXPECT_EQ(trace_line(fast.trace), trace_line(slow.trace));
-        if (!same) ++mismatches;
+        if (!expect_same_both_ways(program).same()) ++mismatches;
     }
 }
 
@@ -525,14 +502,9 @@ TEST(RandomPrograms, FoundCases) {
         // the library word's entry and must not read the freed entry.
         {"[ 'swap 1 lvar [ + ] ] scope 'w swap defv", "", ""},
     };
-    const std::string library(stdlib_source());
     for (const Found& c : cases) {
         SCOPED_TRACE(c.source);
-        const RunResult fast = run_vesk(c.source, library);
-        const RunResult slow = run_vesk(redefinitions() + c.source, library);
-        EXPECT_EQ(fast.joined(), slow.joined());
-        EXPECT_EQ(fast.error, slow.error);
-        EXPECT_EQ(fast.trace, slow.trace);
+        const auto& fast = expect_same_both_ways(c.source).fast;
         EXPECT_EQ(fast.joined(), c.stack);
         EXPECT_EQ(fast.error, c.error);
     }

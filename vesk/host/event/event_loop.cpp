@@ -26,6 +26,10 @@ namespace {
 constexpr uint64_t kWakeTag = 0xFFFFFFFF00000001ULL;
 constexpr uint64_t kTimerTag = 0xFFFFFFFF00000002ULL;
 constexpr int64_t kNsPerMs = 1'000'000;
+// Events one step takes from epoll. The watches are level-triggered: a
+// descriptor left over is reported again by the next step, so a bound
+// keeps one step's dispatch short without losing anything.
+constexpr int kEventsPerStep = 64;
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -49,17 +53,17 @@ void close_fd(int& fd) {
 
 uint32_t epoll_events_for(uint32_t bits) {
     uint32_t ev = 0;
-    if (bits & 1) ev |= EPOLLIN;
-    if (bits & 2) ev |= EPOLLOUT;
+    if (bits & EventLoop::kWatchRead) ev |= EPOLLIN;
+    if (bits & EventLoop::kWatchWrite) ev |= EPOLLOUT;
     return ev;
 }
 
 // The readiness bits seen by watch callbacks.
 uint32_t readiness_bits(uint32_t events) {
     uint32_t bits = 0;
-    if (events & EPOLLIN) bits |= 1;
-    if (events & EPOLLOUT) bits |= 2;
-    if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) bits |= 4;
+    if (events & EPOLLIN) bits |= EventLoop::kWatchRead;
+    if (events & EPOLLOUT) bits |= EventLoop::kWatchWrite;
+    if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) bits |= EventLoop::kWatchHangup;
     return bits;
 }
 
@@ -238,7 +242,7 @@ uint64_t EventLoop::add_timer(int64_t ms, bool repeat, Value callable) {
 uint64_t EventLoop::watch_fd(int fd, int mode, Value callable, HandlePtr handle) {
     if (fd < 0) throw VeskError("evfd requires non-negative file descriptor");
     uint64_t id = next_id++;
-    watches.push_back({id, fd, mode & 3, std::move(callable), std::move(handle)});
+    watches.push_back({id, fd, mode & (kWatchRead | kWatchWrite), std::move(callable), std::move(handle)});
     try {
         sync_fd_interest(fd, true);
     } catch (...) {
@@ -316,26 +320,32 @@ void EventLoop::stop() {
 
 int64_t EventLoop::step(VM& vm, int64_t t) {
     reap_workers();
+    StepWork work = take_step_work(wait_for_ready(wait_timeout(t)));
+    return run_step_work(vm, work);
+}
 
+// How long the step may wait, in epoll's terms: not at all while work is
+// due, or with nothing pending when waiting for ever; else until the first
+// timer is due or t runs out, whichever comes first (t < 0: no limit).
+int EventLoop::wait_timeout(int64_t t) {
     int64_t due = next_due_ms();
-    int64_t timeout;
-    if (due == 0) {
-        timeout = 0;
-    } else if (t < 0) {
-        if (pending_count() == 0) {
-            timeout = 0;
-        } else {
-            timeout = due == -1 ? -1 : std::min<int64_t>(due, INT_MAX);
-        }
-    } else {
-        timeout = std::min<int64_t>(t, INT_MAX);
-        if (due != -1) timeout = std::min(timeout, due);
+    if (due == 0) return 0;
+    if (t < 0) {
+        if (pending_count() == 0) return 0;
+        return due == -1 ? -1 : static_cast<int>(std::min<int64_t>(due, INT_MAX));
     }
+    int64_t timeout = std::min<int64_t>(t, INT_MAX);
+    if (due != -1) timeout = std::min(timeout, due);
+    return static_cast<int>(timeout);
+}
 
-    epoll_event events[64];
+// Waits on epoll, drains the wake pipe and the timerfd as they fire, and
+// gives the readiness bits of each watched descriptor that became ready.
+std::vector<std::pair<int, uint32_t>> EventLoop::wait_for_ready(int timeout) {
+    epoll_event events[kEventsPerStep];
     int n;
     for (;;) {
-        n = ::epoll_wait(epoll_fd, events, 64, static_cast<int>(timeout));
+        n = ::epoll_wait(epoll_fd, events, kEventsPerStep, timeout);
         if (n >= 0) break;
         if (errno == EINTR) continue;
         int e = errno;
@@ -343,7 +353,8 @@ int64_t EventLoop::step(VM& vm, int64_t t) {
         throw VeskError("evstep epoll_wait failed: " + errno_text(e));
     }
 
-    // Descriptor -> readiness bits; at most 64 entries, so a flat list.
+    // Descriptor -> readiness bits; at most kEventsPerStep entries, so a
+    // flat list.
     std::vector<std::pair<int, uint32_t>> ready;
     for (int k = 0; k < n; ++k) {
         uint64_t data = events[k].data.u64;
@@ -362,50 +373,59 @@ int64_t EventLoop::step(VM& vm, int64_t t) {
             }
         }
     }
+    return ready;
+}
 
-    // Take all of this step's work before any callback can change the loop.
-    std::vector<Task> step_tasks = std::move(tasks);
+// Takes all of this step's work before any callback can change the loop:
+// the queued tasks, the background results, the timers due (moved on or
+// dropped) and the watches whose descriptor is ready for them.
+EventLoop::StepWork EventLoop::take_step_work(const std::vector<std::pair<int, uint32_t>>& ready) {
+    StepWork work;
+    work.tasks = std::move(tasks);
     tasks.clear();
-    std::vector<BgResult> step_results;
     {
         std::lock_guard lock(bridge->mutex);
-        step_results.swap(bridge->results);
+        work.results.swap(bridge->results);
     }
     // Copy first, then change the list in one linear pass that cannot
     // fail, so that many timers due at once cost no quadratic erasing.
-    std::vector<Timer> due_timers;
     int64_t now = now_ns();
     for (const Timer& tm : timers) {
-        if (tm.due_ns <= now) due_timers.push_back(tm);
+        if (tm.due_ns <= now) work.timers.push_back(tm);
     }
-    if (!due_timers.empty()) {
+    if (!work.timers.empty()) {
         timer_armed = false;
         std::erase_if(timers, [now](const Timer& tm) { return !tm.repeat && tm.due_ns <= now; });
         for (Timer& tm : timers) {
             if (tm.due_ns <= now) tm.due_ns = due_after(now, tm.interval_ms);
         }
     }
-    std::sort(due_timers.begin(), due_timers.end(), [](const Timer& a, const Timer& b) { return a.id < b.id; });
-    std::vector<std::pair<FdWatch, uint32_t>> ready_watches;
+    std::sort(work.timers.begin(), work.timers.end(), [](const Timer& a, const Timer& b) { return a.id < b.id; });
     if (!ready.empty()) {
         for (const auto& w : watches) {
             auto it = std::find_if(ready.begin(), ready.end(), [&w](const auto& p) { return p.first == w.fd; });
-            if (it != ready.end() && ((static_cast<uint32_t>(w.mode) | 4) & it->second)) {
-                ready_watches.emplace_back(w, it->second);
+            // A hang-up or error reaches every watch of the descriptor.
+            if (it != ready.end() && ((static_cast<uint32_t>(w.mode) | kWatchHangup) & it->second)) {
+                work.watches.emplace_back(w, it->second);
             }
         }
     }
+    return work;
+}
 
+// Runs the callbacks of the work taken, in order, skipping what was
+// cancelled meanwhile; gives how many ran.
+int64_t EventLoop::run_step_work(VM& vm, StepWork& work) {
     int64_t count = 0;
     size_t next_result = 0;
     try {
-        for (auto& task : step_tasks) {
+        for (auto& task : work.tasks) {
             if (!active_ids.erase(task.id)) continue;
             vm.eval_value(task.callable);
             ++count;
         }
-        for (; next_result < step_results.size();) {
-            BgResult& r = step_results[next_result++];
+        for (; next_result < work.results.size();) {
+            BgResult& r = work.results[next_result++];
             auto entry = bg_callbacks.find(r.id);
             if (entry == bg_callbacks.end() || !active_ids.count(r.id)) continue;
             Value callback = std::move(entry->second.callable);
@@ -416,13 +436,13 @@ int64_t EventLoop::step(VM& vm, int64_t t) {
             vm.eval_value(callback);
             ++count;
         }
-        for (const auto& tm : due_timers) {
+        for (const auto& tm : work.timers) {
             if (!active_ids.count(tm.id)) continue;
             if (!tm.repeat) active_ids.erase(tm.id);
             vm.eval_value(tm.callable);
             ++count;
         }
-        for (const auto& [w, bits] : ready_watches) {
+        for (const auto& [w, bits] : work.watches) {
             if (!active_ids.count(w.id)) continue;
             vm.push(Value(int64_t{w.fd}));
             vm.push(Value(int64_t{bits}));
@@ -432,8 +452,8 @@ int64_t EventLoop::step(VM& vm, int64_t t) {
     } catch (...) {
         // A result this failed step throws away would otherwise leave its
         // job counted as pending for ever, and a later evrun would never end.
-        for (; next_result < step_results.size(); ++next_result) {
-            uint64_t id = step_results[next_result].id;
+        for (; next_result < work.results.size(); ++next_result) {
+            uint64_t id = work.results[next_result].id;
             if (bg_callbacks.erase(id)) active_ids.erase(id);
         }
         finish_step();

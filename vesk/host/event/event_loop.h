@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "vesk/core/value.h"
@@ -22,6 +23,12 @@ class VM;
 
 class EventLoop {
 public:
+    // The bits of a watch's mode, and of the readiness its callback gets,
+    // which adds kWatchHangup for an error or hang-up on the descriptor.
+    static constexpr int kWatchRead = 1;
+    static constexpr int kWatchWrite = 2;
+    static constexpr int kWatchHangup = 4;
+
     struct Task {
         uint64_t id = 0;
         Value callable;
@@ -36,7 +43,7 @@ public:
     struct FdWatch {
         uint64_t id = 0;
         int fd = -1;
-        int mode = 0;  // 1 read, 2 write
+        int mode = 0;  // kWatchRead, kWatchWrite or both
         Value callable;
         // The handle the descriptor came from, if any, kept open by the watch.
         HandlePtr handle;
@@ -91,6 +98,17 @@ private:
     // is of a descriptor closed since.
     void sync_fd_interest(int fd, bool recheck = false);
     void close_descriptors();
+    // The parts of a step, in order.
+    struct StepWork {
+        std::vector<Task> tasks;
+        std::vector<BgResult> results;
+        std::vector<Timer> timers;
+        std::vector<std::pair<FdWatch, uint32_t>> watches;
+    };
+    int wait_timeout(int64_t t);
+    std::vector<std::pair<int, uint32_t>> wait_for_ready(int timeout);
+    StepWork take_step_work(const std::vector<std::pair<int, uint32_t>>& ready);
+    int64_t run_step_work(VM& vm, StepWork& work);
     void finish_step();
 
     uint64_t next_id = 1;
@@ -121,9 +139,5 @@ private:
 // a VM and a worker thread. Handles cannot cross:
 // ctx + ": cannot pass handles across worker threads".
 Value copy_for_worker(const Value& v, const char* ctx);
-
-// Test seam: when set, the next worker thread start fails as if the system
-// had refused a new thread (and the flag clears).
-extern bool refuse_next_worker_thread;
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 // result comes back through the loop's bridge as a deep copy.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -17,9 +18,11 @@
 
 namespace vesk {
 
-bool refuse_next_worker_thread = false;
-
 namespace {
+
+// Set by the tests' seam alone (declared in a test header): the next thread
+// start fails.
+std::atomic<bool> refuse_next_thread{false};
 
 // Everything a worker thread uses, owned by that thread alone once it starts.
 struct WorkerJob {
@@ -108,8 +111,7 @@ uint64_t EventLoop::spawn_bg(const VM& vm, const Value& task, const Value& arg, 
     try {
         active_ids.insert(id);
         bg_callbacks[id] = Task{id, callback};
-        if (refuse_next_worker_thread) {
-            refuse_next_worker_thread = false;
+        if (refuse_next_thread.exchange(false)) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
         worker->thread = std::thread(worker_main, std::move(job));
@@ -136,3 +138,9 @@ void EventLoop::reap_workers() {
 }
 
 }  // namespace vesk
+
+namespace vesk::testing {
+
+void refuse_next_worker_thread() { refuse_next_thread = true; }
+
+}  // namespace vesk::testing

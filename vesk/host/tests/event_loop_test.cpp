@@ -15,6 +15,7 @@
 #include "vesk/host/handles/io_handle.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/tests/host_harness.h"
+#include "vesk/host/tests/worker_seam.h"
 
 namespace vesk {
 namespace {
@@ -222,7 +223,7 @@ TEST(Workers, HandlesNeverCross) {
 
 TEST(Workers, RefusedThreadRegistersNothing) {
     LoadedVM t;
-    refuse_next_worker_thread = true;
+    testing::refuse_next_worker_thread();
     try {
         t.run("[ 1 ] 0 [ ] evbg");
         ADD_FAILURE() << "evbg succeeded";

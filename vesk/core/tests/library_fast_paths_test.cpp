@@ -1,29 +1,26 @@
-// The run loop takes shortcuts for calls of the library's `if` and of its
-// small stack words. Every case here runs twice, once through the shortcuts
+// The run loop takes fast paths for calls of the library's `if` and of its
+// small stack words. Every case here runs twice, once through the fast paths
 // and once with those words redefined to identical bodies of their own
-// (which no shortcut recognises), and both runs must leave the same stack,
+// (which no fast path recognises), and both runs must leave the same stack,
 // error and call stack.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
+#include "vesk/core/builtins.h"
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
+#include "vesk/core/tests/library_copies.h"
 #include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
 
+using testing::expect_same_both_ways;
 using testing::RunResult;
 using testing::run_vesk;
 
-TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
-    const std::string slow_words =
-        ":: if [ next next swap rot cond ] :: rot [ 2 roll ] :: over [ 1 pick ] :: 2drop [ drop drop ]\n"
-        ":: tuck [ swap over ] :: 2dup [ over over ] :: 2swap [ 3 roll 3 roll ] :: > [ swap < ]\n"
-        ":: sort [ [ < ] sortby ]\n"
-        ":: range [ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]\n";
+TEST(LibraryFastPaths, BehaveAsTheLibraryWords) {
     const char* cases[] = {
         "1 if [ 2 ] [ 3 ]",
         "1 if [ ] [ 3 ] 0 if [ 2 ] [ ] 5",
@@ -89,39 +86,37 @@ TEST(LibraryShortcuts, BehaveAsTheLibraryWords) {
     };
     for (const char* source : cases) {
         SCOPED_TRACE(source);
-        const RunResult fast = run_vesk(source, std::string(stdlib_source()));
-        const RunResult slow = run_vesk(slow_words + source, std::string(stdlib_source()));
-        EXPECT_EQ(fast.joined(), slow.joined());
-        EXPECT_EQ(fast.error, slow.error);
-        EXPECT_EQ(fast.trace, slow.trace);
+        expect_same_both_ways(source);
     }
 }
 
-TEST(LibraryShortcuts, IfReachesTheDepthLimitAsTheLibraryWordDoes) {
+TEST(LibraryFastPaths, IfReachesTheDepthLimitAsTheLibraryWordDoes) {
     const RunResult r = run_vesk(":: deep [ dup 0 > if [ 1 - deep 0 + ] [ ] ] 200000 deep",
                                  std::string(stdlib_source()));
     EXPECT_EQ(r.error, "maximum call depth exceeded (100000)");
 }
 
-// The shortcuts recognise the library's words by their exact bodies, so an
+// The fast paths recognise the library's words by their exact bodies, so an
 // edit of the library can turn one off without changing any result; this
-// names every library word that must keep its shortcut.
-TEST(LibraryShortcuts, TheLibraryKeepsEveryShortcut) {
+// names every library word that must keep its fast path.
+TEST(LibraryFastPaths, TheLibraryKeepsEveryFastPath) {
     VM vm;
     vm.load_stdlib(stdlib_source());
-    std::set<std::string> shorthands;
-    for (const auto& [name, w] : vm.global_env->words) {
-        if (w.shortcut == Shortcut::StackShorthand) shorthands.insert(name);
-    }
-    EXPECT_EQ(shorthands, (std::set<std::string>{"2drop", "2dup", "2swap", ">", "lcat", "neg", "over", "rot", "tuck"}));
-    const std::pair<const char*, Shortcut> words[] = {
-        {"if", Shortcut::If}, {"sort", Shortcut::Sort}, {"range", Shortcut::Range},
-        {"dup", Shortcut::PlainBuiltin}, {"+", Shortcut::PlainBuiltin}, {"0<", Shortcut::PlainBuiltin},
+    const std::pair<const char*, FastPath> words[] = {
+        {"if", FastPath::If},         {"sort", FastPath::Sort},      {"range", FastPath::Range},
+        {"2drop", FastPath::PureBody}, {"2dup", FastPath::PureBody}, {"2swap", FastPath::PureBody},
+        {">", FastPath::PureBody},    {"lcat", FastPath::PureBody},  {"neg", FastPath::PureBody},
+        {"over", FastPath::PureBody}, {"rot", FastPath::PureBody},   {"tuck", FastPath::PureBody},
     };
-    for (const auto& [name, shortcut] : words) {
+    for (const auto& [name, fast_path] : words) {
         const Word* w = vm.find_word(name);
         ASSERT_NE(w, nullptr) << name;
-        EXPECT_EQ(w->shortcut, shortcut) << name;
+        EXPECT_EQ(w->fast_path, fast_path) << name;
+    }
+    for (const char* name : {"dup", "+", "0<"}) {
+        const Word* w = vm.find_word(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(is_pure_builtin(w->builtin)) << name;
     }
 }
 

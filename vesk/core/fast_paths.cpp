@@ -1,14 +1,11 @@
-// Shortcuts the run loop takes for a few library words whose whole effect is
-// known: `if`, the small words made of stack and arithmetic built-ins
-// (`rot`, `over`, `>`, ...), `sort` and `range`. Each one applies only while the library word and every word its
-// body reaches are still the ones loaded at start-up, as seen from the
-// environment of the call, and only in cases where the outcome is certain to
-// be the one the library's own body would give: same stack, positions,
-// frames, frame names and call stacks. Anything else, including every case
-// that might fail, runs the library's body.
+// The fast paths of single library words: `if`, `sort`, `range`, and the
+// words whose body comes down to pure built-ins, literals and `dip`s of
+// such code (`rot`, `over`, `>`, ...), run as a list of steps. The guard
+// rule they all follow is in fast_paths.h.
 #include <algorithm>
 #include <unordered_set>
 
+#include "vesk/core/builtins.h"
 #include "vesk/core/native_stack.h"
 #include "vesk/core/vm.h"
 #include "vesk/core/words.h"
@@ -17,34 +14,8 @@ namespace vesk {
 
 namespace {
 
-// Built-ins that work on the data stack alone: they read no token, frame or
-// environment and run no code, so a body made of them runs the same with or
-// without a frame of its own, apart from the call stack of an error.
-bool is_stack_builtin(BuiltinFn fn) {
-    static constexpr BuiltinFn kPlain[] = {&w_dup, &w_drop, &w_swap, &w_pick, &w_roll, &w_add,
-                                           &w_sub, &w_mul,  &w_eq,   &w_lt,   &w_zero_eq, &w_zero_lt};
-    return std::find(std::begin(kPlain), std::end(kPlain), fn) != std::end(kPlain);
-}
-
-// The same for the steps of a flattened library word: every built-in whose
-// effect and errors depend on the stack alone.
-bool is_pure_builtin(BuiltinFn fn) {
-    static constexpr BuiltinFn kPure[] = {
-        &w_dup,  &w_drop,  &w_swap, &w_depth, &w_pick, &w_roll,  &w_cons,  &w_uncons, &w_qpush, &w_qpop,
-        &w_qlen, &w_qget,  &w_qset, &w_slice, &w_slen, &w_chr,   &w_asc,   &w_s2q,    &w_q2s,   &w_sfind,
-        &w_split, &w_join, &w_mnew, &w_mget,  &w_mset, &w_mdel,  &w_mhas,  &w_mkeys,  &w_mlen,  &w_add,
-        &w_sub,  &w_mul,   &w_div,  &w_divmod, &w_shl, &w_pow,   &w_sin,   &w_cos,    &w_atan,  &w_atan2,
-        &w_exp,  &w_log,   &w_floor, &w_ceil, &w_int,  &w_float, &w_eq,    &w_lt,     &w_zero_eq, &w_zero_lt,
-        &w_nand, &w_type,  &w_tostr, &w_repr, &w_tonum};
-    return std::find(std::begin(kPure), std::end(kPure), fn) != std::end(kPure);
-}
-
-// Marked on their entries at start-up, so that the check at a call is one
-// compare.
-bool is_plain(const Word& w) { return w.shortcut == Shortcut::PlainBuiltin; }
-
 // Room for the frames and nested runs of a library sort or range: with less,
-// the shortcut leaves any depth error to the library's body.
+// the fast path leaves any depth error to the library's body.
 constexpr size_t kFrameRoom = 1000;
 constexpr size_t kNativeRoom = 64 * 1024;
 // Longer ranges are left to the library's body, which fails as memory runs
@@ -63,13 +34,22 @@ bool room_for_library_body(const std::vector<Frame>& frames, size_t holders) {
 
 }  // namespace
 
-void VM::recognise_shortcuts() {
-    library_changes_ = 0;
-    ++library_epoch_;
+bool VM::recheck_names(const GuardedNames& names) const {
+    names.checked_at = fast_.epoch;
+    names.intact = std::all_of(names.ids.begin(), names.ids.end(), [this](uint32_t id) {
+        if (id >= globals_.size()) return false;
+        const GlobalSlot& slot = globals_[id];
+        return slot.scopes == 0 && slot.word && slot.word->pristine;
+    });
+    return names.intact;
+}
+
+void VM::recognise_fast_paths() {
+    fast_.library_changes = 0;
+    ++fast_.epoch;
     for (auto& [name, w] : global_env->words) {
         w.pristine = true;
-        if (w.builtin && is_stack_builtin(w.builtin)) w.shortcut = Shortcut::PlainBuiltin;
-        if (w.name_id < globals_.size()) library_changes_ += globals_[w.name_id].scopes;
+        if (w.name_id < globals_.size()) fast_.library_changes += globals_[w.name_id].scopes;
     }
 
     // Only the library's own bodies qualify, word for word.
@@ -83,67 +63,50 @@ void VM::recognise_shortcuts() {
     Word* rot = library_body("rot", "[ 2 roll ]");
     Word* if_word = library_body("if", "[ next next swap rot cond ]");
     if (rot && if_word) {
-        if_word->shortcut = Shortcut::If;
-        for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) if_names_.ids.push_back(intern_name(name));
+        if_word->fast_path = FastPath::If;
+        for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) {
+            fast_.if_names.ids.push_back(intern_name(name));
+        }
     }
     if (Word* sort = library_body("sort", "[ [ < ] sortby ]")) {
-        sort_reach_.ids = reach_of("sort");
-        sort->shortcut = Shortcut::Sort;
+        fast_.sort_reach.ids = reach_of("sort");
+        sort->fast_path = FastPath::Sort;
     }
     if (Word* range = library_body(
             "range", "[ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]")) {
-        range_reach_.ids = reach_of("range");
-        range->shortcut = Shortcut::Range;
+        fast_.range_reach.ids = reach_of("range");
+        range->fast_path = FastPath::Range;
     }
 
     recognise_library_loops();
 
-    // Shorthands may use shorthands (`tuck` is `swap over`): passes until
-    // no more are found.
-    for (bool found = true; found;) {
-        found = false;
-        for (auto& [name, w] : global_env->words) {
-            const auto* body = get_if<QForm>(&w.value);
-            if (!w.is_word || !body || body->env || body->empty() || body->length > 4 ||
-                w.shortcut != Shortcut::None) {
-                continue;
-            }
-            if (shorthand_ready(*body, 0)) {
-                w.shortcut = Shortcut::StackShorthand;
-                found = true;
-            }
-        }
-    }
     for (auto& [name, w] : global_env->words) {
         const auto* body = get_if<QForm>(&w.value);
-        if (w.shortcut == Shortcut::None && w.is_word && body && !body->env && !body->empty() &&
-            steps_ready(*body, 0)) {
-            w.shortcut = Shortcut::Steps;
+        if (w.fast_path != FastPath::None || !w.is_word || !body || body->env || body->empty() ||
+            !pure_body_ready(*body, 0)) {
+            continue;
         }
-    }
-    for (auto& [name, w] : global_env->words) {
-        if (w.shortcut != Shortcut::StackShorthand && w.shortcut != Shortcut::Steps) continue;
-        std::vector<ShorthandStep> steps;
-        ShorthandTrail trail;
-        trail.push_back(w.name_id);
-        flatten_shorthand(get<QForm>(w.value), trail, steps);
-        shorthand_steps_.push_back(std::move(steps));
-        shorthand_reach_.push_back({reach_of(name)});
-        w.shorthand_steps = static_cast<uint32_t>(shorthand_steps_.size());
+        w.fast_path = FastPath::PureBody;
+        std::vector<FastPathStep> steps;
+        std::vector<uint32_t> trail{w.name_id};
+        make_steps(*body, trail, steps);
+        fast_.pure_bodies.push_back(std::move(steps));
+        fast_.pure_body_reach.push_back({reach_of(name)});
+        w.pure_body = static_cast<uint32_t>(fast_.pure_bodies.size());
     }
 }
 
 // Whether body, as the library loaded it, comes down to pure built-ins,
 // literals and `dip`s of such code, through library words without
 // environment, at most four deep.
-bool VM::steps_ready(const QForm& body, int depth) {
+bool VM::pure_body_ready(const QForm& body, int depth) {
     if (depth > 4) return false;
     const Value* end = body.end();
     for (const Value* token = body.begin(); token != end; ++token) {
         if (const auto* code = get_if<QForm>(token)) {
             const auto* next = token + 1 != end ? get_if<Symbol>(token + 1) : nullptr;
             const Word* dip = next ? find_word(*next) : nullptr;
-            if (!dip || dip->builtin != &w_dip || !steps_ready(*code, depth + 1)) return false;
+            if (!dip || dip->builtin != &w_dip || !pure_body_ready(*code, depth + 1)) return false;
             ++token;
             continue;
         }
@@ -156,7 +119,7 @@ bool VM::steps_ready(const QForm& body, int depth) {
             continue;
         }
         const auto* inner = get_if<QForm>(&w->value);
-        if (!w->is_word || !inner || inner->env || w->holder || !steps_ready(*inner, depth + 1)) return false;
+        if (!w->is_word || !inner || inner->env || w->holder || !pure_body_ready(*inner, depth + 1)) return false;
     }
     return true;
 }
@@ -167,75 +130,75 @@ bool VM::steps_ready(const QForm& body, int depth) {
 // without it, as that frame would end; a word called last replaces it
 // first, as a tail call would; the code of a `dip` runs in a frame named
 // "dip" above the caller's, which stays.
-void VM::flatten_shorthand(const QForm& body, ShorthandTrail& trail, std::vector<ShorthandStep>& out) {
+void VM::make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector<FastPathStep>& out) {
     const Value* end = body.end();
     for (const Value* token = body.begin(); token != end; ++token) {
         if (const int64_t* n = get_if<int64_t>(token)) {
-            out.push_back({ShorthandStep::Push, nullptr, *n, trail, {}});
+            out.push_back({FastPathStep::Push, nullptr, *n, trail, {}});
             continue;
         }
         if (const auto* code = get_if<QForm>(token)) {
-            out.push_back({ShorthandStep::DipBegin, nullptr, 0, trail, {}});
+            out.push_back({FastPathStep::DipBegin, nullptr, 0, trail, {}});
             trail.push_back(frame_names::dip());
-            flatten_shorthand(*code, trail, out);
-            out.push_back({ShorthandStep::DipEnd, nullptr, 0, trail, {}});
+            make_steps(*code, trail, out);
+            out.push_back({FastPathStep::DipEnd, nullptr, 0, trail, {}});
             ++token;  // the dip
             continue;
         }
         if (token->kind() != Value::Sym) {
-            out.push_back({ShorthandStep::PushValue, nullptr, 0, trail, *token});
+            out.push_back({FastPathStep::PushValue, nullptr, 0, trail, *token});
             continue;
         }
         const Symbol& sym = get<Symbol>(*token);
         const Word* w = find_word(sym);
         if (w->builtin) {
-            ShorthandStep* last = out.empty() ? nullptr : &out.back();
-            const bool fuse = last && last->kind == ShorthandStep::Push && (w->builtin == &w_pick || w->builtin == &w_roll);
+            FastPathStep* last = out.empty() ? nullptr : &out.back();
+            const bool fuse = last && last->kind == FastPathStep::Push && (w->builtin == &w_pick || w->builtin == &w_roll);
             if (fuse) {
-                last->kind = w->builtin == &w_pick ? ShorthandStep::Pick : ShorthandStep::Roll;
+                last->kind = w->builtin == &w_pick ? FastPathStep::Pick : FastPathStep::Roll;
                 last->fn = w->builtin;
                 last->trail = trail;
             } else {
-                out.push_back({ShorthandStep::Call, w->builtin, 0, trail, {}});
+                out.push_back({FastPathStep::Call, w->builtin, 0, trail, {}});
             }
             continue;
         }
         const bool tail = token + 1 == end;
         if (tail) trail.pop_back();
         trail.push_back(sym.id);
-        flatten_shorthand(get<QForm>(w->value), trail, out);
+        make_steps(get<QForm>(w->value), trail, out);
         if (tail) return;
     }
     trail.pop_back();
 }
 
-std::vector<std::string> VM::flattened_words() const {
+std::vector<std::string> VM::pure_body_words() const {
     std::vector<std::string> names;
     for (const auto& [name, w] : global_env->words) {
-        if (w.shorthand_steps) names.push_back(name);
+        if (w.pure_body) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
-    ++fast_paths.library_steps;
-    const ShorthandStep* step = steps.data();
-    const ShorthandStep* end = step + steps.size();
-    const size_t kept_base = dip_kept_.size();
+void VM::run_steps(const std::vector<FastPathStep>& steps) {
+    ++fast_paths.pure_bodies;
+    const FastPathStep* step = steps.data();
+    const FastPathStep* end = step + steps.size();
+    const size_t kept_base = fast_.dip_kept.size();
     try {
         for (; step != end; ++step) {
             switch (step->kind) {
-                case ShorthandStep::Push: stack.emplace_back(step->number); break;
-                case ShorthandStep::PushValue: stack.push_back(step->literal); break;
-                case ShorthandStep::DipBegin: dip_kept_.push_back(pop()); break;
-                case ShorthandStep::DipEnd:
-                    stack.push_back(std::move(dip_kept_.back()));
-                    dip_kept_.pop_back();
+                case FastPathStep::Push: stack.emplace_back(step->number); break;
+                case FastPathStep::PushValue: stack.push_back(step->literal); break;
+                case FastPathStep::DipBegin: fast_.dip_kept.push_back(pop()); break;
+                case FastPathStep::DipEnd:
+                    stack.push_back(std::move(fast_.dip_kept.back()));
+                    fast_.dip_kept.pop_back();
                     break;
-                case ShorthandStep::Call: step->fn(*this); break;
-                case ShorthandStep::Pick:
-                case ShorthandStep::Roll: {
+                case FastPathStep::Call: step->fn(*this); break;
+                case FastPathStep::Pick:
+                case FastPathStep::Roll: {
                     const uint64_t n = static_cast<uint64_t>(step->number);
                     if (step->number < 0 || n >= stack.size()) {
                         // Fails as the two tokens would.
@@ -243,7 +206,7 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
                         step->fn(*this);
                         break;
                     }
-                    if (step->kind == ShorthandStep::Pick) {
+                    if (step->kind == FastPathStep::Pick) {
                         Value copy = stack[stack.size() - 1 - n];
                         stack.push_back(std::move(copy));
                     } else {
@@ -256,17 +219,17 @@ void VM::run_shorthand_steps(const std::vector<ShorthandStep>& steps) {
             }
         }
     } catch (VeskError& e) {
-        dip_kept_.resize(kept_base);
+        fast_.dip_kept.resize(kept_base);
         // The frames the step would run in, innermost first; the run adds
         // the frames below.
         if (e.trace.empty()) {
-            for (size_t i = step->trail.size; i-- > 0;) {
-                if (step->trail.names[i] != 0) e.frame_ids.push_back(step->trail.names[i]);
+            for (auto name = step->trail.rbegin(); name != step->trail.rend(); ++name) {
+                if (*name != 0) e.frame_ids.push_back(*name);
             }
         }
         throw;
     } catch (...) {
-        dip_kept_.resize(kept_base);
+        fast_.dip_kept.resize(kept_base);
         throw;
     }
 }
@@ -299,43 +262,26 @@ std::vector<uint32_t> VM::reach_of(std::string_view name) {
     return reach;
 }
 
-bool VM::run_shortcut(Word& w, size_t base) {
-    switch (w.shortcut) {
-        case Shortcut::StackShorthand:
-        case Shortcut::Steps: return run_flattened(w);
-        case Shortcut::If: return run_if_inline(base);
-        case Shortcut::Sort: return run_sort_natively();
-        case Shortcut::Range: return run_range_natively();
-        case Shortcut::None:
-        case Shortcut::PlainBuiltin: break;
+bool VM::run_fast_path(Word& w, size_t base) {
+    switch (w.fast_path) {
+        case FastPath::PureBody: return run_pure_body(w);
+        case FastPath::If: return run_if_fast_path(base);
+        case FastPath::Sort: return run_sort_fast_path();
+        case FastPath::Range: return run_range_fast_path();
+        case FastPath::None: break;
     }
     return false;
 }
 
-// Whether every word of a shorthand body names, from here, a stack built-in
-// or a shorthand whose body is ready in turn.
-bool VM::shorthand_ready(const QForm& body, int depth) {
-    if (depth > 4) return false;
-    for (const Value& token : body) {
-        if (token.kind() == Value::Int) continue;
-        if (token.kind() != Value::Sym) return false;
-        const Word* w = find_word(get<Symbol>(token));
-        if (!w) return false;
-        if (is_plain(*w)) continue;
-        if (w->shortcut != Shortcut::StackShorthand || !shorthand_ready(get<QForm>(w->value), depth + 1)) return false;
-    }
-    return true;
-}
-
-// A flattened library word run in place, while every word it reaches is
+// A pure body run as its steps, while every word it reaches is
 // still the library's own from anywhere; otherwise, or when a depth error
 // could come on the way, the call goes the long way.
-bool VM::run_flattened(const Word& w) {
+bool VM::run_pure_body(const Word& w) {
     if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames ||
-        !names_intact(shorthand_reach_[w.shorthand_steps - 1])) {
+        !names_intact(fast_.pure_body_reach[w.pure_body - 1])) {
         return false;
     }
-    run_shorthand_steps(shorthand_steps_[w.shorthand_steps - 1]);
+    run_steps(fast_.pure_bodies[w.pure_body - 1]);
     return true;
 }
 
@@ -345,11 +291,11 @@ bool VM::run_flattened(const Word& w) {
 // words are the library's own, from here, and the chosen token is a Q-form,
 // this does the same steps without the two frames and eight dispatches. A
 // depth error on the way goes the long way.
-bool VM::run_if_inline(size_t base) {
+bool VM::run_if_fast_path(size_t base) {
     if (stack.empty() || frames.size() - holder_frames() + 1 >= kMaxFrames || !caller_has_tokens(frames)) {
         return false;
     }
-    if (!names_intact(if_names_)) return false;
+    if (!names_intact(fast_.if_names)) return false;
 
     // The two tokens the `next`s would take.
     const size_t a_index = frames.size() - 1;
@@ -378,11 +324,11 @@ bool VM::run_if_inline(size_t base) {
         // Its frame would be pushed and popped with nothing run between:
         // only the push's tail pops remain, and the depth check passes.
         pop_finished_frames(base);
-        ++fast_paths.if_inline;
+        ++fast_paths.if_word;
         return true;
     }
     push_token_frame(branch, take_a ? a_index : b_index, frame_names::cond(), base);
-    ++fast_paths.if_inline;
+    ++fast_paths.if_word;
     return true;
 }
 
@@ -390,14 +336,14 @@ bool VM::run_if_inline(size_t base) {
 // or more integers, or of two or more strings, `<` is a total order that
 // cannot fail, equal elements cannot be told apart, and the library's merge
 // builds a new list without environment: any sort gives the same result.
-bool VM::run_sort_natively() {
+bool VM::run_sort_fast_path() {
     if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
     const auto* list = get_if<QForm>(&stack.back());
     if (!list || list->length < 2) return false;
     const Value::Kind kind = list->begin()->kind();
     if (kind != Value::Int && kind != Value::String) return false;
     if (!std::all_of(list->begin(), list->end(), [kind](const Value& v) { return v.kind() == kind; })) return false;
-    if (!names_intact(sort_reach_)) return false;
+    if (!names_intact(fast_.sort_reach)) return false;
 
     ValueVector sorted(list->begin(), list->end());
     if (kind == Value::Int) {
@@ -412,13 +358,13 @@ bool VM::run_sort_natively() {
 
 // `range` ( from to -- list ) counts up from `from` while below `to`, by
 // `<` and `1 +`; with two integers neither can fail or overflow.
-bool VM::run_range_natively() {
+bool VM::run_range_fast_path() {
     if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
     const auto* from = get_if<int64_t>(&stack[stack.size() - 2]);
     const auto* to = get_if<int64_t>(&stack.back());
     if (!from || !to) return false;
     const uint64_t count = *from < *to ? static_cast<uint64_t>(*to) - static_cast<uint64_t>(*from) : 0;
-    if (count > kMaxNativeRange || !names_intact(range_reach_)) return false;
+    if (count > kMaxNativeRange || !names_intact(fast_.range_reach)) return false;
 
     ValueVector items;
     items.reserve(count);

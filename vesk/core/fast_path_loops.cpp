@@ -1,5 +1,6 @@
-// The loops of the library's iteration words `times`, `map`, `filter` and
-// `fold`, run step by step by the loop frame instead of token by token.
+// The fast paths of the loops of the library's iteration words `times`,
+// `map`, `filter` and `fold`, run by the loop frame instead of token by
+// token. The guard rule is in fast_paths.h.
 //
 // Each of those words keeps its state in locals of a scope of its own and
 // loops with `loop` over a condition and a body that the library wrote. The
@@ -11,6 +12,7 @@
 // runs the tokens. The frames the caller's code sees, its call stack lines,
 // its view of the locals and of the tokens around it are the same either
 // way: the body frame is at the position its `i` left it.
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -23,44 +25,74 @@ namespace vesk {
 
 namespace {
 
-enum : uint8_t { kTimes = 1, kMap, kFilter, kFold };
+enum LoopKind : uint8_t { kTimes = 1, kMap, kFilter, kFold };
 
+// A library loop word as the library writes it, and its locals in the order
+// of its index constants.
 struct LoopText {
-    uint8_t kind;
+    LoopKind kind;
     const char* word;
     const char* text;
-    std::initializer_list<const char*> locals;
+    std::array<const char*, kMaxLoopLocals> locals;
 };
 
-// The library's words as it writes them, and their locals in the order the
-// steps below index them.
-const LoopText kLoopTexts[] = {
-    {kTimes, "times",
-     "[ [ ' _t_q swap lvar ' _t_n swap lvar [ 0 _t_n < ] [ _t_q i _t_n 1 - ' _t_n swap lvar ] loop ] scope ]",
-     {"_t_q", "_t_n"}},
-    {kMap, "map",
-     "[ [ ' _mp_op swap lvar ' _mp_l swap lvar [] ' _mp_r swap lvar 0 ' _mp_i swap lvar _mp_l qlen ' _mp_n swap "
-     "lvar [ _mp_i _mp_n < ] [ _mp_l _mp_i qget _mp_op i _mp_r 0 ' _mp_r swap lvar qpush ' _mp_r swap lvar _mp_i "
-     "1 + ' _mp_i swap lvar ] loop _mp_r ] scope ]",
-     {"_mp_op", "_mp_l", "_mp_r", "_mp_i", "_mp_n"}},
-    {kFilter, "filter",
-     "[ [ ' _fl_p swap lvar ' _fl_l swap lvar [] ' _fl_r swap lvar 0 ' _fl_i swap lvar _fl_l qlen ' _fl_n swap "
-     "lvar [ _fl_i _fl_n < ] [ _fl_l _fl_i qget ' _fl_v swap lvar depth ' _fl_d swap lvar _fl_v _fl_p i ' _fl_ok "
-     "swap lvar [ depth _fl_d > ] [ drop ] loop _fl_ok if [ _fl_v _fl_r 0 ' _fl_r swap lvar qpush ' _fl_r swap "
-     "lvar ] [] _fl_i 1 + ' _fl_i swap lvar ] loop _fl_r ] scope ]",
-     {"_fl_p", "_fl_l", "_fl_r", "_fl_i", "_fl_n", "_fl_v", "_fl_d", "_fl_ok"}},
-    {kFold, "fold",
-     "[ [ ' _fd_op swap lvar swap ' _fd_l swap lvar 0 ' _fd_i swap lvar _fd_l qlen ' _fd_n swap lvar [ _fd_i "
-     "_fd_n < ] [ _fd_l _fd_i qget _fd_op i _fd_i 1 + ' _fd_i swap lvar ] loop ] scope ]",
-     {"_fd_op", "_fd_l", "_fd_i", "_fd_n"}},
-};
+// Whether entry names exactly count locals, one per index constant.
+constexpr bool names_exactly(const LoopText& entry, size_t count) {
+    for (size_t k = 0; k < entry.locals.size(); ++k) {
+        if ((entry.locals[k] != nullptr) != (k < count)) return false;
+    }
+    return true;
+}
 
-// Indexes into the locals, per word.
-enum { kTimesCode = 0, kTimesCount = 1 };
-enum { kMapOp = 0, kMapList = 1, kMapResult = 2, kMapIndex = 3, kMapLength = 4 };
-enum { kFilterPred = 0, kFilterList = 1, kFilterResult = 2, kFilterIndex = 3, kFilterLength = 4,
-       kFilterValue = 5, kFilterDepth = 6, kFilterOk = 7 };
-enum { kFoldOp = 0, kFoldList = 1, kFoldIndex = 2, kFoldLength = 3 };
+// `times` keeps the code to run and the count left.
+namespace times_loop {
+enum { kCode, kCount, kLocalCount };
+constexpr LoopText kEntry{
+    kTimes, "times",
+    "[ [ ' _t_q swap lvar ' _t_n swap lvar [ 0 _t_n < ] [ _t_q i _t_n 1 - ' _t_n swap lvar ] loop ] scope ]",
+    {"_t_q", "_t_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
+}  // namespace times_loop
+
+// `map` keeps the code, the list, the result so far, the index and the length.
+namespace map_loop {
+enum { kOp, kList, kResult, kIndex, kLength, kLocalCount };
+constexpr LoopText kEntry{
+    kMap, "map",
+    "[ [ ' _mp_op swap lvar ' _mp_l swap lvar [] ' _mp_r swap lvar 0 ' _mp_i swap lvar _mp_l qlen ' _mp_n swap "
+    "lvar [ _mp_i _mp_n < ] [ _mp_l _mp_i qget _mp_op i _mp_r 0 ' _mp_r swap lvar qpush ' _mp_r swap lvar _mp_i "
+    "1 + ' _mp_i swap lvar ] loop _mp_r ] scope ]",
+    {"_mp_op", "_mp_l", "_mp_r", "_mp_i", "_mp_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
+}  // namespace map_loop
+
+// `filter` keeps the predicate, the list, the result so far, the index, the
+// length, the element, the depth before the predicate and its answer.
+namespace filter_loop {
+enum { kPred, kList, kResult, kIndex, kLength, kValue, kDepth, kOk, kLocalCount };
+constexpr LoopText kEntry{
+    kFilter, "filter",
+    "[ [ ' _fl_p swap lvar ' _fl_l swap lvar [] ' _fl_r swap lvar 0 ' _fl_i swap lvar _fl_l qlen ' _fl_n swap "
+    "lvar [ _fl_i _fl_n < ] [ _fl_l _fl_i qget ' _fl_v swap lvar depth ' _fl_d swap lvar _fl_v _fl_p i ' _fl_ok "
+    "swap lvar [ depth _fl_d > ] [ drop ] loop _fl_ok if [ _fl_v _fl_r 0 ' _fl_r swap lvar qpush ' _fl_r swap "
+    "lvar ] [] _fl_i 1 + ' _fl_i swap lvar ] loop _fl_r ] scope ]",
+    {"_fl_p", "_fl_l", "_fl_r", "_fl_i", "_fl_n", "_fl_v", "_fl_d", "_fl_ok"}};
+static_assert(names_exactly(kEntry, kLocalCount));
+}  // namespace filter_loop
+
+// `fold` keeps the code, the list, the index and the length.
+namespace fold_loop {
+enum { kOp, kList, kIndex, kLength, kLocalCount };
+constexpr LoopText kEntry{
+    kFold, "fold",
+    "[ [ ' _fd_op swap lvar swap ' _fd_l swap lvar 0 ' _fd_i swap lvar _fd_l qlen ' _fd_n swap lvar [ _fd_i "
+    "_fd_n < ] [ _fd_l _fd_i qget _fd_op i _fd_i 1 + ' _fd_i swap lvar ] loop ] scope ]",
+    {"_fd_op", "_fd_l", "_fd_i", "_fd_n"}};
+static_assert(names_exactly(kEntry, kLocalCount));
+}  // namespace fold_loop
+
+constexpr const LoopText* kLoopTexts[] = {&times_loop::kEntry, &map_loop::kEntry, &filter_loop::kEntry,
+                                          &fold_loop::kEntry};
 
 // A variable, as a symbol pushes it: no native, no body, no scope to give
 // back.
@@ -115,7 +147,8 @@ bool element_at(const Word* list, const Word* index, Value& out) {
 }  // namespace
 
 void VM::recognise_library_loops() {
-    for (const LoopText& t : kLoopTexts) {
+    for (const LoopText* entry : kLoopTexts) {
+        const LoopText& t = *entry;
         auto it = global_env->words.find(std::string_view(t.word));
         if (it == global_env->words.end() || !it->second.is_word) continue;
         const QForm& word_body = get<QForm>(it->second.value);
@@ -128,29 +161,31 @@ void VM::recognise_library_loops() {
         }
         const QForm& cond = get<QForm>(scope_body.at(loop_at - 2));
         const QForm& body = get<QForm>(scope_body.at(loop_at - 1));
-        LoopShape shape;
-        shape.kind = t.kind;
-        shape.word = t.word;
-        shape.cond_items = cond.items;
-        shape.cond_offset = cond.offset;
-        shape.body_items = body.items;
-        shape.body_offset = body.offset;
+        FastPathLoop loop;
+        loop.kind = t.kind;
+        loop.word = t.word;
+        loop.cond_items = cond.items;
+        loop.cond_offset = cond.offset;
+        loop.body_items = body.items;
+        loop.body_offset = body.offset;
         for (size_t k = 0; k < body.length; ++k) {
             const auto* sym = get_if<Symbol>(&body.at(k));
             if (sym && sym->name == "i") {
-                shape.resume_pos = k + 1;
+                loop.resume_pos = k + 1;
                 break;
             }
         }
-        for (const char* name : t.locals) shape.local_names.emplace_back(name);
-        shape.reach.ids = reach_of(t.word);
-        loop_shapes_.push_back(std::move(shape));
+        for (const char* name : t.locals) {
+            if (name) loop.local_names.emplace_back(name);
+        }
+        loop.reach.ids = reach_of(t.word);
+        fast_.loops.push_back(std::move(loop));
     }
 }
 
-uint8_t VM::shape_of(const QForm& cond, const QForm& body) const {
-    for (size_t k = 0; k < loop_shapes_.size(); ++k) {
-        const LoopShape& s = loop_shapes_[k];
+uint8_t VM::library_loop_of(const QForm& cond, const QForm& body) const {
+    for (size_t k = 0; k < fast_.loops.size(); ++k) {
+        const FastPathLoop& s = fast_.loops[k];
         if (cond.items == s.cond_items && body.items == s.body_items && cond.offset == s.cond_offset &&
             body.offset == s.body_offset) {
             return static_cast<uint8_t>(k + 1);
@@ -159,36 +194,37 @@ uint8_t VM::shape_of(const QForm& cond, const QForm& body) const {
     return 0;
 }
 
-bool VM::find_locals(Held& h, const LoopShape& shape) {
+bool VM::find_locals(Held& h, const FastPathLoop& loop) {
     Env* env = current_env.get();
-    if (!names_intact(shape.reach) || env != h.second.env.get()) return false;
-    if (h.locals_env == env && h.locals_erasures == env->erasures) return true;
-    for (size_t k = 0; k < shape.local_names.size(); ++k) {
-        auto it = env->words.find(shape.local_names[k]);
+    if (!names_intact(loop.reach) || env != h.second.env.get()) return false;
+    LoopLocals& locals = h.locals;
+    if (locals.env == env && locals.erasures == env->erasures) return true;
+    for (size_t k = 0; k < loop.local_names.size(); ++k) {
+        auto it = env->words.find(loop.local_names[k]);
         if (it == env->words.end()) return false;
-        h.locals[k] = &it->second;
+        locals.words.at(k) = &it->second;
     }
-    h.locals_env = env;
-    h.locals_erasures = env->erasures;
+    locals.env = env;
+    locals.erasures = env->erasures;
     return true;
 }
 
 int VM::fast_condition(Held& h) {
-    const LoopShape& s = loop_shapes_[h.shape - 1];
+    const FastPathLoop& s = fast_.loops[h.library_loop - 1];
     return find_locals(h, s) ? condition_of(h, s) : -1;
 }
 
-int VM::condition_of(const Held& h, const LoopShape& s) const {
+int VM::condition_of(const Held& h, const FastPathLoop& s) const {
     const int64_t* i = nullptr;
     const int64_t* n = nullptr;
     switch (s.kind) {
         case kTimes: {
-            n = int_in(h.locals[kTimesCount]);
+            n = int_in(h.locals.words[times_loop::kCount]);
             return n ? (0 < *n) : -1;
         }
-        case kMap: i = int_in(h.locals[kMapIndex]), n = int_in(h.locals[kMapLength]); break;
-        case kFilter: i = int_in(h.locals[kFilterIndex]), n = int_in(h.locals[kFilterLength]); break;
-        case kFold: i = int_in(h.locals[kFoldIndex]), n = int_in(h.locals[kFoldLength]); break;
+        case kMap: i = int_in(h.locals.words[map_loop::kIndex]), n = int_in(h.locals.words[map_loop::kLength]); break;
+        case kFilter: i = int_in(h.locals.words[filter_loop::kIndex]), n = int_in(h.locals.words[filter_loop::kLength]); break;
+        case kFold: i = int_in(h.locals.words[fold_loop::kIndex]), n = int_in(h.locals.words[fold_loop::kLength]); break;
         default: return -1;
     }
     return i && n ? (*i < *n) : -1;
@@ -197,39 +233,39 @@ int VM::condition_of(const Held& h, const LoopShape& s) const {
 void VM::push_loop_body(Held& h) {
     h.in_body = true;
     push_held_code(h.second, frame_names::loop_body());
-    frames.back().library_body = h.shape != 0;
+    frames.back().library_body = h.library_loop != 0;
 }
 
 // The body from its start to its `i`, which then runs the caller's code.
 void VM::start_library_body(Frame& f, Held& h) {
-    const LoopShape& s = loop_shapes_[h.shape - 1];
-    Word** l = h.locals;
+    const FastPathLoop& s = fast_.loops[h.library_loop - 1];
+    const auto& l = h.locals.words;
     Value element;
     const Value* code = nullptr;
     switch (s.kind) {
         case kTimes:
-            if (!plain(l[kTimesCode])) return;
-            code = &l[kTimesCode]->value;
+            if (!plain(l[times_loop::kCode])) return;
+            code = &l[times_loop::kCode]->value;
             break;
         case kMap:
-            if (!plain(l[kMapOp]) || !element_at(l[kMapList], l[kMapIndex], element)) return;
-            code = &l[kMapOp]->value;
+            if (!plain(l[map_loop::kOp]) || !element_at(l[map_loop::kList], l[map_loop::kIndex], element)) return;
+            code = &l[map_loop::kOp]->value;
             stack.push_back(std::move(element));
             break;
         case kFold:
-            if (!plain(l[kFoldOp]) || !element_at(l[kFoldList], l[kFoldIndex], element)) return;
-            code = &l[kFoldOp]->value;
+            if (!plain(l[fold_loop::kOp]) || !element_at(l[fold_loop::kList], l[fold_loop::kIndex], element)) return;
+            code = &l[fold_loop::kOp]->value;
             stack.push_back(std::move(element));
             break;
         case kFilter: {
-            Word* value = l[kFilterValue];
-            Word* depth = l[kFilterDepth];
-            if (!plain(l[kFilterPred]) || !plain(value) || !plain(depth) ||
-                !element_at(l[kFilterList], l[kFilterIndex], element) ||
+            Word* value = l[filter_loop::kValue];
+            Word* depth = l[filter_loop::kDepth];
+            if (!plain(l[filter_loop::kPred]) || !plain(value) || !plain(depth) ||
+                !element_at(l[filter_loop::kList], l[filter_loop::kIndex], element) ||
                 !binds_plainly(element, current_env.get())) {
                 return;
             }
-            code = &l[kFilterPred]->value;
+            code = &l[filter_loop::kPred]->value;
             value->value = element;
             depth->value = static_cast<int64_t>(stack.size());
             stack.push_back(std::move(element));
@@ -261,45 +297,45 @@ void VM::start_library_body(Frame& f, Held& h) {
 
 // The body from after its `i` to its end.
 bool VM::finish_library_body(Frame& f, Held& h) {
-    const LoopShape& s = loop_shapes_[h.shape - 1];
-    Word** l = h.locals;
+    const FastPathLoop& s = fast_.loops[h.library_loop - 1];
+    const auto& l = h.locals.words;
     switch (s.kind) {
         case kTimes: {
-            const int64_t* n = int_in(l[kTimesCount]);
+            const int64_t* n = int_in(l[times_loop::kCount]);
             if (!n || *n == std::numeric_limits<int64_t>::min()) return false;
-            l[kTimesCount]->value = *n - 1;
+            l[times_loop::kCount]->value = *n - 1;
             break;
         }
         case kMap: {
-            QForm* result = result_list(l[kMapResult]);
-            const int64_t* i = steppable(l[kMapIndex]);
+            QForm* result = result_list(l[map_loop::kResult]);
+            const int64_t* i = steppable(l[map_loop::kIndex]);
             if (stack.empty() || !result || !i) return false;
             Value x = std::move(stack.back());
             stack.pop_back();
-            push_onto(l[kMapResult], *result, std::move(x));
-            l[kMapIndex]->value = *i + 1;
+            push_onto(l[map_loop::kResult], *result, std::move(x));
+            l[map_loop::kIndex]->value = *i + 1;
             break;
         }
         case kFold: {
-            const int64_t* i = steppable(l[kFoldIndex]);
+            const int64_t* i = steppable(l[fold_loop::kIndex]);
             if (!i) return false;
-            l[kFoldIndex]->value = *i + 1;
+            l[fold_loop::kIndex]->value = *i + 1;
             break;
         }
         case kFilter: {
-            Word* ok = l[kFilterOk];
-            const int64_t* depth = int_in(l[kFilterDepth]);
-            QForm* result = result_list(l[kFilterResult]);
-            const int64_t* i = steppable(l[kFilterIndex]);
-            if (stack.empty() || !plain(ok) || !plain(l[kFilterValue]) || !depth || *depth < 0 || !result || !i ||
+            Word* ok = l[filter_loop::kOk];
+            const int64_t* depth = int_in(l[filter_loop::kDepth]);
+            QForm* result = result_list(l[filter_loop::kResult]);
+            const int64_t* i = steppable(l[filter_loop::kIndex]);
+            if (stack.empty() || !plain(ok) || !plain(l[filter_loop::kValue]) || !depth || *depth < 0 || !result || !i ||
                 !binds_plainly(stack.back(), current_env.get())) {
                 return false;
             }
             ok->value = std::move(stack.back());
             stack.pop_back();
             while (stack.size() > static_cast<uint64_t>(*depth)) stack.pop_back();
-            if (is_truthy(ok->value)) push_onto(l[kFilterResult], *result, l[kFilterValue]->value);
-            l[kFilterIndex]->value = *i + 1;
+            if (is_truthy(ok->value)) push_onto(l[filter_loop::kResult], *result, l[filter_loop::kValue]->value);
+            l[filter_loop::kIndex]->value = *i + 1;
             break;
         }
         default: return false;
@@ -311,7 +347,7 @@ bool VM::finish_library_body(Frame& f, Held& h) {
 bool VM::resume_library_body() {
     Frame& f = frames.back();
     Held& h = held_.back();
-    const LoopShape& s = loop_shapes_[h.shape - 1];
+    const FastPathLoop& s = fast_.loops[h.library_loop - 1];
     if ((f.pos != s.resume_pos && f.pos != 0) || !find_locals(h, s)) return false;
     if (f.pos == s.resume_pos) {
         if (!finish_library_body(f, h)) return false;
@@ -320,15 +356,15 @@ bool VM::resume_library_body() {
         if (condition_of(h, s) != 1) return true;
         f.pos = 0;
     }
-    ++fast_paths.library_loop_steps;
+    ++fast_paths.library_loops;
     const size_t frames_before = frames.size();
     start_library_body(f, h);
     return frames.size() != frames_before || frames.back().pos != 0;
 }
 
-std::vector<std::string> VM::stepped_loop_words() const {
+std::vector<std::string> VM::library_loop_words() const {
     std::vector<std::string> names;
-    for (const LoopShape& s : loop_shapes_) names.push_back(s.word);
+    for (const FastPathLoop& s : fast_.loops) names.push_back(s.word);
     return names;
 }
 
