@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/process.h"
 #include "base/unique_fd.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
@@ -151,7 +152,7 @@ bool ensure_daemon_running(std::string* error, const std::string& path) {
         if (error) *error = tr("Cannot locate veylad binary");
         return false;
     }
-    if (!spawn_detached({bin, "--foreground"})) {
+    if (!base::spawn_detached({bin, "--foreground"})) {
         if (error) *error = tr("fork() failed starting veylad");
         return false;
     }

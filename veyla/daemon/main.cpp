@@ -14,7 +14,6 @@
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/i18n.h"
-#include "veyla/lib/process.h"
 
 namespace {
 

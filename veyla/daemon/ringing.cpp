@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/process.h"
 #include "veyla/daemon/daemon.h"
 #include "veyla/daemon/notification.h"
 #include "veyla/daemon/process_util.h"
@@ -120,7 +121,7 @@ void AlarmDaemon::stop_notification(bool close_popup) {
     end_popup_process();
     std::string tool;
     if (close_popup && !notify_id.empty() && find_in_path("dunstify", tool)) {
-        spawn_detached({tool, "-C", notify_id});
+        base::spawn_detached({tool, "-C", notify_id});
     }
     notify_id.clear();
     notify_output.clear();
@@ -200,7 +201,7 @@ void AlarmDaemon::on_notify_output() {
     stop_ring_quietly();
     if (action == "open") {
         const std::string organizer = find_organizer();
-        if (!organizer.empty()) spawn_detached({organizer});
+        if (!organizer.empty()) base::spawn_detached({organizer});
     }
 }
 
@@ -233,7 +234,7 @@ void AlarmDaemon::snooze(int minutes) {
                      copy.month, copy.day, m);
     save_fired_state(state, "");
     std::string tool;
-    if (config.use_dunstify && find_in_path("dunstify", tool)) spawn_detached(snooze_notice_argv(tool, copy.event, m));
+    if (config.use_dunstify && find_in_path("dunstify", tool)) base::spawn_detached(snooze_notice_argv(tool, copy.event, m));
     rearm_timer();
 }
 

@@ -4,14 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <cerrno>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include "base/process.h"
 
 namespace veyla {
 
@@ -64,31 +59,6 @@ std::string make_unique_id(std::string_view prefix) {
                   static_cast<long long>(ts.tv_sec), static_cast<long>(ts.tv_nsec / 1000),
                   static_cast<int>(getpid()), n);
     return buf;
-}
-
-void redirect_std_to_dev_null() {
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0) return;
-    for (int target = 0; target <= 2; ++target) dup2(null_fd, target);
-    if (null_fd > 2) close(null_fd);
-}
-
-bool spawn_detached(const std::vector<std::string>& argv) {
-    return base::spawn_detached(argv);
-}
-
-ForkSide fork_detached() {
-    const pid_t child = fork();
-    if (child < 0) return ForkSide::failed;
-    if (child == 0) {
-        setsid();
-        if (fork() != 0) _exit(0);
-        redirect_std_to_dev_null();
-        return ForkSide::detached;
-    }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return ForkSide::caller;
 }
 
 }  // namespace veyla

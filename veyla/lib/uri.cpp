@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/process.h"
 #include "veyla/lib/i18n.h"
-#include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -117,7 +117,7 @@ bool open_uri(const std::string& uri, std::string* error) {
     // The opener found on PATH is the one the detached start finds there.
     std::vector<std::string> argv = use_gio ? std::vector<std::string>{"gio", "open", u}
                                             : std::vector<std::string>{"xdg-open", u};
-    if (!spawn_detached(argv)) {
+    if (!base::spawn_detached(argv)) {
         set_error(error, "Failed to fork URI launcher");
         return false;
     }

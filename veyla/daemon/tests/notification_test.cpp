@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/process.h"
 #include "veyla/daemon/notification.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
@@ -116,11 +117,12 @@ TEST(FindInPath, Rules) {
 
 TEST(SpawnDetached, RunsReparentedAndReturns) {
     test::FakePath fakes({"veyla"});
-    spawn_detached({});
-    spawn_detached({"veyla", "--flag"});
+    using Argv = std::vector<std::string>;
+    base::spawn_detached(Argv{});
+    base::spawn_detached(Argv{"veyla", "--flag"});
     ASSERT_TRUE(test::wait_until([&] { return !fakes.runs("veyla").empty(); }));
-    EXPECT_EQ(fakes.runs("veyla")[0], (std::vector<std::string>{"veyla", "--flag"}));
-    spawn_detached({"no-such-command"});  // the grandchild ends with 127, unseen
+    EXPECT_EQ(fakes.runs("veyla")[0], (Argv{"veyla", "--flag"}));
+    base::spawn_detached(Argv{"no-such-command"});  // the grandchild ends with 127, unseen
 }
 
 }  // namespace
