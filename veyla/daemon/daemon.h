@@ -95,9 +95,9 @@ private:
     int64_t last_due_check = 0;
     Occurrence ringing_occurrence;
     int notify_pid = -1;
-    int notify_fd = -1;
-    // Readable once the popup process has exited; -1 when there is none.
-    int notify_exit_fd = -1;
+    base::UniqueFd notify_fd;
+    // Readable once the popup process has exited; invalid when there is none.
+    base::UniqueFd notify_exit_fd;
     std::string notify_id;
     std::string notify_output;
 };

@@ -90,10 +90,7 @@ void AlarmDaemon::start_ringing(const Occurrence& occurrence) {
 }
 
 void AlarmDaemon::end_popup_process() {
-    if (notify_fd != -1) {
-        close(notify_fd);
-        notify_fd = -1;
-    }
+    notify_fd.reset();
     if (notify_pid > 0) {
         kill(notify_pid, SIGTERM);
         bool gone = false;
@@ -107,15 +104,12 @@ void AlarmDaemon::end_popup_process() {
         }
         notify_pid = -1;
     }
-    if (notify_exit_fd != -1) {
-        close(notify_exit_fd);
-        notify_exit_fd = -1;
-    }
+    notify_exit_fd.reset();
 }
 
-int AlarmDaemon::notify_watch_fd() const { return notify_fd != -1 ? notify_fd : notify_exit_fd; }
+int AlarmDaemon::notify_watch_fd() const { return notify_fd.valid() ? notify_fd.get() : notify_exit_fd.get(); }
 
-bool AlarmDaemon::notify_exit_unwatched() const { return notify_fd == -1 && notify_exit_fd == -1 && notify_pid > 0; }
+bool AlarmDaemon::notify_exit_unwatched() const { return !notify_fd.valid() && !notify_exit_fd.valid() && notify_pid > 0; }
 
 void AlarmDaemon::stop_notification(bool close_popup) {
     end_popup_process();
@@ -162,16 +156,15 @@ void AlarmDaemon::show_alarm_notification(const Occurrence& occurrence) {
     }
     close(fds[1]);
     set_nonblock_cloexec(fds[0]);
-    notify_fd = fds[0];
+    notify_fd.reset(fds[0]);
     notify_pid = child;
-    notify_exit_fd = open_exit_watch(child);
+    notify_exit_fd.reset(open_exit_watch(child));
 }
 
 void AlarmDaemon::on_notify_output() {
-    if (notify_fd != -1) {
+    if (notify_fd.valid()) {
         if (!read_notify_output()) return;
-        close(notify_fd);
-        notify_fd = -1;
+        notify_fd.reset();
     }
     int status = 0;
     if (notify_pid > 0) {
@@ -183,10 +176,7 @@ void AlarmDaemon::on_notify_output() {
         status = WIFSIGNALED(raw) ? 1 : WEXITSTATUS(raw);
         notify_pid = -1;
     }
-    if (notify_exit_fd != -1) {
-        close(notify_exit_fd);
-        notify_exit_fd = -1;
-    }
+    notify_exit_fd.reset();
     std::string action;
     const size_t newline = notify_output.find('\n');
     if (newline != std::string::npos) action = trim_spaces(std::string_view(notify_output).substr(newline + 1));
@@ -208,7 +198,7 @@ void AlarmDaemon::on_notify_output() {
 bool AlarmDaemon::read_notify_output() {
     char buf[256];
     for (size_t taken = 0; taken < kNotifyReadPerCall;) {
-        ssize_t n = read(notify_fd, buf, sizeof buf);
+        ssize_t n = read(notify_fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0 || errno != EAGAIN;
         taken += static_cast<size_t>(n);
