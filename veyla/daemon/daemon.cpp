@@ -137,6 +137,8 @@ int AlarmDaemon::start_up(int ready_fd) {
     if (!timer_fd.valid()) return 1;
 
     inotify_fd.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    watched_config_dir = cfg;
+    watched_data_dir = data != cfg ? data : std::string();
     add_watches();
 
     reload();
@@ -250,14 +252,12 @@ void AlarmDaemon::drain_watches() {
 bool AlarmDaemon::add_watches() {
     if (!inotify_fd.valid()) return false;
     bool added = false;
-    const std::string cfg = config_dir();
-    const std::string data = data_dir();
     if (config_watch == -1) {
-        config_watch = inotify_add_watch(inotify_fd.get(), cfg.c_str(), kWatchMask);
+        config_watch = inotify_add_watch(inotify_fd.get(), watched_config_dir.c_str(), kWatchMask);
         added = added || config_watch != -1;
     }
-    if (data_watch == -1 && data != cfg) {
-        data_watch = inotify_add_watch(inotify_fd.get(), data.c_str(), kWatchMask);
+    if (data_watch == -1 && !watched_data_dir.empty()) {
+        data_watch = inotify_add_watch(inotify_fd.get(), watched_data_dir.c_str(), kWatchMask);
         added = added || data_watch != -1;
     }
     return added;
@@ -265,7 +265,7 @@ bool AlarmDaemon::add_watches() {
 
 bool AlarmDaemon::watch_missing() const {
     if (!inotify_fd.valid()) return false;
-    return config_watch == -1 || (data_watch == -1 && data_dir() != config_dir());
+    return config_watch == -1 || (data_watch == -1 && !watched_data_dir.empty());
 }
 
 void AlarmDaemon::accept_client() {

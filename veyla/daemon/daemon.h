@@ -78,6 +78,10 @@ private:
     base::UniqueFd listen_fd;
     base::UniqueFd timer_fd;
     base::UniqueFd inotify_fd;
+    // The directories the watches are for, fixed at start; the data one is
+    // empty when it is the configuration directory.
+    std::string watched_config_dir;
+    std::string watched_data_dir;
     int config_watch = -1;
     int data_watch = -1;
     std::string sock_path;
