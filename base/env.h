@@ -10,6 +10,9 @@ namespace base {
 // XDG_CONFIG_HOME means "use the default", not "the current directory").
 const char* env_nonempty(const char* name);
 
+// True when the variable is set to exactly `value` (a switch like NAME=1).
+bool env_is(const char* name, const char* value);
+
 // $HOME when set, else the account's home from the password database, else
 // /tmp. An empty home in either place counts as none: it would put the
 // user's files in the current directory.

@@ -695,5 +695,8 @@ def main(*programs):
         ap.add_argument("--" + name, required=True)
     ap.add_argument("--keep")
     known, rest = ap.parse_known_args()
+    # Absolute, so that a test may run a program from any working directory.
+    for name in programs:
+        setattr(known, name, os.path.abspath(getattr(known, name)))
     vars(ARGS).update(vars(known))
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -65,7 +65,13 @@ TEST(Env, HomeAndNonEmpty) {
         EXPECT_FALSE(base::home_dir().empty());
         EXPECT_EQ(base::env_nonempty("HOME"), nullptr);
     }
+    {
+        testing_support::ScopedEnv flag("SUITE_BASE_TEST_FLAG", std::string("1"));
+        EXPECT_TRUE(base::env_is("SUITE_BASE_TEST_FLAG", "1"));
+        EXPECT_FALSE(base::env_is("SUITE_BASE_TEST_FLAG", "0"));
+    }
     testing_support::ScopedEnv unset("SUITE_BASE_TEST_UNSET", std::nullopt);
+    EXPECT_FALSE(base::env_is("SUITE_BASE_TEST_UNSET", "1"));
     EXPECT_EQ(base::env_nonempty("SUITE_BASE_TEST_UNSET"), nullptr);
 }
 

@@ -429,20 +429,6 @@ Value VM::quote_token() {
     return top.tokens[top.pos++];
 }
 
-std::string VM::frame_name(uint32_t id) const {
-    return DataNames::holds(id) ? data_names_.text(id) : name_of_id(id);
-}
-
-std::vector<std::string> VM::call_stack_names() const {
-    std::vector<std::string> names;
-    for (const Frame& f : frames) {
-        if (f.name == 0) continue;
-        std::string name = frame_name(f.name);
-        if (!name.empty()) names.push_back(std::move(name));
-    }
-    return names;
-}
-
 bool qform_has_symbol(const QForm& q) {
     // Code blocks nearly always show a symbol at their top level, which
     // spares the work list and its allocation.

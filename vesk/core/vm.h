@@ -205,9 +205,6 @@ public:
     // (in a frame's body, which outlives the call); null for none.
     const Value* take_next_token();
     Value quote_token();
-    std::vector<std::string> call_stack_names() const;
-    // The name a frame shows (empty for none).
-    std::string frame_name(uint32_t id) const;
     // Names this VM numbers apart, for the tests of their reuse.
     size_t data_names_live() const { return data_names_.live(); }
 

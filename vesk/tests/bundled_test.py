@@ -53,10 +53,6 @@ def end_record(zip_bytes):
     return pos, size, offset
 
 
-def program(name):
-    return os.path.abspath(getattr(ss.ARGS, name))
-
-
 def patched(zip_bytes, at, fmt, value):
     out = bytearray(zip_bytes)
     struct.pack_into(fmt, out, at, value)
@@ -80,7 +76,7 @@ class BundledCase(ss.SuiteCase):
     def bundle(self, zip_bytes, name="app"):
         """A copy of vesk with zip_bytes appended."""
         exe = os.path.join(self.dir, name)
-        shutil.copyfile(program("vesk"), exe)
+        shutil.copyfile(ss.ARGS.vesk, exe)
         with open(exe, "ab") as f:
             f.write(zip_bytes)
         os.chmod(exe, 0o755)
@@ -346,7 +342,7 @@ class VeskcBundles(BundledCase):
         ):
             with self.subTest(label):
                 exe = os.path.join(self.dir, "out-" + label)
-                made = self.w.run([program("veskc"), "-r", program("vesk"), *extra, exe, src], cwd=self.dir)
+                made = self.w.run([ss.ARGS.veskc, "-r", ss.ARGS.vesk, *extra, exe, src], cwd=self.dir)
                 self.assertEqual((made.stdout, made.stderr, made.returncode),
                                  (f"Executable bundled into {exe}\n", "", 0))
                 self.expect(self.run_bundle(exe), out)

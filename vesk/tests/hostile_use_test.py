@@ -5,7 +5,6 @@ that has gone, small native stacks and callbacks C keeps past the VM.
 
     hostile_use_test.py --vesk PATH [Class]"""
 
-import os
 import pathlib
 import signal
 import socket
@@ -28,7 +27,7 @@ class HostileCase(ss.SuiteCase):
 
     def run_code(self, code, timeout=60, shell_prefix=None):
         """The program run on code in the world's home; None when it does not end."""
-        vesk = os.path.abspath(ss.ARGS.vesk)
+        vesk = ss.ARGS.vesk
         if shell_prefix:
             cmd = ["sh", "-c", shell_prefix + ' exec "$0" -e "$1"', vesk, code]
         else:
@@ -94,7 +93,7 @@ class Pipes(HostileCase):
         the status and standard error (None when it does not end)."""
         err_path = self.w.path("stderr")
         with open(err_path, "wb+") as err:
-            proc = self.w.start([os.path.abspath(ss.ARGS.vesk), "-e", code], cwd=self.w.home,
+            proc = self.w.start([ss.ARGS.vesk, "-e", code], cwd=self.w.home,
                                 stdout=subprocess.PIPE, stderr=err)
             proc.stdout.read(1)
             proc.stdout.close()

@@ -40,15 +40,11 @@ class ModulesCase(ss.SuiteCase):
 
     def vesk(self, *args, exe=None, vesk_path=None, cwd=None):
         env = {} if vesk_path is None else {"VESK_PATH": vesk_path}
-        return self.w.run([exe or vesk_program(), *args], env=env, cwd=cwd or self.dir, text=False)
+        return self.w.run([exe or ss.ARGS.vesk, *args], env=env, cwd=cwd or self.dir, text=False)
 
     def expect(self, proc, out, err="", status=0):
         got = (proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"), proc.returncode)
         self.assertEqual(got, (out, err, status))
-
-
-def vesk_program():
-    return os.path.abspath(ss.ARGS.vesk)
 
 
 class SearchOrder(ModulesCase):
@@ -140,7 +136,7 @@ class SearchOrder(ModulesCase):
             "work/w.vsk": say("cwd w"),
             "other/bin": None,
         })
-        shutil.copy2(vesk_program(), exe)
+        shutil.copy2(ss.ARGS.vesk, exe)
         link = os.path.join(self.dir, "other", "bin", "vesk")
         os.symlink(exe, link)
         code = '"a" use "b" use "c" use "w" use'

@@ -37,7 +37,7 @@ class FlatPeak(ss.SuiteCase):
 
     def run_and_measure(self, code):
         """Peak resident size in KiB of the program run on code."""
-        vesk = os.path.abspath(ss.ARGS.vesk)
+        vesk = ss.ARGS.vesk
         env = dict(self.w.env)
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"
         pid = os.fork()

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "base/env.h"
 #include "orven/kbd/core/backend_state.h"
@@ -46,11 +45,6 @@ constexpr im_variable im_variables[] = {
     {"SDL_IM_MODULE", "fcitx"},
 };
 
-bool env_is(const char* name, const char* value) {
-    const char* set = std::getenv(name);
-    return set && std::strcmp(set, value) == 0;
-}
-
 // Writes one file of the apply; a failure leaves the old file and is silent.
 bool write_file(const std::string& path, std::string_view text) {
     return make_parent_dirs(path, false) && base::replace_file(path, text, file_options);
@@ -72,7 +66,7 @@ void write_kbd_env(bool fcitx5) {
 }
 
 void push_session_environment(bool fcitx5) {
-    if (env_is("ORVEN_NO_DBUS", "1")) return;
+    if (base::env_is("ORVEN_NO_DBUS", "1")) return;
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") && have_command("dbus-update-activation-environment")) {
         words argv{"dbus-update-activation-environment", "--systemd",
                    std::string("ORVEN_KBD_BACKEND=") + (fcitx5 ? "fcitx5" : "xkb")};

@@ -161,8 +161,7 @@ bool switch_next_layout(kbd_app& app) {
 }
 
 void signal_kbd_consumers() {
-    const char* off = std::getenv("ORVEN_NO_SIGNAL");
-    if (off && std::strcmp(off, "1") == 0) return;
+    if (base::env_is("ORVEN_NO_SIGNAL", "1")) return;
     const char* const panels[] = {"orven-statusd", "halvorn-statusd"};
     orven_signal_procs(panels, 2, SIGUSR1);
     const char* const keyboard[] = {"orven-vkbd"};

@@ -4,8 +4,6 @@
 
 namespace kbd {
 
-void orven_kbd_trim(std::string& text) { text = std::string(trim_view(text)); }
-
 std::vector<std::string_view> split(std::string_view text, char sep) {
     std::vector<std::string_view> pieces;
     size_t start = 0;

@@ -14,7 +14,6 @@ namespace kbd {
 // The blanks the keyboard manager trims: spaces, tabs, CR and LF.
 inline constexpr std::string_view line_blanks = " \t\r\n";
 inline std::string_view trim_view(std::string_view text) { return base::trim(text, line_blanks); }
-void orven_kbd_trim(std::string& text);
 
 // Splits at a separator; empty pieces are kept.
 std::vector<std::string_view> split(std::string_view text, char sep);

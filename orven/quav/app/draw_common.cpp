@@ -6,22 +6,10 @@
 #include <cstdio>
 #include <pango/pangocairo.h>
 
-#include "tovui/draw/text.h"
-
 namespace quav {
 
-int layout::logical(tovui_window* win, int device_px) {
-    return static_cast<int>(std::llround(device_px / tovui_scale(win)));
-}
-
-bool layout::short_lcd(tovui_window* win, int rect_h) {
-    return logical(win, tovui_height(win)) <= kShortLcdUpTo || rect_h < tovui_scale_px(win, kLcdTallMinRect);
-}
-
 int text_width(const tovui_frame& f, const char* text, int step, bool bold) {
-    int w = 0, h = 0;
-    if (f.cr && text && *text) tovui::text_size(f.cr, f.theme, text, step, bold, &w, &h);
-    return w;
+    return tovui_text_width(f.cr, f.theme, text, step, bold);
 }
 
 int column_for(const tovui_frame& f, int nominal, const char* text, int step, bool bold) {

@@ -418,8 +418,7 @@ void tobra_step_selection(tobra_state* st, int delta) {
 namespace {
 
 // Scrolls the form the least that shows top..bottom of its content.
-void scroll_form_to(tobra_state* st, int top, int bottom) {
-    tobra::form_layout l = tobra::layout_form(st->window);
+void scroll_form_to(tobra_state* st, const tobra::form_layout& l, int top, int bottom) {
     int max = std::max(0, l.content_h - st->form_rect.h);
     if (top < st->form_scroll) st->form_scroll = top;
     if (bottom > st->form_scroll + st->form_rect.h) st->form_scroll = bottom - st->form_rect.h;
@@ -432,13 +431,13 @@ void tobra_ensure_form_focus_visible(tobra_state* st) {
     if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
     tobra::form_layout l = tobra::layout_form(st->window);
     int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
-    scroll_form_to(st, l.element_top[k], l.element_bottom(k));
+    scroll_form_to(st, l, l.element_top[k], l.element_bottom(k));
 }
 
 void tobra::show_form_status(tobra_state* st) {
     if (st->form_rect.h < 1 || !st->form_status[0]) return;
     tobra::form_layout l = tobra::layout_form(st->window);
-    scroll_form_to(st, l.status_top, l.status_top + l.status_h);
+    scroll_form_to(st, l, l.status_top, l.status_top + l.status_h);
 }
 
 void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, void* ctx) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -77,23 +76,21 @@ bool decrypt(const derived_key& key, const unsigned char* file, size_t size, uns
     return ok;
 }
 
+// Writes data to a fresh 0600 file next to path, syncs it and renames it over
+// path (creating missing directories with 0700).
+bool write_atomic_0600(const char* path, const void* data, size_t len) {
+    if (!path || !*path) return false;
+    std::string target(path, strnlen(path, 4095));
+    if (!base::mkdir_parents(target, 0700)) return false;
+    constexpr base::ReplaceOptions options{.mode = 0600, .exact_mode = true, .sync_data = true, .sync_dir = true};
+    return static_cast<bool>(base::replace_file(target, std::string_view(static_cast<const char*>(data), len), options));
+}
+
 }  // namespace
 
 bool tobra::derive_vault_key(const char* master, const unsigned char salt[16], uint32_t rounds, unsigned char out[32]) {
     return PKCS5_PBKDF2_HMAC(master, static_cast<int>(strlen(master)), salt, kSaltSize, static_cast<int>(rounds),
                              EVP_sha256(), kKeySize, out) == 1;
-}
-
-bool tobra_write_atomic_0600(const char* path, const void* data, size_t len) {
-    if (!path || !*path) return false;
-    std::string target(path, strnlen(path, 4095));
-    if (!base::mkdir_parents(target, 0700)) return false;
-    base::ReplaceOptions options;
-    options.mode = 0600;
-    options.exact_mode = true;
-    options.sync_data = true;
-    options.sync_dir = true;
-    return static_cast<bool>(base::replace_file(target, std::string_view(static_cast<const char*>(data), len), options));
 }
 
 void tobra::set_save_rounds_for_testing(uint32_t rounds) {
@@ -141,7 +138,7 @@ bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* ms
         tobra::set_message(msg, tobra::msg_size, "Encryption failed");
         return false;
     }
-    if (!tobra_write_atomic_0600(path, out.data(), out.size())) {
+    if (!write_atomic_0600(path, out.data(), out.size())) {
         tobra::set_message(msg, tobra::msg_size, "Failed to write vault file");
         return false;
     }

@@ -1,7 +1,6 @@
 // Saving vault.enc and loading it: the file half of the vault.
 #ifndef ORVEN_TOBRA_FILES_VAULT_FILE_H
 #define ORVEN_TOBRA_FILES_VAULT_FILE_H
-#include <cstddef>
 #include "orven/tobra/core/vault.h"
 // Saves the whole unlocked vault under its stored key; false with a message.
 bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* msg);
@@ -14,7 +13,4 @@ load_result vault_load(const char* path, const char* key, tobra_vault* vault, ch
 
 }  // namespace tobra
 
-// Writes data to a fresh 0600 file next to path, syncs it and renames it over
-// path (creating missing directories with 0700).
-bool tobra_write_atomic_0600(const char* path, const void* data, size_t len);
 #endif

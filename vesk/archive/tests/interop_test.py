@@ -21,10 +21,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "testing"))
 import suite_support as ss  # noqa: E402
 
 
-def tool_path():
-    return os.path.abspath(ss.ARGS.zip_tool)
-
-
 class InteropCase(ss.SuiteCase):
     def setUp(self):
         self.w = self.world()
@@ -32,7 +28,7 @@ class InteropCase(ss.SuiteCase):
         os.mkdir(self.tmp)
 
     def tool(self, *args):
-        return self.w.run([tool_path(), *args], text=False)
+        return self.w.run([ss.ARGS.zip_tool, *args], text=False)
 
     def check(self, cond, what):
         with self.subTest(what):
@@ -62,7 +58,7 @@ def corpus():
         "noise.bin": noise,
         "zeros.bin": bytes(200000),
         "mixed/far.bin": noise[:40000] + text[:1000] + noise[:40000],
-        "self.bin": open(tool_path(), "rb").read()[:300000],
+        "self.bin": open(ss.ARGS.zip_tool, "rb").read()[:300000],
     }
 
 
@@ -92,7 +88,7 @@ class Writer(InteropCase):
         # Our own reader agrees, also for the archive appended to an executable.
         exe = os.path.join(tmp, "bundled")
         with open(exe, "wb") as f:
-            f.write(open(tool_path(), "rb").read() + open(out, "rb").read())
+            f.write(open(ss.ARGS.zip_tool, "rb").read() + open(out, "rb").read())
         for mode, path in (("read", out), ("appended", exe)):
             got = parse_dump(self.tool(mode, path).stdout)
             self.check(got == list(members.items()), f"{mode} of our archive")
@@ -164,14 +160,14 @@ class PythonArchives(InteropCase):
             # Relative offsets: the archive's bytes appended unchanged.
             exe = os.path.join(tmp, label + ".rel")
             with open(exe, "wb") as f:
-                f.write(open(tool_path(), "rb").read() + blob)
+                f.write(open(ss.ARGS.zip_tool, "rb").read() + blob)
             self.check(parse_dump(self.tool("appended", exe).stdout) == expect,
                        f"appended (relative) {label}")
         # Absolute offsets: zipfile in append mode on an executable's bytes
         # writes offsets that count from the start of the file. The tool's own
         # code holds the end-record signature; defused, or zipfile would take a
         # copy of it for an archive whenever the constant lands near its end.
-        prefix = open(tool_path(), "rb").read().replace(b"PK\x05\x06", b"PK\x05\x00")
+        prefix = open(ss.ARGS.zip_tool, "rb").read().replace(b"PK\x05\x06", b"PK\x05\x00")
         for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
             exe = os.path.join(tmp, f"abs{method}")
             with open(exe, "wb") as f:
@@ -188,7 +184,7 @@ class PythonArchives(InteropCase):
             self.check(parse_dump(self.tool("read", exe).stdout) == want,
                        f"read (absolute) method {method}")
         # No archive at all.
-        self.check(parse_dump(self.tool("appended", tool_path()).stdout) is None,
+        self.check(parse_dump(self.tool("appended", ss.ARGS.zip_tool).stdout) is None,
                    "plain executable has no archive")
 
 

@@ -45,10 +45,6 @@ SOURCES = {
 }
 
 
-def program(name):
-    return os.path.abspath(getattr(ss.ARGS, name))
-
-
 class VeskcCase(ss.SuiteCase):
     def setUp(self):
         self.w = self.world()
@@ -71,14 +67,14 @@ class VeskcCase(ss.SuiteCase):
         return self.w.run(args, env=env, cwd=cwd, timeout=120, **kw)
 
     def veskc(self, *args, env=None, exe=None, preexec_fn=None):
-        return self.run_in([exe or program("veskc"), *args], self.dir, env or self.env, preexec_fn=preexec_fn)
+        return self.run_in([exe or ss.ARGS.veskc, *args], self.dir, env or self.env, preexec_fn=preexec_fn)
 
     def make_program(self):
         for rel, text in SOURCES.items():
             self.write(rel, text)
 
     def bundle(self, out, *args):
-        r = self.veskc("-r", program("vesk"), out, *args)
+        r = self.veskc("-r", ss.ARGS.vesk, out, *args)
         self.assertEqual((r.returncode, r.stderr), (0, ""), r.stderr)
         self.assertEqual(r.stdout, "Executable bundled into " + out + "\n")
         return self.path(out)
@@ -170,7 +166,7 @@ class Refusals(VeskcCase):
     def test_existing_output_needs_force(self):
         self.make_program()
         self.write("prog", "old")
-        r = self.veskc("-r", program("vesk"), "prog", "main.vsk")
+        r = self.veskc("-r", ss.ARGS.vesk, "prog", "main.vsk")
         self.assert_fails(r, "File prog exists, won't overwrite! (use -f to overwrite)\n")
         with open(self.path("prog")) as f:
             self.assertEqual(f.read(), "old")
@@ -197,7 +193,7 @@ class Refusals(VeskcCase):
         ]
         for args, err in cases:
             with self.subTest(args=args):
-                self.assert_fails(self.veskc("-r", program("vesk"), *args), err)
+                self.assert_fails(self.veskc("-r", ss.ARGS.vesk, *args), err)
                 self.assertFalse(os.path.exists(self.path("out")))
 
     def test_source_too_large_refused(self):
@@ -205,7 +201,7 @@ class Refusals(VeskcCase):
         big = self.path("big.dat")
         with open(big, "wb") as f:
             f.truncate(1 << 31)  # sparse: costs no disk and is never read
-        r = self.veskc("-r", program("vesk"), "out", "main.vsk", "big.dat")
+        r = self.veskc("-r", ss.ARGS.vesk, "out", "main.vsk", "big.dat")
         self.assert_fails(r, "Error: source file too large to bundle (2 GiB or more): big.dat\n")
         self.assertFalse(os.path.exists(self.path("out")))
 
@@ -217,18 +213,18 @@ class RuntimeLookup(VeskcCase):
         for d in (bin_dir, path_dir, empty):
             os.makedirs(d)
         veskc = os.path.join(bin_dir, "veskc")
-        shutil.copy2(program("veskc"), veskc)
-        os.symlink(program("vesk"), os.path.join(path_dir, "vesk"))
+        shutil.copy2(ss.ARGS.veskc, veskc)
+        os.symlink(ss.ARGS.vesk, os.path.join(path_dir, "vesk"))
         bare = dict(self.env, PATH=empty)
 
         cases = [
             ("nothing anywhere", bare, [], None),
-            ("VESK_RUNTIME", dict(bare, VESK_RUNTIME=program("vesk")), [], program("vesk")),
+            ("VESK_RUNTIME", dict(bare, VESK_RUNTIME=ss.ARGS.vesk), [], ss.ARGS.vesk),
             ("empty VESK_RUNTIME", dict(bare, VESK_RUNTIME=""), [], None),
-            ("PATH", dict(bare, PATH="::" + empty + ":" + path_dir), [], program("vesk")),
-            ("--runtime has no fallback", dict(bare, VESK_RUNTIME=program("vesk")),
+            ("PATH", dict(bare, PATH="::" + empty + ":" + path_dir), [], ss.ARGS.vesk),
+            ("--runtime has no fallback", dict(bare, VESK_RUNTIME=ss.ARGS.vesk),
              ["-r", self.path("missing")], None),
-            ("directory is no runtime", dict(bare, VESK_RUNTIME=program("vesk")), ["-r", empty], None),
+            ("directory is no runtime", dict(bare, VESK_RUNTIME=ss.ARGS.vesk), ["-r", empty], None),
         ]
         for what, env, extra, runtime in cases:
             with self.subTest(what):
@@ -239,7 +235,7 @@ class RuntimeLookup(VeskcCase):
                     self.assertEqual(r.returncode, 0, r.stderr)
                     self.assertEqual(self.run_in([self.path("out")], self.dir).stdout, "ok\n")
 
-        os.symlink(program("vesk"), os.path.join(bin_dir, "vesk"))
+        os.symlink(ss.ARGS.vesk, os.path.join(bin_dir, "vesk"))
         r = self.veskc("-f", "out", "main.vsk", env=bare, exe=veskc)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.run_in([self.path("out")], self.dir).stdout, "ok\n")
@@ -258,7 +254,7 @@ class OutputFile(VeskcCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
 
-        r = self.veskc("-r", program("vesk"), "-f", "prog", "app2", preexec_fn=small_files)
+        r = self.veskc("-r", ss.ARGS.vesk, "-f", "prog", "app2", preexec_fn=small_files)
         self.assert_fails(r, "Error: failed writing bundled executable: prog\n")
         with open(out, "rb") as f:
             self.assertEqual(f.read(), old)
@@ -276,7 +272,7 @@ class OutputFile(VeskcCase):
         ]
         for args, err in cases:
             with self.subTest(args=args):
-                self.assert_fails(self.veskc("-r", program("vesk"), *args, "main.vsk"), err)
+                self.assert_fails(self.veskc("-r", ss.ARGS.vesk, *args, "main.vsk"), err)
         self.assertTrue(os.path.isdir(self.path("outdir")))
         self.assertEqual(sorted(os.listdir(self.dir)), ["main.vsk", "outdir"])
 

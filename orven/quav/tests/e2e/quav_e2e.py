@@ -50,7 +50,7 @@ class Run:
         return self.log.toasts(since_mark=False)
 
     def wait_toast(self, text, timeout=60):
-        ss.wait_for(lambda: text in self.toasts(), timeout, what="toast %r (have %r)" % (text, self.toasts()))
+        self.log.wait_toast(text, timeout, mark=False)
 
     def clip_calls(self):
         return ["|".join(c.args + [c.stdin]) for c in self.w.calls("xclip")]
@@ -68,7 +68,7 @@ class Session:
         # The first frame is up once the window can answer a screenshot request.
         self.xs.screenshot(self.app)
         if self.size:
-            self.xs.xdotool("windowsize", self.wid, *self.size)
+            self.xs.window_size(self.wid, *self.size)
             time.sleep(0.3)
             self.xs.screenshot(self.app)
         return self
@@ -148,7 +148,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_keys(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.type("2")
             s.key("Return")
@@ -166,7 +166,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_errors(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.type("5")
             s.key("Return")
@@ -181,7 +181,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_clipboard(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.type("1234.56")
             s.key("ctrl+c")
@@ -218,7 +218,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_browser(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.type("42")
             s.type("?")
@@ -242,7 +242,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_program(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run, [str(SAMPLES / "sum-1-to-10.rpn")]) as s:
             run.wait_toast("Sum 1 to 10 (12 steps)")
             s.key("F5")
@@ -257,7 +257,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_endless(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         prog = self.write_program(run, "loop.rpn", "LBL 0\n1\n+\nGTO 0\n")
         with Session(self, run, [prog]) as s:
             s.key("F5")
@@ -275,7 +275,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_keypad(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.type("1")
             s.click(*key_centre(0))      # f
@@ -294,7 +294,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_save(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             s.key("ctrl+3")              # Files tab
             x0, y0, aw = pane_origin()
@@ -313,7 +313,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_compact(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run, size=("600", "500")) as s:
             s.key("ctrl+2")              # Prgm tab of the compact layout
             s.key("Return")              # end row: the browser in insert mode
@@ -330,7 +330,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_insertmode(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         # Leaving the browser that "+ Op" opened, by Escape or by cancelling the
         # argument prompt it led to, ends insert mode: a click on a function of
         # the Funcs pane then computes it instead of adding a step.
@@ -366,7 +366,7 @@ class Quav(ss.SuiteCase):
 
 
     def test_longpath(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         # A program whose full path does not fit the library's path field is
         # listed without a path; Load must skip it instead of loading "".
         deep = run.tmp / ("d" * 200) / ("e" * 200) / ("f" * 60)
@@ -390,14 +390,14 @@ class Quav(ss.SuiteCase):
 
 
     def test_missing(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run, [str(run.tmp / "nope.rpn")]) as s:
             run.wait_toast("Open failed")
             s.quit()
 
 
     def test_locale(self):
-        quav, run = ss.ARGS.quav, self.run_world()
+        run = self.run_world()
         with Session(self, run) as s:
             before = len(run.events("title"))
             conf = run.cfg / "orven"
