@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/process.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/lib/text.h"
 #include "veyla/lib/uri.h"
@@ -160,7 +161,7 @@ bool AudioPlayer::play(const std::string& sound_path, bool loop, int volume) {
     if (child < 0) return false;
     if (child == 0) {
         setpgid(0, 0);
-        redirect_std_to_dev_null();
+        base::streams_to_dev_null();
         execv(command.program.c_str(), argv.data());
         _exit(127);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -21,20 +22,13 @@ void sleep_ms(int ms) {
     }
 }
 
-void redirect_std_to_dev_null() {
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0) return;
-    for (int target = 0; target <= 2; ++target) dup2(null_fd, target);
-    if (null_fd > 2) close(null_fd);
-}
-
 ForkSide fork_detached() {
     const pid_t child = fork();
     if (child < 0) return ForkSide::failed;
     if (child == 0) {
         setsid();
         if (fork() != 0) _exit(0);
-        redirect_std_to_dev_null();
+        base::streams_to_dev_null();
         return ForkSide::detached;
     }
     wait_child_blocking(child);

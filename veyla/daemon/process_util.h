@@ -6,10 +6,6 @@
 
 namespace veyla {
 
-// Puts /dev/null on descriptors 0, 1 and 2; they stay inherited when it
-// cannot be opened. For use in a freshly forked child.
-void redirect_std_to_dev_null();
-
 // Detaches the running program itself: `detached` in a grandchild in its
 // own session with its standard streams on /dev/null (it ends with _exit),
 // `caller` once the intermediate process has been reaped.
