@@ -191,10 +191,10 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
         const DirEntry& e = entries_[static_cast<size_t>(idx)];
         tovui_rect row{list.x, list.y + i * row_h, list.w, row_h};
         bool sel = idx == selected_;
-        if (sel) tovui_fill_rect(cr, row, c[TOVUI_ACCENT]);
-        else if (i % 2 == 1) tovui_fill_rect(cr, row, c[TOVUI_ROW_ALT]);
-        std::string label = e.is_dir && e.name != ".." ? e.name + "/" : e.name;
         tovui_color fill = sel ? c[TOVUI_ACCENT] : i % 2 == 1 ? c[TOVUI_ROW_ALT] : c[TOVUI_PANE];
+        // The list pane already shows through the even rows.
+        if (sel || i % 2 == 1) tovui_fill_rect(cr, row, fill);
+        std::string label = e.is_dir && e.name != ".." ? e.name + "/" : e.name;
         tovui_draw_text(cr, &win->theme, {row.x + s(8), row.y, row.w - s(16), row.h}, label.c_str(), -1, e.is_dir, 0,
                         f.ink_on(sel ? c[TOVUI_ON_ACCENT] : e.is_dir ? c[TOVUI_COLOR20] : c[TOVUI_TEXT], fill, -1,
                                  e.is_dir));
