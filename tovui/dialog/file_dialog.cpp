@@ -175,8 +175,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     int y = panel.y + s(6);
     tovui_draw_text(cr, &win->theme, {x, y, w, s(30)}, req_.title.c_str(), 0, true, 0, c[TOVUI_TEXT]);
     y += s(30);
-    tovui_draw_text(cr, &win->theme, {x, y, w, s(20)}, dir_.c_str(), -2, false, 0,
-                    f.ink_on(c[TOVUI_TEXT_MUTED], c[TOVUI_SURFACE], -2, false));
+    f.text({x, y, w, s(20)}, dir_.c_str(), -2, false, 0, TOVUI_TEXT_MUTED, TOVUI_SURFACE);
     y += s(22);
 
     int row_h = s(26);
@@ -195,9 +194,8 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
         // The list pane already shows through the even rows.
         if (sel || i % 2 == 1) tovui_fill_rect(cr, row, fill);
         std::string label = e.is_dir && e.name != ".." ? e.name + "/" : e.name;
-        tovui_draw_text(cr, &win->theme, {row.x + s(8), row.y, row.w - s(16), row.h}, label.c_str(), -1, e.is_dir, 0,
-                        f.ink_on(sel ? c[TOVUI_ON_ACCENT] : e.is_dir ? c[TOVUI_COLOR20] : c[TOVUI_TEXT], fill, -1,
-                                 e.is_dir));
+        f.text({row.x + s(8), row.y, row.w - s(16), row.h}, label.c_str(), -1, e.is_dir, 0,
+               sel ? c[TOVUI_ON_ACCENT] : e.is_dir ? c[TOVUI_COLOR20] : c[TOVUI_TEXT], fill);
         hits_.add(row, kRow, idx);
     }
     if (static_cast<int>(entries_.size()) > visible_rows_) {
@@ -215,8 +213,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
                      field_.c_str(), false, true, kField, 0);
     hits_.add(field, kField, 0);
     y += s(36);
-    tovui_draw_text(cr, &win->theme, {x, y, w, s(18)}, error_.c_str(), -2, false, 0,
-                    f.ink_on(c[TOVUI_DANGER], c[TOVUI_SURFACE], -2, false));
+    f.text({x, y, w, s(18)}, error_.c_str(), -2, false, 0, TOVUI_DANGER, TOVUI_SURFACE);
     y += s(18);
 
     int bw = s(96), bh = s(34);
