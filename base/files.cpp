@@ -94,17 +94,16 @@ void sync_parent_dir(const std::string& path) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() {
-    if (!temp_.empty()) {
-        fd_.reset();
-        ::unlink(temp_.c_str());
-    }
-}
+AtomicFile::~AtomicFile() { discard(); }
 
-ReplaceResult AtomicFile::fail(ReplaceStep step, int error) {
+void AtomicFile::discard() {
     fd_.reset();
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+}
+
+ReplaceResult AtomicFile::fail(ReplaceStep step, int error) {
+    discard();
     return ReplaceResult{step, error};
 }
 

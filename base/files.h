@@ -77,6 +77,8 @@ public:
     ReplaceResult commit();
 
 private:
+    // Closes and removes the temporary, if any.
+    void discard();
     ReplaceResult fail(ReplaceStep step, int error);
 
     std::string path_;

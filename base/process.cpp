@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/clock.h"
 
@@ -24,20 +23,9 @@ void reset_signals_in_child() {
     signal(SIGCHLD, SIG_DFL);
 }
 
-void streams_to_dev_null(bool keep_stdin) {
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    if (null_fd < 0) return;
-    for (int target = keep_stdin ? 1 : 0; target <= 2; ++target)
-        if (null_fd != target) ::dup2(null_fd, target);
-    if (null_fd > 2) ::close(null_fd);
-}
-
+// execvp searches PATH only for a name without a slash.
 [[noreturn]] void exec_program(const char* const* argv) {
-    char* const* args = const_cast<char* const*>(argv);
-    if (std::strchr(argv[0], '/'))
-        ::execv(argv[0], args);
-    else
-        ::execvp(argv[0], args);
+    ::execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
 }
 
@@ -79,6 +67,14 @@ bool feed_until(int fd, std::string_view data, std::int64_t deadline) {
 }
 
 }  // namespace
+
+void streams_to_dev_null(bool keep_stdin) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) return;
+    for (int target = keep_stdin ? 1 : 0; target <= 2; ++target)
+        if (null_fd != target) ::dup2(null_fd, target);
+    if (null_fd > 2) ::close(null_fd);
+}
 
 bool spawn_detached(const char* const* argv) {
     if (!argv || !argv[0]) return false;

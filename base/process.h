@@ -10,6 +10,10 @@
 
 namespace base {
 
+// Points standard input (unless kept), output and error at /dev/null: for a
+// child that must not write into its parent's terminal or log.
+void streams_to_dev_null(bool keep_stdin = false);
+
 // Runs argv[0] (looked up on PATH unless it holds a slash) in a new session
 // with its standard streams on /dev/null, re-parented to init through an
 // intermediate process, so it is never the caller's zombie and outlives it.

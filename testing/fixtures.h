@@ -104,27 +104,27 @@ public:
         set("XDG_RUNTIME_DIR", dir_.file("run"));
         std::filesystem::create_directories(dir_.file("run"));
         std::filesystem::permissions(dir_.file("run"), std::filesystem::perms::owner_all);
-        for (const auto& [name, value] : extra) envs_.emplace_back(name, value);
+        for (const auto& [name, value] : extra) set(name, value);
     }
+    // Restored in reverse order of setting (a variable set twice gets its
+    // first value back), before the directory goes.
+    ~PrivateHome() {
+        while (!envs_.empty()) envs_.pop_back();
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
 
     const TempDir& dir() const { return dir_; }
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
 private:
-    void set(const std::string& name, const std::string& value) { envs_.emplace_back(name, value); }
+    void set(const std::string& name, std::optional<std::string> value) {
+        envs_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+    }
 
     TempDir dir_;
-    // Restored in reverse order of setting, before the directory goes.
-    struct Holder {
-        std::vector<std::unique_ptr<ScopedEnv>> items;
-        void emplace_back(const std::string& n, std::optional<std::string> v) {
-            items.push_back(std::make_unique<ScopedEnv>(n, std::move(v)));
-        }
-        ~Holder() {
-            while (!items.empty()) items.pop_back();
-        }
-    } envs_;
+    std::vector<std::unique_ptr<ScopedEnv>> envs_;
 };
 
 }  // namespace testing_support
