@@ -17,9 +17,6 @@
 
 namespace {
 
-// Writes the text (cut to fit) and says whether all of it fitted.
-bool put(char* buf, size_t size, const std::string& text) { return base::copy_bounded(buf, size, text); }
-
 bool file_in(void (*dir_fn)(char*, size_t), const char* name, char* buf, size_t size) {
     char dir[512];
     dir_fn(dir, sizeof dir);
@@ -43,7 +40,7 @@ extern "C" void orven_config_dir(char* buf, size_t size) {
     if (!buf || size == 0) return;
     const char* xdg = base::env_nonempty("XDG_CONFIG_HOME");
     std::string dir = xdg ? std::string(xdg) + "/orven" : base::home_dir() + "/.config/orven";
-    if (put(buf, size, dir)) orven_plat::mkdir_p(buf, 0755);
+    if (base::copy_bounded(buf, size, dir)) orven_plat::mkdir_p(buf, 0755);
 }
 
 extern "C" void orven_runtime_dir(char* buf, size_t size) {
@@ -55,7 +52,7 @@ extern "C" void orven_runtime_dir(char* buf, size_t size) {
         dir = std::string(xdg) + "/orven";
     else
         dir = base::home_dir() + "/.cache/orven-run";
-    if (!put(buf, size, dir)) return;
+    if (!base::copy_bounded(buf, size, dir)) return;
     orven_plat::mkdir_p(buf, 0700);
     // It may exist already with a wider mode.
     chmod(buf, 0700);

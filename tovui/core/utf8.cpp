@@ -3,8 +3,6 @@
 #include "base/text.h"
 #include "tovui/tovui.h"
 
-#include "base/text.h"
-
 #include <cstring>
 
 namespace tovui {

@@ -1,5 +1,6 @@
 #include "tovui/dialog/file_dialog.h"
 
+#include "tovui/frame.h"
 #include "tovui/x11/window.h"
 
 #include <X11/keysym.h>
@@ -158,9 +159,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     hits_.clear();
     const tovui_color* c = win->theme.colors;
     auto s = [win](int n) { return tovui_scale_px(win, n); };
-    auto readable = [win](tovui_color ink, tovui_color fill, int step, bool bold) {
-        return tovui_readable_ink(ink, fill, tovui_min_contrast(tovui_text_px(&win->theme, step), bold));
-    };
+    const tovui_frame f = tovui_frame::of(win, cr, win->width, win->height);
     tovui_fill_rect(cr, {0, 0, win->width, win->height}, tovui_color_rgba(0, 0, 0, 0.5));
 
     int margin = s(16);
@@ -176,8 +175,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     int y = panel.y + s(6);
     tovui_draw_text(cr, &win->theme, {x, y, w, s(30)}, req_.title.c_str(), 0, true, 0, c[TOVUI_TEXT]);
     y += s(30);
-    tovui_draw_text(cr, &win->theme, {x, y, w, s(20)}, dir_.c_str(), -2, false, 0,
-                    readable(c[TOVUI_TEXT_MUTED], c[TOVUI_SURFACE], -2, false));
+    f.text({x, y, w, s(20)}, dir_.c_str(), -2, false, 0, TOVUI_TEXT_MUTED, TOVUI_SURFACE);
     y += s(22);
 
     int row_h = s(26);
@@ -192,13 +190,12 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
         const DirEntry& e = entries_[static_cast<size_t>(idx)];
         tovui_rect row{list.x, list.y + i * row_h, list.w, row_h};
         bool sel = idx == selected_;
-        if (sel) tovui_fill_rect(cr, row, c[TOVUI_ACCENT]);
-        else if (i % 2 == 1) tovui_fill_rect(cr, row, c[TOVUI_ROW_ALT]);
-        std::string label = e.is_dir && e.name != ".." ? e.name + "/" : e.name;
         tovui_color fill = sel ? c[TOVUI_ACCENT] : i % 2 == 1 ? c[TOVUI_ROW_ALT] : c[TOVUI_PANE];
-        tovui_draw_text(cr, &win->theme, {row.x + s(8), row.y, row.w - s(16), row.h}, label.c_str(), -1, e.is_dir, 0,
-                        readable(sel ? c[TOVUI_ON_ACCENT] : e.is_dir ? c[TOVUI_COLOR20] : c[TOVUI_TEXT], fill, -1,
-                                 e.is_dir));
+        // The list pane already shows through the even rows.
+        if (sel || i % 2 == 1) tovui_fill_rect(cr, row, fill);
+        std::string label = e.is_dir && e.name != ".." ? e.name + "/" : e.name;
+        f.text({row.x + s(8), row.y, row.w - s(16), row.h}, label.c_str(), -1, e.is_dir, 0,
+               sel ? c[TOVUI_ON_ACCENT] : e.is_dir ? c[TOVUI_COLOR20] : c[TOVUI_TEXT], fill);
         hits_.add(row, kRow, idx);
     }
     if (static_cast<int>(entries_.size()) > visible_rows_) {
@@ -216,8 +213,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
                      field_.c_str(), false, true, kField, 0);
     hits_.add(field, kField, 0);
     y += s(36);
-    tovui_draw_text(cr, &win->theme, {x, y, w, s(18)}, error_.c_str(), -2, false, 0,
-                    readable(c[TOVUI_DANGER], c[TOVUI_SURFACE], -2, false));
+    f.text({x, y, w, s(18)}, error_.c_str(), -2, false, 0, TOVUI_DANGER, TOVUI_SURFACE);
     y += s(18);
 
     int bw = s(96), bh = s(34);

@@ -1,13 +1,12 @@
 #include "tovui/draw/text_log.h"
 
 #include "base/env.h"
+#include "tovui/x11/test_hooks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tovui {
@@ -89,12 +88,7 @@ void text_log_end_frame() {
     TextLog& log = text_log();
     if (log.path.empty() || log.frame.empty()) return;
     log.frame += "end\n";
-    int fd = open(log.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ssize_t r = write(fd, log.frame.data(), log.frame.size());
-        (void)r;
-        close(fd);
-    }
+    append_to_log(log.path, log.frame);
     log.frame.clear();
 }
 
@@ -117,16 +111,14 @@ void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* ut
     tovui_color shown = over(color, bg);
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.2f", tovui_contrast_ratio(shown, bg));
-    std::string text = utf8;
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     text_log().frame += std::string("text\t") + ratio + "\t" + hex_rgb(shown) + "\t" + hex_rgb(bg) + "\t" +
                         std::to_string(px) + "\t" + (bold ? "1" : "0") + "\t" +
                         (ellipsized ? "ellipsized" : clipped ? "clipped" : "-") + "\t" +
                         std::to_string(static_cast<int>(std::lround(std::min(vx0, vx1)))) + "," +
                         std::to_string(static_cast<int>(std::lround(std::min(vy0, vy1)))) + "," +
                         std::to_string(static_cast<int>(std::lround(std::fabs(vx1 - vx0)))) + "," +
-                        std::to_string(static_cast<int>(std::lround(std::fabs(vy1 - vy0)))) + "\t" + text + "\n";
+                        std::to_string(static_cast<int>(std::lround(std::fabs(vy1 - vy0)))) + "\t" + log_field(utf8) +
+                        "\n";
 }
 
 }  // namespace tovui

@@ -3,6 +3,7 @@
 #include "tovui/core/utf8.h"
 #include "tovui/draw/text.h"
 #include "tovui/draw/text_log.h"
+#include "tovui/frame.h"
 #include "tovui/x11/window.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ tovui_color with_alpha(tovui_color c, double a) { return tovui_color_rgba(c.r, c
 
 // The theme's ink for a text, made readable on the fill it is drawn on.
 tovui_color ink_on(tovui_window* win, tovui_color ink, tovui_color fill, int size_step, bool bold) {
-    return tovui_readable_ink(ink, fill, tovui_min_contrast(tovui::text_px(&win->theme, size_step), bold));
+    return tovui_frame::of(win, nullptr, win->width, win->height).ink_on(ink, fill, size_step, bold);
 }
 
 // The field's text as shown: bullets when masked.

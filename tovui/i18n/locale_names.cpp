@@ -2,7 +2,6 @@
 
 #include "base/env.h"
 
-
 namespace tovui {
 
 std::vector<std::string> locale_fallbacks(std::string_view code) {

@@ -1,4 +1,5 @@
 // Drawing on an image surface: no display needed.
+#include "testing/fixtures.h"
 #include "tovui/draw/text.h"
 #include "tovui/draw/text_log.h"
 #include "tovui/frame.h"
@@ -8,11 +9,8 @@
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -133,11 +131,9 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
 }
 
 TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
-    char path[] = "/tmp/tovui-text-log-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    tovui::set_text_log_path(path);
+    testing_support::TempDir tmp("tovui-text-log");
+    const std::string path = tmp.file("text.log");
+    tovui::set_text_log_path(path.c_str());
     Canvas c;
     auto t = tovui::dark_theme();
     tovui_fill_rect(c.cr.get(), {0, 0, 60, 40}, tovui_color_from_argb(0xff2f6fd6u));
@@ -146,14 +142,7 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     tovui_draw_text(c.cr.get(), &t, {2, 20, 20, 18}, "Far too long", -1, true, 0, tovui_color_from_argb(0xffffffffu));
     tovui::text_log_end_frame();
     tovui::set_text_log_path("");
-    std::string log;
-    if (FILE* f = std::fopen(path, "r")) {
-        char buf[1024];
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        log.assign(buf, n);
-        std::fclose(f);
-    }
-    unlink(path);
+    const std::string log = testing_support::TempDir::read(path);
     EXPECT_NE(log.find("frame\t60\t40\n"), std::string::npos) << log;
     EXPECT_NE(log.find("text\t2.37\t#f5a623\t#2f6fd6\t12\t0\t-\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\t#ffffff\t#2f6fd6\t12\t1\tellipsized\t"), std::string::npos) << log;

@@ -2,6 +2,8 @@
 
 #include "base/env.h"
 #include "base/files.h"
+#include "base/io.h"
+#include "base/unique_fd.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,14 +28,19 @@ void on_sigusr2(int) {
     errno = saved;
 }
 
-std::string clean_field(const std::string& s) {
-    std::string out = s;
+}  // namespace
+
+std::string log_field(std::string_view s) {
+    std::string out(s);
     for (char& c : out)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;
 }
 
-}  // namespace
+void append_to_log(const std::string& path, std::string_view text) {
+    base::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (fd) base::write_all(fd.get(), text);
+}
 
 TestHooks::~TestHooks() {
     if (dump_pipe_r_ >= 0) {
@@ -72,14 +79,10 @@ void TestHooks::log(std::initializer_list<std::string> fields) const {
     std::string line;
     for (const auto& f : fields) {
         if (!line.empty()) line += '\t';
-        line += clean_field(f);
+        line += log_field(f);
     }
     line += '\n';
-    int fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t r = write(fd, line.data(), line.size());
-    (void)r;
-    close(fd);
+    append_to_log(log_path_, line);
 }
 
 bool TestHooks::take_dump_request() {
