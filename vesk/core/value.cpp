@@ -20,6 +20,51 @@ void wrong_kind(Value::Kind held, Value::Kind wanted) {
 }
 
 // ---------------------------------------------------------------------------
+// Boxes.
+
+void Value::destroy_box() noexcept {
+    switch (kind()) {
+        case String: delete static_cast<Boxed<std::string>*>(box_); break;
+        case Qform: delete static_cast<Boxed<QForm>*>(box_); break;
+        case Sym: delete static_cast<Boxed<Symbol>*>(box_); break;
+        case Map: delete static_cast<Boxed<MapPtr>*>(box_); break;
+        case Handle: delete static_cast<Boxed<HandlePtr>*>(box_); break;
+        default: break;
+    }
+}
+
+void Value::unshare() {
+    Value copy;
+    switch (kind()) {
+        case String: copy = Value(get<std::string>(std::as_const(*this))); break;
+        case Qform: copy = Value(get<QForm>(std::as_const(*this))); break;
+        case Sym: copy = Value(get<Symbol>(std::as_const(*this))); break;
+        case Map: copy = Value(get<MapPtr>(std::as_const(*this))); break;
+        case Handle: copy = Value(get<HandlePtr>(std::as_const(*this))); break;
+        default: return;
+    }
+    swap(copy);
+}
+
+InlineOp inline_op_of(uint32_t name_id) {
+    static const std::vector<std::pair<uint32_t, InlineOp>> ops = [] {
+        const std::pair<const char*, InlineOp> names[] = {
+            {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
+            {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
+            {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},
+        };
+        std::vector<std::pair<uint32_t, InlineOp>> v;
+        for (const auto& [name, op] : names) v.emplace_back(intern_name(name), op);
+        return v;
+    }();
+    if (name_id == 0) return InlineOp::None;
+    for (const auto& [id, op] : ops) {
+        if (id == name_id) return op;
+    }
+    return InlineOp::None;
+}
+
+// ---------------------------------------------------------------------------
 // Container storage.
 //
 // A value nested a million deep would die by a million nested destructor

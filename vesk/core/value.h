@@ -2,8 +2,9 @@
 // needs on it: truth, equality, ordering, type codes, the two text forms and
 // the typed accessors through which built-in words check their arguments.
 //
-// Containers are shared and copied on write: copying a Value copies at most a
-// string's bytes or a couple of reference-counted pointers. Nested containers
+// Everything but numbers and None is boxed and shared between copies until
+// one of them changes (see Value); Q-form elements and maps are shared and
+// copied on write once more below that. Nested containers
 // are walked with explicit work lists, never native recursion, so values
 // nested a million deep print, compare and die without exhausting the stack.
 #pragma once
@@ -110,14 +111,26 @@ using ValueMap = std::map<std::string, Value, std::less<>>;
 using MapPtr = std::shared_ptr<ValueMap>;
 using HandlePtr = std::shared_ptr<IOHandle>;
 
-// A value: a one-byte kind tag and a union of the alternatives.
+// What a symbol token does when the run loop meets it and the word it names
+// is still the one loaded at start-up: a handful of the commonest words run
+// inline there (see VM::run). Fixed by the name alone, so that every copy of
+// the symbol carries it.
+enum class InlineOp : uint8_t {
+    None,
+    Dup, Drop, Swap, Over, Rot, Add, Sub, Mul, Lt, Gt, Eq,
+};
+InlineOp inline_op_of(uint32_t name_id);
+
+// A value: sixteen bytes, a kind tag and eight bytes of payload.
 //
-// The union is written by hand because the run loop pushes, pops and moves
-// values all the time, mostly integers, doubles and Q-forms. The trivial
-// kinds (Int, Double, None) copy, move, swap and die as a tag and eight raw
-// bytes, without any call; only the kinds that own something take the
-// switches below. A moved-from value keeps its kind and holds what its
-// alternative's own move leaves behind.
+// Integers, doubles and None live in the payload; strings, Q-forms, symbols,
+// maps and handles live in a box the value points to, shared by its copies
+// and counted without atomics: no value crosses between threads except as a
+// deep copy. A box is copied before it is changed while shared, so copies
+// behave as separate values: every mutable access (non-const get, get_if,
+// and their moves) goes through unshare(). A symbol also keeps its interned
+// id and inline op beside the tag, for the run loop's dispatch. A moved-from
+// value is None.
 class Value {
 public:
     // Alternative indexes, also the order of the language's type codes.
@@ -135,64 +148,57 @@ public:
     Value(bool) = delete;
     Value(std::nullptr_t) = delete;
     Value(double x) noexcept : dbl_(x), tag_(Double) {}
-    Value(const std::string& s) : str_(s), tag_(String) {}
-    Value(std::string&& s) noexcept : str_(std::move(s)), tag_(String) {}
-    Value(const char* s) : str_(s), tag_(String) {}
-    Value(const QForm& q) noexcept : qform_(q), tag_(Qform) {}
-    Value(QForm&& q) noexcept : qform_(std::move(q)), tag_(Qform) {}
-    Value(const Symbol& s) : sym_(s), tag_(Sym) {}
-    Value(Symbol&& s) noexcept : sym_(std::move(s)), tag_(Sym) {}
-    Value(const MapPtr& m) noexcept : map_(m), tag_(Map) {}
-    Value(MapPtr&& m) noexcept : map_(std::move(m)), tag_(Map) {}
-    Value(const HandlePtr& h) noexcept : handle_(h), tag_(Handle) {}
-    Value(HandlePtr&& h) noexcept : handle_(std::move(h)), tag_(Handle) {}
+    Value(const std::string& s) : box_(new Boxed<std::string>{1, s}), tag_(String) {}
+    Value(std::string&& s) : box_(new Boxed<std::string>{1, std::move(s)}), tag_(String) {}
+    Value(const char* s) : box_(new Boxed<std::string>{1, s}), tag_(String) {}
+    Value(const QForm& q) : box_(new Boxed<QForm>{1, q}), tag_(Qform) {}
+    Value(QForm&& q) : box_(new Boxed<QForm>{1, std::move(q)}), tag_(Qform) {}
+    Value(const Symbol& s) : Value(Symbol(s)) {}
+    Value(Symbol&& s) : tag_(Sym), op_(inline_op_of(s.id)), id_(s.id) { box_ = new Boxed<Symbol>{1, std::move(s)}; }
+    Value(const MapPtr& m) : box_(new Boxed<MapPtr>{1, m}), tag_(Map) {}
+    Value(MapPtr&& m) : box_(new Boxed<MapPtr>{1, std::move(m)}), tag_(Map) {}
+    Value(const HandlePtr& h) : box_(new Boxed<HandlePtr>{1, h}), tag_(Handle) {}
+    Value(HandlePtr&& h) : box_(new Boxed<HandlePtr>{1, std::move(h)}), tag_(Handle) {}
 
-    [[gnu::always_inline]] Value(const Value& o) : tag_(o.tag_) {
-        if (trivial(tag_)) copy_raw(o);
-        else copy_construct(o);
+    [[gnu::always_inline]] Value(const Value& o) noexcept {
+        std::memcpy(static_cast<void*>(this), &o, sizeof(Value));
+        if (boxed(tag_)) ++static_cast<BoxHeader*>(box_)->refs;
     }
-    [[gnu::always_inline]] Value(Value&& o) noexcept : tag_(o.tag_) {
-        if (trivial(tag_)) copy_raw(o);
-        else move_construct(std::move(o));
+    [[gnu::always_inline]] Value(Value&& o) noexcept {
+        std::memcpy(static_cast<void*>(this), &o, sizeof(Value));
+        o.tag_ = None;
+        o.int_ = 0;
     }
     ~Value() {
-        if (!trivial(tag_)) destroy();
+        if (boxed(tag_)) release();
     }
 
-    Value& operator=(const Value& o) {
-        if (trivial(tag_) && trivial(o.tag_)) {
-            tag_ = o.tag_;
-            copy_raw(o);
-        } else {
-            copy_assign(o);
-        }
+    // The old content dies only once the new one stands, since o may live
+    // inside it (an element of the Q-form or map this value holds).
+    Value& operator=(const Value& o) noexcept {
+        Value t(o);
+        swap(t);
         return *this;
     }
     Value& operator=(Value&& o) noexcept {
-        if (trivial(tag_)) {
-            tag_ = o.tag_;
-            if (trivial(tag_)) copy_raw(o);
-            else move_construct(std::move(o));
-        } else {
-            move_assign(std::move(o));
-        }
+        Value t(std::move(o));
+        swap(t);
         return *this;
     }
 
     void swap(Value& o) noexcept {
-        if (trivial(tag_) && trivial(o.tag_)) {
-            std::swap(tag_, o.tag_);
-            const uint64_t bits = raw();
-            copy_raw(o);
-            o.set_raw(bits);
-        } else {
-            swap_slow(o);
-        }
+        alignas(Value) unsigned char t[sizeof(Value)];
+        std::memcpy(t, static_cast<void*>(this), sizeof(Value));
+        std::memcpy(static_cast<void*>(this), &o, sizeof(Value));
+        std::memcpy(static_cast<void*>(&o), t, sizeof(Value));
     }
     friend void swap(Value& a, Value& b) noexcept { a.swap(b); }
 
     Kind kind() const { return static_cast<Kind>(tag_); }
     size_t index() const { return tag_; }
+    // A symbol's interned id (0: none) and inline op; nothing for other kinds.
+    uint32_t symbol_id() const { return id_; }
+    InlineOp inline_op() const { return op_; }
 
     // The kind that holds T.
     template <class T>
@@ -215,51 +221,54 @@ private:
     template <class T> friend const T& get(const Value& v);
     template <class T> friend T&& get(Value&& v);
 
-    static constexpr bool trivial(uint8_t tag) {
-        return (1u << tag) & ((1u << Int) | (1u << Double) | (1u << None));
-    }
-    // The eight bytes of Int and Double; a None holds zero there.
-    uint64_t raw() const noexcept {
-        uint64_t bits;
-        std::memcpy(&bits, &int_, sizeof bits);
-        return bits;
-    }
-    void set_raw(uint64_t bits) noexcept { std::memcpy(&int_, &bits, sizeof bits); }
-    void copy_raw(const Value& o) noexcept { set_raw(o.raw()); }
+    struct BoxHeader {
+        uint64_t refs;
+    };
+    template <class T>
+    struct Boxed : BoxHeader {
+        template <class A>
+        Boxed(uint64_t r, A&& a) : BoxHeader{r}, value(std::forward<A>(a)) {}
+        T value;
+    };
 
-    // Slow paths for the kinds that own something.
-    void copy_construct(const Value& o);
-    void move_construct(Value&& o) noexcept;
-    void destroy() noexcept;
-    void copy_assign(const Value& o);
-    void move_assign(Value&& o) noexcept;
-    void swap_slow(Value& o) noexcept;
+    static constexpr bool boxed(uint8_t tag) {
+        return (1u << tag) & ((1u << String) | (1u << Qform) | (1u << Sym) | (1u << Map) | (1u << Handle));
+    }
+    // The last reference goes: the box dies.
+    void release() noexcept {
+        if (--static_cast<BoxHeader*>(box_)->refs == 0) destroy_box();
+    }
+    void destroy_box() noexcept;
+    // Gives this value a box of its own before it is changed.
+    void unshare();
 
     template <class T>
     T& slot() noexcept {
         if constexpr (std::is_same_v<T, int64_t>) return int_;
         else if constexpr (std::is_same_v<T, double>) return dbl_;
-        else if constexpr (std::is_same_v<T, std::string>) return str_;
-        else if constexpr (std::is_same_v<T, QForm>) return qform_;
-        else if constexpr (std::is_same_v<T, Symbol>) return sym_;
-        else if constexpr (std::is_same_v<T, MapPtr>) return map_;
-        else if constexpr (std::is_same_v<T, HandlePtr>) return handle_;
-        else return nil_;
+        else if constexpr (std::is_same_v<T, Nil>) return nil_;
+        else return static_cast<Boxed<T>*>(box_)->value;
+    }
+    template <class T>
+    T& unshared_slot() {
+        if constexpr (!std::is_same_v<T, int64_t> && !std::is_same_v<T, double> && !std::is_same_v<T, Nil>) {
+            if (static_cast<BoxHeader*>(box_)->refs != 1) [[unlikely]] unshare();
+        }
+        return slot<T>();
     }
 
     union {
         int64_t int_;
         double dbl_;
-        std::string str_;
-        QForm qform_;
-        Symbol sym_;
-        MapPtr map_;
-        HandlePtr handle_;
-        Nil nil_;
+        void* box_;
     };
     uint8_t tag_;
+    InlineOp op_ = InlineOp::None;
+    uint32_t id_ = 0;
+    static inline Nil nil_;
 };
 
+static_assert(sizeof(Value) == 16, "the run loop and every list hold values by the sixteen bytes");
 static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_move_assignable_v<Value>,
               "stack growth must move values, not copy them");
 
@@ -269,139 +278,26 @@ static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_mov
 
 template <class T>
 T* get_if(Value* v) noexcept {
-    return v->kind() == Value::kind_of<T>() ? &v->slot<T>() : nullptr;
+    // A copy of a shared box can fail only as memory runs out.
+    return v->kind() == Value::kind_of<T>() ? &v->unshared_slot<T>() : nullptr;
 }
 template <class T>
 const T* get_if(const Value* v) noexcept {
-    return get_if<T>(const_cast<Value*>(v));
+    return v->kind() == Value::kind_of<T>() ? &const_cast<Value*>(v)->slot<T>() : nullptr;
 }
 template <class T>
 T& get(Value& v) {
     if (v.kind() != Value::kind_of<T>()) [[unlikely]] wrong_kind(v.kind(), Value::kind_of<T>());
-    return v.slot<T>();
+    return v.unshared_slot<T>();
 }
 template <class T>
 const T& get(const Value& v) {
-    return get<T>(const_cast<Value&>(v));
+    if (v.kind() != Value::kind_of<T>()) [[unlikely]] wrong_kind(v.kind(), Value::kind_of<T>());
+    return const_cast<Value&>(v).slot<T>();
 }
 template <class T>
 T&& get(Value&& v) {
     return std::move(get<T>(v));
-}
-
-// Slow paths: the kinds that own something.
-
-[[gnu::noinline]] inline void Value::copy_construct(const Value& o) {
-    switch (o.kind()) {
-        case String: ::new (static_cast<void*>(&str_)) std::string(o.str_); return;
-        case Qform: ::new (static_cast<void*>(&qform_)) QForm(o.qform_); return;
-        case Sym: ::new (static_cast<void*>(&sym_)) Symbol(o.sym_); return;
-        case Map: ::new (static_cast<void*>(&map_)) MapPtr(o.map_); return;
-        case Handle: ::new (static_cast<void*>(&handle_)) HandlePtr(o.handle_); return;
-        default: copy_raw(o); return;
-    }
-}
-
-inline void Value::move_construct(Value&& o) noexcept {
-    switch (o.kind()) {
-        case String: ::new (static_cast<void*>(&str_)) std::string(std::move(o.str_)); return;
-        case Qform: ::new (static_cast<void*>(&qform_)) QForm(std::move(o.qform_)); return;
-        case Sym: ::new (static_cast<void*>(&sym_)) Symbol(std::move(o.sym_)); return;
-        case Map: ::new (static_cast<void*>(&map_)) MapPtr(std::move(o.map_)); return;
-        case Handle: ::new (static_cast<void*>(&handle_)) HandlePtr(std::move(o.handle_)); return;
-        default: copy_raw(o); return;
-    }
-}
-
-inline void Value::destroy() noexcept {
-    switch (kind()) {
-        case String: str_.~basic_string(); return;
-        case Qform: qform_.~QForm(); return;
-        case Sym: sym_.~Symbol(); return;
-        case Map: map_.~MapPtr(); return;
-        case Handle: handle_.~HandlePtr(); return;
-        default: return;
-    }
-}
-
-// Same kind: the alternative's own assignment. Otherwise the old content
-// dies only once the new one is safe, since o may live inside it (an element
-// of the Q-form or map this value holds).
-inline void Value::copy_assign(const Value& o) {
-    if (tag_ == o.tag_) {
-        switch (kind()) {
-            case String: str_ = o.str_; return;
-            case Qform: qform_ = o.qform_; return;
-            case Sym: sym_ = o.sym_; return;
-            case Map: map_ = o.map_; return;
-            case Handle: handle_ = o.handle_; return;
-            default: copy_raw(o); return;
-        }
-    }
-    if (trivial(tag_)) {
-        copy_construct(o);
-        tag_ = o.tag_;  // only once the copy stands: it may throw
-        return;
-    }
-    *this = Value(o);
-}
-
-inline void Value::move_assign(Value&& o) noexcept {
-    if (tag_ == o.tag_) {
-        switch (kind()) {
-            case String: str_ = std::move(o.str_); return;
-            case Qform: qform_ = std::move(o.qform_); return;
-            case Sym: sym_ = std::move(o.sym_); return;
-            case Map: map_ = std::move(o.map_); return;
-            case Handle: handle_ = std::move(o.handle_); return;
-            default: copy_raw(o); return;
-        }
-    }
-    if (trivial(o.tag_)) {
-        const uint64_t bits = o.raw();
-        const uint8_t tag = o.tag_;
-        destroy();
-        tag_ = tag;
-        set_raw(bits);
-        return;
-    }
-    Value keep(std::move(o));
-    destroy();
-    tag_ = keep.tag_;
-    move_construct(std::move(keep));
-}
-
-inline void Value::swap_slow(Value& o) noexcept {
-    if (tag_ == o.tag_) {
-        switch (kind()) {
-            case String: str_.swap(o.str_); return;
-            case Qform: std::swap(qform_, o.qform_); return;
-            case Sym: std::swap(sym_, o.sym_); return;
-            case Map: map_.swap(o.map_); return;
-            case Handle: handle_.swap(o.handle_); return;
-            default: return;  // trivial kinds never get here
-        }
-    }
-    if (trivial(tag_) || trivial(o.tag_)) {
-        // The owning side moves over to the trivial one, then takes its bytes.
-        Value& t = trivial(tag_) ? *this : o;
-        Value& n = trivial(tag_) ? o : *this;
-        const uint64_t bits = t.raw();
-        const uint8_t tag = t.tag_;
-        t.tag_ = n.tag_;
-        t.move_construct(std::move(n));
-        n.destroy();
-        n.tag_ = tag;
-        n.set_raw(bits);
-        return;
-    }
-    Value t(std::move(o));
-    o.destroy();
-    o.tag_ = tag_;
-    o.move_construct(std::move(*this));
-    destroy();
-    tag_ = t.tag_;
-    move_construct(std::move(t));
 }
 
 // Only byte storage is ever shorter than a view on it.
