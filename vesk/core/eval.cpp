@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "vesk/core/inline_ops.h"
 #include "vesk/core/native_stack.h"
 #include "vesk/core/reader.h"
 #include "vesk/core/vm.h"
@@ -184,6 +185,13 @@ void VM::start_loop(QForm cond, QForm body) {
     h.first = std::move(cond);
     h.second = std::move(body);
     h.library_loop = library_loop_of(h.first, h.second);
+    Frame aimed;
+    aim_at(aimed, h.first);
+    h.first_tokens = aimed.tokens;
+    h.first_length = aimed.length;
+    aim_at(aimed, h.second);
+    h.second_tokens = aimed.tokens;
+    h.second_length = aimed.length;
     decide_loop(h);
 }
 
@@ -235,20 +243,29 @@ void VM::resume_holder() {
 // code instead of being popped and a new one pushed. Anything the loop frame's own step would do otherwise
 // (stop, fail, take a library loop's fast path) is left to it.
 bool VM::next_loop_step_in_place(Frame& f) {
-    if (frames.size() < 2 || frames[frames.size() - 2].kind != FrameKind::Loop || f.saved_env || f.root) return false;
+    const size_t n = frames.size();
+    if (n < 2 || frames[n - 2].kind != FrameKind::Loop || f.saved_env || f.root) return false;
     Held& h = held_.back();
     if (h.library_loop) return false;
     if (h.in_body) {
         if (h.first.env && h.first.env != current_env) return false;
         h.in_body = false;
-        restart_frame(f, h.first, frame_names::loop_cond());
+        f.tokens = h.first_tokens;
+        f.length = h.first_length;
+        f.name = frame_names::loop_cond();
     } else {
-        if (stack.empty() || !is_truthy(stack.back()) || (h.second.env && h.second.env != current_env)) return false;
+        if (stack.empty() || (h.second.env && h.second.env != current_env)) return false;
+        const int64_t* flag = get_if<int64_t>(&std::as_const(stack.back()));
+        if (flag ? *flag == 0 : !is_truthy(stack.back())) return false;
         stack.pop_back();
         h.in_body = true;
-        restart_frame(f, h.second, frame_names::loop_body());
+        f.tokens = h.second_tokens;
+        f.length = h.second_length;
+        f.name = frame_names::loop_body();
     }
-    f.keep.reset();
+    f.pos = 0;
+    f.library_body = false;
+    if (f.keep) f.keep.reset();
     ++fast_paths.plain_loops;
     return true;
 }
@@ -279,6 +296,52 @@ void VM::record_frames(VeskError& e, size_t base) const {
     }
 }
 
+// Runs f's tokens up to the first one that may change the frames (a call
+// that is not an inline op), or to its end: the tokens in between need no
+// look at the frame stack.
+void VM::run_tokens(Frame& f, size_t base) {
+    const bool library_body = f.library_body;
+    for (;;) {
+        const Value& token = f.tokens[f.pos++];
+        switch (token.kind()) {
+        case Value::Sym: {
+            const uint32_t id = token.symbol_id();
+            const InlineOp op = token.inline_op();
+            if (op != InlineOp::None && inline_op_applies(op) && run_inline_op(op, stack)) break;
+            // Words no scope shadows are most tokens: found at once.
+            if (id < indexed_ids_) {
+                const GlobalSlot& slot = globals_[id];
+                if (slot.scopes == 0 && slot.word) {
+                    const Word& w = *slot.word;
+                    // A variable only pushes its value: the frames stay.
+                    if (!w.builtin && !w.is_word && !w.holder) {
+                        stack.push_back(w.value);
+                        break;
+                    }
+                    call_found(*slot.word, id, base);
+                    return;
+                }
+            }
+            call_symbol(get<Symbol>(token), base);
+            return;
+        }
+        case Value::Qform: {
+            const QForm& q = get<QForm>(token);
+            if (!q.env && current_env != global_env && qform_has_symbol(q)) {
+                push(QForm{q.items, q.offset, q.length, current_env});
+            } else {
+                stack.push_back(token);
+            }
+            break;
+        }
+        default:
+            stack.push_back(token);
+            break;
+        }
+        if (f.pos >= f.length || library_body) return;
+    }
+}
+
 void VM::run(size_t base) {
     const size_t saved_base = run_base;
     run_base = base;
@@ -295,34 +358,7 @@ void VM::run(size_t base) {
                 continue;
             }
             if (f.library_body && resume_library_body()) [[unlikely]] continue;
-            const Value& token = f.tokens[f.pos++];
-            switch (token.kind()) {
-            case Value::Sym: {
-                // Words no scope shadows are most tokens: found at once.
-                const Symbol& sym = get<Symbol>(token);
-                if (sym.id < indexed_ids_) {
-                    const GlobalSlot& slot = globals_[sym.id];
-                    if (slot.scopes == 0 && slot.word) {
-                        call_found(*slot.word, sym.id, base);
-                        break;
-                    }
-                }
-                call_symbol(sym, base);
-                break;
-            }
-            case Value::Qform: {
-                const QForm& q = get<QForm>(token);
-                if (!q.env && current_env != global_env && qform_has_symbol(q)) {
-                    push(QForm{q.items, q.offset, q.length, current_env});
-                } else {
-                    push(token);
-                }
-                break;
-            }
-            default:
-                push(token);
-                break;
-            }
+            run_tokens(f, base);
         }
     } catch (VeskError& e) {
         if (e.trace.empty()) record_frames(e, base);

@@ -79,6 +79,7 @@ void VM::recognise_fast_paths() {
     }
 
     recognise_library_loops();
+    recognise_inline_ops();
 
     for (auto& [name, w] : global_env->words) {
         const auto* body = get_if<QForm>(&w.value);
@@ -94,6 +95,44 @@ void VM::recognise_fast_paths() {
         fast_.pure_body_reach.push_back({reach_of(name)});
         w.pure_body = static_cast<uint32_t>(fast_.pure_bodies.size());
     }
+}
+
+// The run loop's inline ops stand for these words as loaded here: the
+// built-ins themselves and three library words by their text.
+void VM::recognise_inline_ops() {
+    auto builtin_is = [this](const char* name, BuiltinFn fn) {
+        auto it = global_env->words.find(std::string_view(name));
+        return it != global_env->words.end() && it->second.builtin == fn;
+    };
+    auto library_is = [this](const char* name, std::string_view text) {
+        auto it = global_env->words.find(std::string_view(name));
+        if (it == global_env->words.end() || !it->second.is_word) return false;
+        const auto* body = get_if<QForm>(&std::as_const(it->second.value));
+        return body && !body->env && repr_qform(*body) == text;
+    };
+    fast_.inline_ops_standard =
+        builtin_is("dup", &w_dup) && builtin_is("drop", &w_drop) && builtin_is("swap", &w_swap) &&
+        builtin_is("pick", &w_pick) && builtin_is("roll", &w_roll) && builtin_is("+", &w_add) &&
+        builtin_is("-", &w_sub) && builtin_is("*", &w_mul) && builtin_is("<", &w_lt) && builtin_is("=", &w_eq) &&
+        library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]");
+    const std::pair<const char*, InlineOp> names[] = {
+        {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
+        {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
+        {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},
+    };
+    for (const auto& [name, op] : names) {
+        if (inline_op_of(intern_name(name)) != op) fast_.inline_ops_standard = false;
+        if (fast_.inline_ops_standard) fast_.inline_op_reach[static_cast<size_t>(op)].ids = reach_of(name);
+    }
+    fast_.count_change(0);
+}
+
+// Past the quick answer: each op's own words, and room for the frame a
+// library word's call would push, so that a depth error comes where it
+// would.
+bool VM::inline_op_guarded(InlineOp op) const {
+    if (!fast_.inline_ops_standard || !names_intact(fast_.inline_op_reach[static_cast<size_t>(op)])) return false;
+    return !inline_op_is_library_word(op) || frames.size() - holder_frames() + 5 < kMaxFrames;
 }
 
 // Whether body, as the library loaded it, comes down to pure built-ins,

@@ -11,7 +11,7 @@
 //   start-up entry is the only one marked pristine), and a scope binding,
 //   or unbinding, a local under a library word's name. Each change also
 //   moves the epoch on.
-// - What every fast path checks: its guarded names, with names_intact:
+// - What every fast path checks (the run loop's inline ops included): its guarded names, with names_intact:
 //   free while the counter is zero, else one compare of the epoch, and a
 //   walk of the names only on the first use after a change. It also steps
 //   aside where the outcome is not certain: any case that might fail, or
@@ -96,7 +96,14 @@ struct FastPathState {
     void count_change(int delta) {
         library_changes += delta;
         ++epoch;
+        inline_ops_on = inline_ops_standard && library_changes == 0;
     }
+    // Whether the words the run loop does inline (inline_ops.h) were loaded
+    // as it knows them, and whether they all still mean that from anywhere;
+    // else each op's own reach decides.
+    bool inline_ops_standard = false;
+    bool inline_ops_on = false;
+    std::array<GuardedNames, kInlineOpCount> inline_op_reach;
 
     GuardedNames if_names;
     // Every global word a library word reaches through its body.

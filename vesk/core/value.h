@@ -119,6 +119,11 @@ enum class InlineOp : uint8_t {
     None,
     Dup, Drop, Swap, Over, Rot, Add, Sub, Mul, Lt, Gt, Eq,
 };
+inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::Eq) + 1;
+// The ops that stand for library words, whose own call would push a frame.
+inline constexpr bool inline_op_is_library_word(InlineOp op) {
+    return op == InlineOp::Over || op == InlineOp::Rot || op == InlineOp::Gt;
+}
 InlineOp inline_op_of(uint32_t name_id);
 
 // A value: sixteen bytes, a kind tag and eight bytes of payload.

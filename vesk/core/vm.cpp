@@ -243,16 +243,17 @@ std::vector<std::string> VM::word_names() const {
 
 namespace {
 
-// The embedded scripts are read once per process and then shared by every
-// VM, workers included. Sharing is sound because a vector that more than one
-// value holds is never changed in place, and these stay held by the cache.
+// The embedded scripts are read once per thread and then shared by every VM
+// of that thread. Sharing is sound because a vector that more than one value
+// holds is never changed in place, and these stay held by the cache; it is
+// per thread because values count their copies without atomics.
 const QForm& parsed_bootstrap() {
-    static const QForm q = parse_source(bootstrap_source(), "<bootstrap>");
+    thread_local const QForm q = parse_source(bootstrap_source(), "<bootstrap>");
     return q;
 }
 
 const QForm& parsed_stdlib() {
-    static const QForm q = parse_source(stdlib_source(), "<stdlib>");
+    thread_local const QForm q = parse_source(stdlib_source(), "<stdlib>");
     return q;
 }
 

@@ -16,6 +16,7 @@
 #include "vesk/core/data_names.h"
 #include "vesk/core/fast_paths.h"
 #include "vesk/core/value.h"
+#include "vesk/core/value_stack.h"
 
 namespace vesk {
 
@@ -233,7 +234,7 @@ public:
     std::vector<std::string> pure_body_words() const;
     std::vector<std::string> library_loop_words() const;
 
-    std::vector<Value> stack;
+    ValueStack stack;
     std::vector<Frame> frames;
     size_t run_base = 0;
     std::shared_ptr<Env> global_env;
@@ -273,6 +274,12 @@ private:
     struct Held {
         QForm first;
         QForm second;
+        // A loop's condition and body as aim_at finds them, once: the two
+        // Q-forms stay as they are while held.
+        const Value* first_tokens = nullptr;
+        const Value* second_tokens = nullptr;
+        uint32_t first_length = 0;
+        uint32_t second_length = 0;
         Value kept;
         bool in_body = false;
         // Which library loop this is (index + 1; 0: none), and its locals.
@@ -303,6 +310,13 @@ private:
     bool recheck_names(const GuardedNames& names) const;
     void recognise_fast_paths();
     void recognise_library_loops();
+    void recognise_inline_ops();
+    // The guard of an inline op.
+    bool inline_op_applies(InlineOp op) const {
+        if (fast_.inline_ops_on && !inline_op_is_library_word(op)) return true;
+        return inline_op_guarded(op);
+    }
+    bool inline_op_guarded(InlineOp op) const;
     std::vector<uint32_t> reach_of(std::string_view name);
     bool run_fast_path(Word& w, size_t base);
     bool run_if_fast_path(size_t base);
@@ -349,6 +363,7 @@ private:
     bool tail_pop_is_top_only(size_t base) const;
     // Runs of the loop in progress, nested in one another.
     uint32_t nested_runs_ = 0;
+    void run_tokens(Frame& f, size_t base);
     void record_frames(VeskError& e, size_t base) const;
     void call_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the

@@ -1,0 +1,89 @@
+// The commonest words done in the run loop itself, on the stack where it
+// stands. Each op does what its word does, but only in the case that cannot
+// fail and needs nothing else: enough values, integers that do not overflow.
+// Otherwise it does nothing and says so, and the word is called as usual;
+// the run loop checks first that the word is still the one loaded at
+// start-up (see VM::run).
+#pragma once
+
+#include <cstdint>
+
+#include "vesk/core/value_stack.h"
+
+namespace vesk {
+
+namespace inline_ops_detail {
+
+// The two integers on top, when both are: a below b.
+[[gnu::always_inline]] inline bool top_ints(ValueStack& st, int64_t*& a, int64_t& b) {
+    const size_t n = st.size();
+    if (n < 2) return false;
+    a = get_if<int64_t>(&st[n - 2]);
+    const int64_t* pb = get_if<int64_t>(&st[n - 1]);
+    if (!a || !pb) return false;
+    b = *pb;
+    return true;
+}
+
+}  // namespace inline_ops_detail
+
+[[gnu::always_inline]] inline bool run_inline_op(InlineOp op, ValueStack& st) {
+    using inline_ops_detail::top_ints;
+    const size_t n = st.size();
+    int64_t* a;
+    int64_t b;
+    int64_t r;
+    switch (op) {
+        case InlineOp::Dup:
+            if (n < 1) return false;
+            st.push_back(Value(st[n - 1]));
+            return true;
+        case InlineOp::Drop:
+            if (n < 1) return false;
+            st.pop_back();
+            return true;
+        case InlineOp::Swap:
+            if (n < 2) return false;
+            st[n - 1].swap(st[n - 2]);
+            return true;
+        case InlineOp::Over:
+            if (n < 2) return false;
+            st.push_back(Value(st[n - 2]));
+            return true;
+        case InlineOp::Rot:
+            if (n < 3) return false;
+            st[n - 3].swap(st[n - 2]);
+            st[n - 2].swap(st[n - 1]);
+            return true;
+        case InlineOp::Add:
+            if (!top_ints(st, a, b) || __builtin_add_overflow(*a, b, &r)) return false;
+            *a = r;
+            break;
+        case InlineOp::Sub:
+            if (!top_ints(st, a, b) || __builtin_sub_overflow(*a, b, &r)) return false;
+            *a = r;
+            break;
+        case InlineOp::Mul:
+            if (!top_ints(st, a, b) || __builtin_mul_overflow(*a, b, &r)) return false;
+            *a = r;
+            break;
+        case InlineOp::Lt:
+            if (!top_ints(st, a, b)) return false;
+            *a = *a < b;
+            break;
+        case InlineOp::Gt:
+            if (!top_ints(st, a, b)) return false;
+            *a = *a > b;
+            break;
+        case InlineOp::Eq:
+            if (!top_ints(st, a, b)) return false;
+            *a = *a == b;
+            break;
+        case InlineOp::None:
+            return false;
+    }
+    st.pop_back();
+    return true;
+}
+
+}  // namespace vesk
