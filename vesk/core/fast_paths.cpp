@@ -114,11 +114,13 @@ void VM::recognise_inline_ops() {
         builtin_is("dup", &w_dup) && builtin_is("drop", &w_drop) && builtin_is("swap", &w_swap) &&
         builtin_is("pick", &w_pick) && builtin_is("roll", &w_roll) && builtin_is("+", &w_add) &&
         builtin_is("-", &w_sub) && builtin_is("*", &w_mul) && builtin_is("<", &w_lt) && builtin_is("=", &w_eq) &&
-        library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]");
+        library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]") &&
+        library_is("tuck", "[ swap over ]") && library_is("nip", "[ [ drop ] dip ]") && builtin_is("dip", &w_dip);
     const std::pair<const char*, InlineOp> names[] = {
         {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
         {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
-        {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},
+        {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
+        {"nip", InlineOp::Nip},
     };
     for (const auto& [name, op] : names) {
         if (inline_op_of(intern_name(name)) != op) fast_.inline_ops_standard = false;

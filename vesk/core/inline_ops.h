@@ -55,6 +55,16 @@ namespace inline_ops_detail {
             st[n - 3].swap(st[n - 2]);
             st[n - 2].swap(st[n - 1]);
             return true;
+        case InlineOp::Tuck:
+            if (n < 2) return false;
+            st[n - 1].swap(st[n - 2]);
+            st.push_back(Value(st[n - 2]));
+            return true;
+        case InlineOp::Nip:
+            if (n < 2) return false;
+            st[n - 2] = std::move(st[n - 1]);
+            st.pop_back();
+            return true;
         case InlineOp::Add:
             if (!top_ints(st, a, b) || __builtin_add_overflow(*a, b, &r)) return false;
             *a = r;

@@ -51,7 +51,8 @@ InlineOp inline_op_of(uint32_t name_id) {
         const std::pair<const char*, InlineOp> names[] = {
             {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
             {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
-            {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},
+            {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
+            {"nip", InlineOp::Nip},
         };
         std::vector<std::pair<uint32_t, InlineOp>> v;
         for (const auto& [name, op] : names) v.emplace_back(intern_name(name), op);
@@ -549,6 +550,7 @@ std::string repr_value(const Value& v) {
 }
 
 std::string tostr_value(const Value& v) {
+    if (v.kind() == Value::Int) return std::string(IntText(get<int64_t>(v)));
     if (v.kind() == Value::String) return get<std::string>(v);
     if (v.kind() == Value::Sym) return get<Symbol>(v).name;
     return repr_value(v);

@@ -117,13 +117,12 @@ using HandlePtr = std::shared_ptr<IOHandle>;
 // the symbol carries it.
 enum class InlineOp : uint8_t {
     None,
-    Dup, Drop, Swap, Over, Rot, Add, Sub, Mul, Lt, Gt, Eq,
+    Dup, Drop, Swap, Add, Sub, Mul, Lt, Eq,
+    // Library words, whose own call would push a frame.
+    Over, Rot, Tuck, Nip, Gt,
 };
-inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::Eq) + 1;
-// The ops that stand for library words, whose own call would push a frame.
-inline constexpr bool inline_op_is_library_word(InlineOp op) {
-    return op == InlineOp::Over || op == InlineOp::Rot || op == InlineOp::Gt;
-}
+inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::Gt) + 1;
+inline constexpr bool inline_op_is_library_word(InlineOp op) { return op >= InlineOp::Over; }
 InlineOp inline_op_of(uint32_t name_id);
 
 // A value: sixteen bytes, a kind tag and eight bytes of payload.
@@ -221,6 +220,7 @@ public:
 
 private:
     template <class T> friend T* get_if(Value* v) noexcept;
+    template <class T> friend Value rebox(Value&& v, T&& x);
     template <class T> friend const T* get_if(const Value* v) noexcept;
     template <class T> friend T& get(Value& v);
     template <class T> friend const T& get(const Value& v);
@@ -303,6 +303,19 @@ const T& get(const Value& v) {
 template <class T>
 T&& get(Value&& v) {
     return std::move(get<T>(v));
+}
+
+// x as a value, in v's box when v alone holds one of x's kind: a word that
+// took a container out of a popped value hands the changed one back without
+// a new box.
+template <class T>
+Value rebox(Value&& v, T&& x) {
+    using U = std::remove_cvref_t<T>;
+    if (v.kind() != Value::kind_of<U>() || static_cast<Value::BoxHeader*>(v.box_)->refs != 1) {
+        return Value(std::forward<T>(x));
+    }
+    v.slot<U>() = std::forward<T>(x);
+    return std::move(v);
 }
 
 // Only byte storage is ever shorter than a view on it.

@@ -313,7 +313,9 @@ private:
     void recognise_inline_ops();
     // The guard of an inline op.
     bool inline_op_applies(InlineOp op) const {
-        if (fast_.inline_ops_on && !inline_op_is_library_word(op)) return true;
+        if (fast_.inline_ops_on) [[likely]] {
+            return !inline_op_is_library_word(op) || frames.size() - holder_frames() + 5 < kMaxFrames;
+        }
         return inline_op_guarded(op);
     }
     bool inline_op_guarded(InlineOp op) const;

@@ -95,15 +95,17 @@ void w_add(VM& vm) {
     switch (a.kind()) {
     case Value::Qform:
         if (b.kind() == Value::Qform) {
-            vm.push(qform_concat(take_qform(a, "+"), get<QForm>(b)));
+            QForm q = take_qform(a, "+");
+            vm.push(rebox(std::move(a), qform_concat(std::move(q), get<QForm>(std::as_const(b)))));
             return;
         }
         break;
     case Value::String:
         if (b.kind() == Value::String) {
-            std::string s = std::move(get<std::string>(a));
-            s += get<std::string>(b);
-            vm.push(std::move(s));
+            // In a's own box when a alone holds it: a string kept alone on
+            // the stack grows in place.
+            get<std::string>(a) += get<std::string>(std::as_const(b));
+            vm.push(std::move(a));
             return;
         }
         break;

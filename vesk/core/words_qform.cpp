@@ -92,7 +92,7 @@ void w_qpush(VM& vm) {
     Value qv = vm.pop();
     QForm q = take_qform(qv, "qpush");
     Value x = vm.pop();
-    vm.push(qform_push(std::move(q), std::move(x)));
+    vm.push(rebox(std::move(qv), qform_push(std::move(q), std::move(x))));
 }
 
 void w_qpop(VM& vm) {
@@ -131,7 +131,8 @@ void w_qset(VM& vm) {
         vm.push(Nil{});
         return;
     }
-    vm.push(qform_set(take_qform(qv, "qset"), static_cast<uint64_t>(i), std::move(x)));
+    QForm q = take_qform(qv, "qset");
+    vm.push(rebox(std::move(qv), qform_set(std::move(q), static_cast<uint64_t>(i), std::move(x))));
 }
 
 void w_slice(VM& vm) {
@@ -242,9 +243,8 @@ void w_mnew(VM& vm) { vm.push(make_empty_map()); }
 void w_mget(VM& vm) {
     Value kv = vm.pop();
     const std::string& key = expect_string(kv, "mget");
-    Value mv = vm.pop();
-    MapPtr m = take_map(mv, "mget");
-    vm.push(map_get(m, key));
+    const Value mv = vm.pop();
+    vm.push(map_get(expect_map(mv, "mget"), key));
 }
 
 void w_mset(VM& vm) {
@@ -253,7 +253,7 @@ void w_mset(VM& vm) {
     Value mv = vm.pop();
     MapPtr m = take_map(mv, "mset");
     Value v = vm.pop();
-    vm.push(map_set(std::move(m), std::move(key), std::move(v)));
+    vm.push(rebox(std::move(mv), map_set(std::move(m), std::move(key), std::move(v))));
 }
 
 void w_mdel(VM& vm) {
@@ -261,26 +261,24 @@ void w_mdel(VM& vm) {
     const std::string& key = expect_string(kv, "mdel");
     Value mv = vm.pop();
     MapPtr m = take_map(mv, "mdel");
-    vm.push(map_delete(std::move(m), key));
+    vm.push(rebox(std::move(mv), map_delete(std::move(m), key)));
 }
 
 void w_mhas(VM& vm) {
     Value kv = vm.pop();
     const std::string& key = expect_string(kv, "mhas");
-    Value mv = vm.pop();
-    MapPtr m = take_map(mv, "mhas");
-    vm.push(int64_t{map_has(m, key)});
+    const Value mv = vm.pop();
+    vm.push(int64_t{map_has(expect_map(mv, "mhas"), key)});
 }
 
 void w_mkeys(VM& vm) {
-    Value mv = vm.pop();
-    MapPtr m = take_map(mv, "mkeys");
-    vm.push(map_keys_qform(m));
+    const Value mv = vm.pop();
+    vm.push(map_keys_qform(expect_map(mv, "mkeys")));
 }
 
 void w_mlen(VM& vm) {
-    Value mv = vm.pop();
-    MapPtr m = take_map(mv, "mlen");
+    const Value mv = vm.pop();
+    const MapPtr& m = expect_map(mv, "mlen");
     vm.push(static_cast<int64_t>(m ? m->size() : 0));
 }
 
