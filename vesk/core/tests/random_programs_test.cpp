@@ -70,6 +70,12 @@ constexpr Shadow kShadows[] = {
     {"if", "[ next next swap rot not cond ]"},
     {"dip", "[ drop ]"},
     {"pick", "[ drop 0 ]"},
+    {"dup", "[ 0 pick ]"},
+    {"dup", "[ \"d\" ]"},
+    {"=", "[ drop drop 1 ]"},
+    {"*", "[ drop ]"},
+    {"tuck", "[ swap ]"},
+    {"nip", "[ drop 5 ]"},
 };
 
 // Global redefinitions of library words in the middle of a program. They
@@ -101,6 +107,11 @@ constexpr Shadow kRedefinitions[] = {
     {"dip", "[ drop \"D\" ]"},
     {"and", "[ drop ]"},
     {"or", "[ nip ]"},
+    {"dup", "[ 0 pick ]"},
+    {"swap", "[ 1 roll ]"},
+    {"=", "[ drop drop 0 ]"},
+    {"*", "[ drop ]"},
+    {"pick", "[ roll ]"},
 };
 
 // The locals of the library's iteration words, read, changed (only so that
