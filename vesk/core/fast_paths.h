@@ -11,9 +11,10 @@
 //   start-up entry is the only one marked pristine), and a scope binding,
 //   or unbinding, a local under a library word's name. Each change also
 //   moves the epoch on.
-// - What every fast path checks (the run loop's inline ops included): its guarded names, with names_intact:
-//   free while the counter is zero, else one compare of the epoch, and a
-//   walk of the names only on the first use after a change. It also steps
+// - What every fast path checks (the run loop's inline ops too): its
+//   guarded names, with names_intact: free while the counter is zero, else
+//   one compare of the epoch, and a walk of the names only on the first use
+//   after a change. It also steps
 //   aside where the outcome is not certain: any case that might fail, or
 //   come near a depth limit.
 // - What it falls back to: the one call path (VM::call_found), which runs
