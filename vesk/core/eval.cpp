@@ -27,12 +27,6 @@ namespace {
 
 }  // namespace
 
-void aim_at(Frame& f, const QForm& q) {
-    q.materialise();
-    f.tokens = q.items ? q.items->data() + q.offset : nullptr;
-    f.length = static_cast<uint32_t>(q.length);
-}
-
 namespace {
 
 // A code frame that stays, taken over to run code from its start under
@@ -100,6 +94,27 @@ bool VM::tail_pop_is_top_only(size_t base) const {
 void VM::call_word(Word& w, uint32_t name, size_t base) {
     if (name < globals_.size() && globals_[name].word == &w) {
         // A global entry outlives the tail pops: the frame borrows its body.
+        const QForm& body = get<QForm>(std::as_const(w.value));
+        if (!w.holder && !body.env) {
+            // The commonest call, a word of the program's own without
+            // environment: as below, with nothing to copy.
+            if (tail_pop_is_top_only(base)) {
+                Frame& f = frames.back();
+                if (f.root) --f.root->borrowers;
+                f.keep.reset();
+                restart_frame(f, body, name);
+            } else {
+                pop_finished_frames(base);
+                check_depth();
+                Frame& f = frames.emplace_back();
+                aim_at(f, body);
+                f.name = name;
+            }
+            Frame& f = frames.back();
+            f.root = &w;
+            ++w.borrowers;
+            return;
+        }
         std::shared_ptr<Env> env = w.body_env();
         if (!env && tail_pop_is_top_only(base)) {
             Frame& f = frames.back();
@@ -299,7 +314,7 @@ void VM::record_frames(VeskError& e, size_t base) const {
 // Runs f's tokens up to the first one that may change the frames (a call
 // that is not an inline op), or to its end: the tokens in between need no
 // look at the frame stack.
-void VM::run_tokens(Frame& f, size_t base) {
+[[gnu::always_inline]] inline void VM::run_tokens(Frame& f, size_t base) {
     const bool library_body = f.library_body;
     for (;;) {
         const Value& token = f.tokens[f.pos++];

@@ -24,11 +24,11 @@ constexpr uint64_t kMaxNativeRange = uint64_t{1} << 26;
 
 // Whether the calling frame still has tokens: then pushing the word's frame
 // would pop no finished frame first, and the environment stays as it is.
-bool caller_has_tokens(const std::vector<Frame>& frames) { return !frames.back().finished(); }
+bool caller_has_tokens(const InlineStack<Frame>& frames) { return !frames.back().finished(); }
 
 // Whether the frames and nested runs of a library sort or range fit, with
 // room to spare, below both depth limits.
-bool room_for_library_body(const std::vector<Frame>& frames, size_t holders) {
+bool room_for_library_body(const InlineStack<Frame>& frames, size_t holders) {
     return frames.size() - holders + kFrameRoom < kMaxFrames && !native_stack_exhausted(kNativeRoom);
 }
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "vesk/core/value_stack.h"
+#include "vesk/core/inline_stack.h"
 
 namespace vesk {
 

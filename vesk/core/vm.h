@@ -16,7 +16,7 @@
 #include "vesk/core/data_names.h"
 #include "vesk/core/fast_paths.h"
 #include "vesk/core/value.h"
-#include "vesk/core/value_stack.h"
+#include "vesk/core/inline_stack.h"
 
 namespace vesk {
 
@@ -127,7 +127,11 @@ struct Frame {
 static_assert(sizeof(Frame) == 64, "frames are indexed on every token");
 
 // Points f at q's tokens; the caller sees to their lifetime.
-void aim_at(Frame& f, const QForm& q);
+inline void aim_at(Frame& f, const QForm& q) {
+    q.materialise();
+    f.tokens = q.items ? q.items->data() + q.offset : nullptr;
+    f.length = static_cast<uint32_t>(q.length);
+}
 
 // What a layer above the core keeps per VM (the host runtime's files,
 // handles and event loop). The VM owns it and destroys it first, while the
@@ -235,7 +239,7 @@ public:
     std::vector<std::string> library_loop_words() const;
 
     ValueStack stack;
-    std::vector<Frame> frames;
+    InlineStack<Frame> frames;
     size_t run_base = 0;
     std::shared_ptr<Env> global_env;
     std::shared_ptr<Env> current_env;
