@@ -322,7 +322,7 @@ void VM::record_frames(VeskError& e, size_t base) const {
         case Value::Sym: {
             const uint32_t id = token.symbol_id();
             const InlineOp op = token.inline_op();
-            if (op != InlineOp::None && inline_op_applies(op) && run_inline_op(op, stack)) break;
+            if (op != InlineOp::None && try_inline_op(op, f.pos < f.length)) break;
             // Words no scope shadows are most tokens: found at once.
             if (id < indexed_ids_) {
                 const GlobalSlot& slot = globals_[id];
@@ -355,6 +355,28 @@ void VM::record_frames(VeskError& e, size_t base) const {
         }
         if (f.pos >= f.length || library_body) return;
     }
+}
+
+// Runs tokens from the first while each is a literal other than a Q-form or
+// a symbol whose inline op applies, the tokens that need no frame: the same
+// as a frame running them would do, up to the first other one. Returns how
+// many ran; none where a depth error could be near, so that the frame that
+// then runs them meets it as before.
+uint32_t VM::run_without_frame(const Value* tokens, uint32_t length) {
+    if (frames.size() - holder_frames() + 6 >= kMaxFrames) return 0;
+    uint32_t k = 0;
+    for (; k < length; ++k) {
+        const Value& token = tokens[k];
+        if (token.kind() == Value::Sym) {
+            const InlineOp op = token.inline_op();
+            if (op == InlineOp::None || !try_inline_op(op, k + 1 < length)) break;
+        } else if (token.kind() == Value::Qform) {
+            break;
+        } else {
+            stack.push_back(token);
+        }
+    }
+    return k;
 }
 
 void VM::run(size_t base) {

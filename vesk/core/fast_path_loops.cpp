@@ -289,10 +289,15 @@ void VM::start_library_body(Frame& f, Held& h) {
         kept = get_if<QForm>(&h.kept);
     }
     check_depth();
-    Frame& run = frames.emplace_back();
+    Frame run;
     aim_at(run, *kept);
+    // Code that needs no frame (a few literals and inline ops, as most
+    // code given to these words is) runs here as far as it can; the frame
+    // takes over from where it stopped.
+    run.pos = run_without_frame(run.tokens, run.length);
+    if (run.pos == run.length) return;
     run.name = frame_names::i();
-    enter_env(run, kept->env);
+    enter_env(frames.emplace_back(std::move(run)), kept->env);
 }
 
 // The body from after its `i` to its end.
@@ -349,17 +354,21 @@ bool VM::resume_library_body() {
     Held& h = held_.back();
     const FastPathLoop& s = fast_.loops[h.library_loop - 1];
     if ((f.pos != s.resume_pos && f.pos != 0) || !find_locals(h, s)) return false;
-    if (f.pos == s.resume_pos) {
-        if (!finish_library_body(f, h)) return false;
-        // The condition's frame would come and go unseen: it is decided
-        // here, and the body starts again in the same frame.
-        if (condition_of(h, s) != 1) return true;
-        f.pos = 0;
-    }
-    ++fast_paths.library_loops;
     const size_t frames_before = frames.size();
-    start_library_body(f, h);
-    return frames.size() != frames_before || frames.back().pos != 0;
+    for (;;) {
+        if (f.pos == s.resume_pos) {
+            if (!finish_library_body(f, h)) return false;
+            // The condition's frame would come and go unseen: it is decided
+            // here, and the body starts again in the same frame.
+            if (condition_of(h, s) != 1) return true;
+            f.pos = 0;
+        }
+        ++fast_paths.library_loops;
+        start_library_body(f, h);
+        if (frames.size() != frames_before || f.pos != s.resume_pos) return frames.size() != frames_before || f.pos != 0;
+        // The caller's code ran without a frame, binding nothing: the
+        // locals found still stand, and the next round follows here.
+    }
 }
 
 std::vector<std::string> VM::library_loop_words() const {

@@ -115,12 +115,13 @@ void VM::recognise_inline_ops() {
         builtin_is("pick", &w_pick) && builtin_is("roll", &w_roll) && builtin_is("+", &w_add) &&
         builtin_is("-", &w_sub) && builtin_is("*", &w_mul) && builtin_is("<", &w_lt) && builtin_is("=", &w_eq) &&
         library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]") &&
-        library_is("tuck", "[ swap over ]") && library_is("nip", "[ [ drop ] dip ]") && builtin_is("dip", &w_dip);
+        library_is("tuck", "[ swap over ]") && library_is("nip", "[ [ drop ] dip ]") && builtin_is("dip", &w_dip) &&
+        builtin_is("divmod", &w_divmod) && library_is("mod", "[ divmod nip ]") && library_is("div", "[ divmod drop ]");
     const std::pair<const char*, InlineOp> names[] = {
         {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
         {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
         {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
-        {"nip", InlineOp::Nip},
+        {"nip", InlineOp::Nip}, {"mod", InlineOp::Mod},   {"div", InlineOp::Div},
     };
     for (const auto& [name, op] : names) {
         if (inline_op_of(intern_name(name)) != op) fast_.inline_ops_standard = false;

@@ -89,6 +89,19 @@ namespace inline_ops_detail {
             if (!top_ints(st, a, b)) return false;
             *a = *a == b;
             break;
+        case InlineOp::Mod:
+        case InlineOp::Div: {
+            // Floored, as divmod: the remainder takes the divisor's sign.
+            if (!top_ints(st, a, b) || b == 0 || (*a == INT64_MIN && b == -1)) return false;
+            int64_t q = *a / b;
+            int64_t m = *a % b;
+            if (m != 0 && ((m < 0) != (b < 0))) {
+                --q;
+                m += b;
+            }
+            *a = op == InlineOp::Mod ? m : q;
+            break;
+        }
         case InlineOp::None:
             return false;
     }

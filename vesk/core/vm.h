@@ -16,6 +16,7 @@
 #include "vesk/core/data_names.h"
 #include "vesk/core/fast_paths.h"
 #include "vesk/core/value.h"
+#include "vesk/core/inline_ops.h"
 #include "vesk/core/inline_stack.h"
 
 namespace vesk {
@@ -323,6 +324,14 @@ private:
         return inline_op_guarded(op);
     }
     bool inline_op_guarded(InlineOp op) const;
+    // Runs op where it applies. A library word's op is its pure body's fast
+    // path and counts as one where that path would count it: with code left
+    // after it, so that its frame would have come on top of its caller's.
+    [[gnu::always_inline]] bool try_inline_op(InlineOp op, bool code_follows) {
+        if (!inline_op_applies(op) || !run_inline_op(op, stack)) return false;
+        if (inline_op_is_library_word(op) && code_follows) ++fast_paths.pure_bodies;
+        return true;
+    }
     std::vector<uint32_t> reach_of(std::string_view name);
     bool run_fast_path(Word& w, size_t base);
     bool run_if_fast_path(size_t base);
@@ -370,6 +379,7 @@ private:
     // Runs of the loop in progress, nested in one another.
     uint32_t nested_runs_ = 0;
     void run_tokens(Frame& f, size_t base);
+    uint32_t run_without_frame(const Value* tokens, uint32_t length);
     void record_frames(VeskError& e, size_t base) const;
     void call_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the
