@@ -322,7 +322,11 @@ void VM::record_frames(VeskError& e, size_t base) const {
         case Value::Sym: {
             const uint32_t id = token.symbol_id();
             const InlineOp op = token.inline_op();
-            if (op != InlineOp::None && try_inline_op(op, f.pos < f.length)) break;
+            if (op == InlineOp::If) {
+                if (inline_op_applies(op) && run_if_here(f, base)) return;
+            } else if (op != InlineOp::None && try_inline_op(op, f.pos < f.length)) {
+                break;
+            }
             // Words no scope shadows are most tokens: found at once.
             if (id < indexed_ids_) {
                 const GlobalSlot& slot = globals_[id];
@@ -369,7 +373,7 @@ uint32_t VM::run_without_frame(const Value* tokens, uint32_t length) {
         const Value& token = tokens[k];
         if (token.kind() == Value::Sym) {
             const InlineOp op = token.inline_op();
-            if (op == InlineOp::None || !try_inline_op(op, k + 1 < length)) break;
+            if (op == InlineOp::None || op == InlineOp::If || !try_inline_op(op, k + 1 < length)) break;
         } else if (token.kind() == Value::Qform) {
             break;
         } else {

@@ -116,12 +116,15 @@ void VM::recognise_inline_ops() {
         builtin_is("-", &w_sub) && builtin_is("*", &w_mul) && builtin_is("<", &w_lt) && builtin_is("=", &w_eq) &&
         library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]") &&
         library_is("tuck", "[ swap over ]") && library_is("nip", "[ [ drop ] dip ]") && builtin_is("dip", &w_dip) &&
-        builtin_is("divmod", &w_divmod) && library_is("mod", "[ divmod nip ]") && library_is("div", "[ divmod drop ]");
+        builtin_is("divmod", &w_divmod) && library_is("mod", "[ divmod nip ]") && library_is("div", "[ divmod drop ]") &&
+        builtin_is("next", &w_next) && builtin_is("cond", &w_cond) &&
+        library_is("if", "[ next next swap rot cond ]");
     const std::pair<const char*, InlineOp> names[] = {
         {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
         {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
         {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
         {"nip", InlineOp::Nip}, {"mod", InlineOp::Mod},   {"div", InlineOp::Div},
+        {"if", InlineOp::If},
     };
     for (const auto& [name, op] : names) {
         if (inline_op_of(intern_name(name)) != op) fast_.inline_ops_standard = false;
@@ -324,6 +327,27 @@ bool VM::run_pure_body(const Word& w) {
         return false;
     }
     run_steps(fast_.pure_bodies[w.pure_body - 1]);
+    return true;
+}
+
+// `if` right before both its branches, in the running frame, where its
+// inline op applies: what run_if_fast_path does, without the search for
+// the second token or the call that leads there.
+bool VM::run_if_here(Frame& f, size_t base) {
+    if (stack.empty() || f.pos + 1 >= f.length) return false;
+    const int64_t* flag = get_if<int64_t>(&std::as_const(stack.back()));
+    const bool take_a = flag ? *flag != 0 : is_truthy(stack.back());
+    const Value& chosen = f.tokens[take_a ? f.pos : f.pos + 1];
+    if (chosen.kind() != Value::Qform) return false;
+    const QForm& branch = get<QForm>(chosen);
+    f.pos += 2;
+    stack.pop_back();
+    ++fast_paths.if_word;
+    if (branch.empty()) {
+        pop_finished_frames(base);
+    } else {
+        push_token_frame(branch, frames.size() - 1, frame_names::cond(), base);
+    }
     return true;
 }
 

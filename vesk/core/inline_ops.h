@@ -102,6 +102,7 @@ namespace inline_ops_detail {
             *a = op == InlineOp::Mod ? m : q;
             break;
         }
+        case InlineOp::If:  // the VM's own (VM::run_if_here)
         case InlineOp::None:
             return false;
     }

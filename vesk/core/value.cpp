@@ -53,6 +53,7 @@ InlineOp inline_op_of(uint32_t name_id) {
             {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
             {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
             {"nip", InlineOp::Nip}, {"mod", InlineOp::Mod},   {"div", InlineOp::Div},
+        {"if", InlineOp::If},
         };
         std::vector<std::pair<uint32_t, InlineOp>> v;
         for (const auto& [name, op] : names) v.emplace_back(intern_name(name), op);

@@ -120,8 +120,10 @@ enum class InlineOp : uint8_t {
     Dup, Drop, Swap, Add, Sub, Mul, Lt, Eq,
     // Library words, whose own call would push a frame.
     Over, Rot, Tuck, Nip, Gt, Mod, Div,
+    // Done by the VM itself (VM::run_if_here), not on the stack alone.
+    If,
 };
-inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::Div) + 1;
+inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::If) + 1;
 inline constexpr bool inline_op_is_library_word(InlineOp op) { return op >= InlineOp::Over; }
 InlineOp inline_op_of(uint32_t name_id);
 

@@ -335,6 +335,7 @@ private:
     std::vector<uint32_t> reach_of(std::string_view name);
     bool run_fast_path(Word& w, size_t base);
     bool run_if_fast_path(size_t base);
+    bool run_if_here(Frame& f, size_t base);
     bool pure_body_ready(const QForm& body, int depth);
     void make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector<FastPathStep>& out);
     void run_steps(const std::vector<FastPathStep>& steps);
