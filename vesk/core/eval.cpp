@@ -40,24 +40,6 @@ void restart_frame(Frame& f, const QForm& code, uint32_t name) {
 
 }  // namespace
 
-// What every frame gives up as it goes: the body it borrows and the state
-// of its loop or dip.
-void VM::release_top_frame() {
-    Frame& top = frames.back();
-    if (top.root) --top.root->borrowers;
-    if (top.kind != FrameKind::Code) {
-        held_.pop_back();
-        --holders_;
-    }
-}
-
-void VM::pop_frame() {
-    release_top_frame();
-    Frame& top = frames.back();
-    if (top.saved_env) current_env = std::move(top.saved_env);
-    frames.pop_back();
-}
-
 void VM::discard_frames_above(size_t base) {
     while (frames.size() > base) {
         release_top_frame();

@@ -359,8 +359,22 @@ private:
     size_t envs_prune_at_ = 64;
 
     std::pair<const std::string*, Word*> find_prehashed(const PrehashedName& key);
-    void release_top_frame();
-    void pop_frame();
+    // What every frame gives up as it goes: the body it borrows and the
+    // state of its loop or dip.
+    void release_top_frame() {
+        Frame& top = frames.back();
+        if (top.root) --top.root->borrowers;
+        if (top.kind != FrameKind::Code) {
+            held_.pop_back();
+            --holders_;
+        }
+    }
+    void pop_frame() {
+        release_top_frame();
+        Frame& top = frames.back();
+        if (top.saved_env) current_env = std::move(top.saved_env);
+        frames.pop_back();
+    }
     void discard_frames_above(size_t base);
     // The tail pops of a frame push: finished frames above base.
     void pop_finished_frames(size_t base) {
