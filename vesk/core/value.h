@@ -107,7 +107,21 @@ private:
     void fill_from_bytes() const;
 };
 
-using ValueMap = std::map<std::string, Value, std::less<>>;
+// Map keys in ascending byte order, compared in place: keys are mostly
+// short, where a byte loop beats a call to memcmp.
+struct KeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t k = 0; k < n; ++k) {
+            const auto x = static_cast<unsigned char>(a[k]);
+            const auto y = static_cast<unsigned char>(b[k]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+using ValueMap = std::map<std::string, Value, KeyLess>;
 using MapPtr = std::shared_ptr<ValueMap>;
 using HandlePtr = std::shared_ptr<IOHandle>;
 
