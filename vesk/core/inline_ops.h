@@ -16,10 +16,10 @@ namespace inline_ops_detail {
 
 // The two integers on top, when both are: a below b.
 [[gnu::always_inline]] inline bool top_ints(ValueStack& st, int64_t*& a, int64_t& b) {
-    const size_t n = st.size();
-    if (n < 2) return false;
-    a = get_if<int64_t>(&st[n - 2]);
-    const int64_t* pb = get_if<int64_t>(&st[n - 1]);
+    if (!st.holds(2)) return false;
+    Value* top = st.end();
+    a = get_if<int64_t>(&top[-2]);
+    const int64_t* pb = get_if<int64_t>(&top[-1]);
     if (!a || !pb) return false;
     b = *pb;
     return true;
@@ -29,40 +29,40 @@ namespace inline_ops_detail {
 
 [[gnu::always_inline]] inline bool run_inline_op(InlineOp op, ValueStack& st) {
     using inline_ops_detail::top_ints;
-    const size_t n = st.size();
+    Value* const top = st.end();
     int64_t* a;
     int64_t b;
     int64_t r;
     switch (op) {
         case InlineOp::Dup:
-            if (n < 1) return false;
-            st.push_back(Value(st[n - 1]));
+            if (!st.holds(1)) return false;
+            st.push_back(Value(top[-1]));
             return true;
         case InlineOp::Drop:
-            if (n < 1) return false;
+            if (!st.holds(1)) return false;
             st.pop_back();
             return true;
         case InlineOp::Swap:
-            if (n < 2) return false;
-            st[n - 1].swap(st[n - 2]);
+            if (!st.holds(2)) return false;
+            top[-1].swap(top[-2]);
             return true;
         case InlineOp::Over:
-            if (n < 2) return false;
-            st.push_back(Value(st[n - 2]));
+            if (!st.holds(2)) return false;
+            st.push_back(Value(top[-2]));
             return true;
         case InlineOp::Rot:
-            if (n < 3) return false;
-            st[n - 3].swap(st[n - 2]);
-            st[n - 2].swap(st[n - 1]);
+            if (!st.holds(3)) return false;
+            top[-3].swap(top[-2]);
+            top[-2].swap(top[-1]);
             return true;
         case InlineOp::Tuck:
-            if (n < 2) return false;
-            st[n - 1].swap(st[n - 2]);
-            st.push_back(Value(st[n - 2]));
+            if (!st.holds(2)) return false;
+            top[-1].swap(top[-2]);
+            st.push_back(Value(top[-2]));
             return true;
         case InlineOp::Nip:
-            if (n < 2) return false;
-            st[n - 2] = std::move(st[n - 1]);
+            if (!st.holds(2)) return false;
+            top[-2] = std::move(top[-1]);
             st.pop_back();
             return true;
         case InlineOp::Add:

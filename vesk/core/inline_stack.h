@@ -25,6 +25,11 @@ public:
 
     size_t size() const { return static_cast<size_t>(end_ - begin_); }
     bool empty() const { return end_ == begin_; }
+    // Whether at least n elements are there: one compare, no division.
+    bool holds(size_t n) const {
+        return static_cast<size_t>(reinterpret_cast<const char*>(end_) - reinterpret_cast<const char*>(begin_)) >=
+               n * sizeof(T);
+    }
     T& back() { return end_[-1]; }
     const T& back() const { return end_[-1]; }
     T& operator[](size_t i) { return begin_[i]; }
