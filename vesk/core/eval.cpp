@@ -300,15 +300,19 @@ void VM::record_frames(VeskError& e, size_t base) const {
     const bool library_body = f.library_body;
     for (;;) {
         const Value& token = f.tokens[f.pos++];
+        // Symbols of the words done inline are told apart before the kind.
+        const InlineOp op = token.inline_op();
+        if (op != InlineOp::None) {
+            if (op == InlineOp::If) {
+                if (inline_op_applies(op) && run_if_here(f, base)) return;
+            } else if (try_inline_op(op, f.pos < f.length)) {
+                if (f.pos >= f.length || library_body) return;
+                continue;
+            }
+        }
         switch (token.kind()) {
         case Value::Sym: {
             const uint32_t id = token.symbol_id();
-            const InlineOp op = token.inline_op();
-            if (op == InlineOp::If) {
-                if (inline_op_applies(op) && run_if_here(f, base)) return;
-            } else if (op != InlineOp::None && try_inline_op(op, f.pos < f.length)) {
-                break;
-            }
             // Words no scope shadows are most tokens: found at once.
             if (id < indexed_ids_) {
                 const GlobalSlot& slot = globals_[id];

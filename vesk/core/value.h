@@ -187,6 +187,7 @@ public:
     [[gnu::always_inline]] Value(Value&& o) noexcept {
         std::memcpy(static_cast<void*>(this), &o, sizeof(Value));
         o.tag_ = None;
+        o.op_ = InlineOp::None;
         o.int_ = 0;
     }
     ~Value() {
@@ -216,7 +217,8 @@ public:
 
     Kind kind() const { return static_cast<Kind>(tag_); }
     size_t index() const { return tag_; }
-    // A symbol's interned id (0: none) and inline op; nothing for other kinds.
+    // A symbol's interned id (0: none) and inline op; 0 and None for every
+    // other value.
     uint32_t symbol_id() const { return id_; }
     InlineOp inline_op() const { return op_; }
 
@@ -327,6 +329,7 @@ T&& get(Value&& v) {
 template <class T>
 Value rebox(Value&& v, T&& x) {
     using U = std::remove_cvref_t<T>;
+    static_assert(!std::is_same_v<U, Symbol>, "a symbol's id and op are kept beside its box");
     if (v.kind() != Value::kind_of<U>() || static_cast<Value::BoxHeader*>(v.box_)->refs != 1) {
         return Value(std::forward<T>(x));
     }
