@@ -79,8 +79,14 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
         const QForm& body = get<QForm>(std::as_const(w.value));
         if (!w.holder && !body.env) {
             // The commonest call, a word of the program's own without
-            // environment: as below, with nothing to copy.
-            if (tail_pop_is_top_only(base)) {
+            // environment: as below, with nothing to copy. A caller with
+            // tokens left has no tail pops to make.
+            if (!frames.empty() && !frames.back().finished()) {
+                check_depth();
+                Frame& f = frames.emplace_back();
+                aim_at(f, body);
+                f.name = name;
+            } else if (tail_pop_is_top_only(base)) {
                 Frame& f = frames.back();
                 if (f.root) --f.root->borrowers;
                 f.keep.reset();
