@@ -27,19 +27,6 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-// A code frame that stays, taken over to run code from its start under
-// name; what keeps the tokens alive (keep, root) is the caller's to set.
-void restart_frame(Frame& f, const QForm& code, uint32_t name) {
-    f.pos = 0;
-    f.name = name;
-    f.library_body = false;
-    aim_at(f, code);
-}
-
-}  // namespace
-
 void VM::discard_frames_above(size_t base) {
     while (frames.size() > base) {
         release_top_frame();
@@ -73,36 +60,41 @@ bool VM::tail_pop_is_top_only(size_t base) const {
     return n - 1 - holder_frames() < kMaxFrames;
 }
 
+// The commonest call, of a global word without environment, the way
+// call_word makes it, with nothing to copy; false for any other word. A
+// caller with tokens left has no tail pops to make.
+[[gnu::always_inline]] inline bool VM::call_global_word(Word& w, uint32_t name, size_t base) {
+    if (w.holder || name >= globals_.size() || globals_[name].word != &w) return false;
+    // A global entry outlives the tail pops: the frame borrows its body.
+    const QForm& body = get<QForm>(std::as_const(w.value));
+    if (body.env) return false;
+    if (!frames.empty() && !frames.back().finished()) {
+        check_depth();
+        Frame& f = frames.emplace_back();
+        aim_at(f, body);
+        f.name = name;
+    } else if (tail_pop_is_top_only(base)) {
+        Frame& f = frames.back();
+        if (f.root) --f.root->borrowers;
+        f.keep.reset();
+        restart_frame(f, body, name);
+    } else {
+        pop_finished_frames(base);
+        check_depth();
+        Frame& f = frames.emplace_back();
+        aim_at(f, body);
+        f.name = name;
+    }
+    Frame& f = frames.back();
+    f.root = &w;
+    ++w.borrowers;
+    return true;
+}
+
 void VM::call_word(Word& w, uint32_t name, size_t base) {
+    if (call_global_word(w, name, base)) return;
     if (name < globals_.size() && globals_[name].word == &w) {
         // A global entry outlives the tail pops: the frame borrows its body.
-        const QForm& body = get<QForm>(std::as_const(w.value));
-        if (!w.holder && !body.env) {
-            // The commonest call, a word of the program's own without
-            // environment: as below, with nothing to copy. A caller with
-            // tokens left has no tail pops to make.
-            if (!frames.empty() && !frames.back().finished()) {
-                check_depth();
-                Frame& f = frames.emplace_back();
-                aim_at(f, body);
-                f.name = name;
-            } else if (tail_pop_is_top_only(base)) {
-                Frame& f = frames.back();
-                if (f.root) --f.root->borrowers;
-                f.keep.reset();
-                restart_frame(f, body, name);
-            } else {
-                pop_finished_frames(base);
-                check_depth();
-                Frame& f = frames.emplace_back();
-                aim_at(f, body);
-                f.name = name;
-            }
-            Frame& f = frames.back();
-            f.root = &w;
-            ++w.borrowers;
-            return;
-        }
         std::shared_ptr<Env> env = w.body_env();
         if (!env && tail_pop_is_top_only(base)) {
             Frame& f = frames.back();
@@ -329,6 +321,7 @@ void VM::record_frames(VeskError& e, size_t base) const {
                         stack.push_back(w.value);
                         break;
                     }
+                    if (w.is_word && w.fast_path == FastPath::None && call_global_word(*slot.word, id, base)) return;
                     call_found(*slot.word, id, base);
                     return;
                 }

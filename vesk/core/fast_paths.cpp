@@ -345,6 +345,10 @@ bool VM::run_if_here(Frame& f, size_t base) {
     ++fast_paths.if_word;
     if (branch.empty()) {
         pop_finished_frames(base);
+    } else if (f.finished() && (!branch.env || branch.env == current_env) && tail_pop_is_top_only(base)) {
+        // What push_token_frame does first: the branch lies in this frame's
+        // tokens, which it takes over.
+        restart_frame(f, branch, frame_names::cond());
     } else {
         push_token_frame(branch, frames.size() - 1, frame_names::cond(), base);
     }

@@ -134,6 +134,15 @@ inline void aim_at(Frame& f, const QForm& q) {
     f.length = static_cast<uint32_t>(q.length);
 }
 
+// A code frame that stays, taken over to run code from its start under
+// name; what keeps the tokens alive (keep, root) is the caller's to set.
+inline void restart_frame(Frame& f, const QForm& code, uint32_t name) {
+    f.pos = 0;
+    f.name = name;
+    f.library_body = false;
+    aim_at(f, code);
+}
+
 // What a layer above the core keeps per VM (the host runtime's files,
 // handles and event loop). The VM owns it and destroys it first, while the
 // words and environments its resources may still refer to exist.
@@ -397,6 +406,7 @@ private:
     uint32_t run_without_frame(const Value* tokens, uint32_t length);
     void record_frames(VeskError& e, size_t base) const;
     void call_word(Word& w, uint32_t name, size_t base);
+    bool call_global_word(Word& w, uint32_t name, size_t base);
     // A frame for the Q-form token branch, read in place, found in the
     // frame at index source.
     void push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base);
