@@ -65,15 +65,10 @@ VM::~VM() {
     }
 }
 
-Value VM::pop() {
-    if (stack.empty()) throw VeskError("stack underflow");
-    Value v = std::move(stack.back());
-    stack.pop_back();
-    return v;
-}
+void VM::throw_stack_underflow() { throw VeskError("stack underflow"); }
 
 Value& VM::peek(size_t n) {
-    if (n >= stack.size()) throw VeskError("stack underflow");
+    if (n >= stack.size()) throw_stack_underflow();
     return stack[stack.size() - 1 - n];
 }
 

@@ -160,8 +160,14 @@ public:
 
     // Data stack. "stack underflow" when too few values are there.
     void push(Value v) { stack.push_back(std::move(v)); }
-    Value pop();
+    Value pop() {
+        if (stack.empty()) [[unlikely]] throw_stack_underflow();
+        Value v(std::move(stack.back()));
+        stack.pop_back();
+        return v;
+    }
     Value& peek(size_t n);
+    [[noreturn]] static void throw_stack_underflow();
 
     // Dictionary.
     Word* find_word(std::string_view name);
