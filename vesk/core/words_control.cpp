@@ -74,13 +74,13 @@ void act_on(VM& vm, Value x, RunVia via) {
         }
         case Value::String:
             if (via == RunVia::I) {
-                QForm q = parse_source(get<std::string>(x), "<eval>", NameIds::KnownOnly);
+                QForm q = parse_source(get<std::string>(std::as_const(x)), "<eval>", NameIds::KnownOnly);
                 vm.push_frame(std::move(q), frame_names::eval(), nullptr, vm.run_base);
                 return;
             }
             break;
         case Value::Sym: {
-            const Symbol& sym = get<Symbol>(x);
+            const Symbol& sym = get<Symbol>(std::as_const(x));
             Word& w = vm.word_for(sym);
             if (w.builtin == &w_i) {
                 x = vm.pop();
@@ -207,7 +207,7 @@ void w_tonum(VM& vm) {
         vm.push(std::move(x));
         return;
     case Value::String: {
-        std::optional<Value> n = parse_number(get<std::string>(x));
+        std::optional<Value> n = parse_number(get<std::string>(std::as_const(x)));
         vm.push(n ? std::move(*n) : Value(Nil{}));
         return;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "vesk/core/error.h"
 #include "vesk/core/qform.h"
@@ -158,22 +159,22 @@ void w_mul(VM& vm) {
     const char* const msg = "* expects numbers or sequence/integer repeat";
     if (a.kind() == Value::String) {
         if (b.kind() != Value::Int) throw VeskError(msg);
-        vm.push(string_repeat(get<std::string>(a), get<int64_t>(b)));
+        vm.push(string_repeat(get<std::string>(std::as_const(a)), get<int64_t>(b)));
         return;
     }
     if (b.kind() == Value::String) {
         if (a.kind() != Value::Int) throw VeskError(msg);
-        vm.push(string_repeat(get<std::string>(b), get<int64_t>(a)));
+        vm.push(string_repeat(get<std::string>(std::as_const(b)), get<int64_t>(a)));
         return;
     }
     if (a.kind() == Value::Qform) {
         if (b.kind() != Value::Int) throw VeskError(msg);
-        vm.push(qform_repeat(get<QForm>(a), get<int64_t>(b)));
+        vm.push(qform_repeat(get<QForm>(std::as_const(a)), get<int64_t>(b)));
         return;
     }
     if (b.kind() == Value::Qform) {
         if (a.kind() != Value::Int) throw VeskError(msg);
-        vm.push(qform_repeat(get<QForm>(b), get<int64_t>(a)));
+        vm.push(qform_repeat(get<QForm>(std::as_const(b)), get<int64_t>(a)));
         return;
     }
     if (!is_number(a) || !is_number(b)) throw VeskError(msg);
@@ -289,7 +290,7 @@ void w_int(VM& vm) {
         vm.push(expect_int(x, "int"));
         return;
     case Value::String:
-        vm.push(expect_int(parse_numeric_string(get<std::string>(x), "int"), "int"));
+        vm.push(expect_int(parse_numeric_string(get<std::string>(std::as_const(x)), "int"), "int"));
         return;
     default:
         throw VeskError("int expects number or numeric string");
@@ -304,7 +305,7 @@ void w_float(VM& vm) {
         vm.push(as_double(x));
         return;
     case Value::String:
-        vm.push(as_double(parse_numeric_string(get<std::string>(x), "float")));
+        vm.push(as_double(parse_numeric_string(get<std::string>(std::as_const(x)), "float")));
         return;
     default:
         throw VeskError("float expects number or numeric string");

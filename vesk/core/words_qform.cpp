@@ -7,6 +7,7 @@
 // Every argument is tested before the first push.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "vesk/core/error.h"
 #include "vesk/core/qform.h"
@@ -59,7 +60,7 @@ void w_cons(VM& vm) {
 }
 
 void w_uncons(VM& vm) {
-    Value v = vm.pop();
+    const Value v = vm.pop();
     if (v.kind() == Value::String) {
         // The rest is a byte Q-form, built directly rather than as a view
         // that would keep the first byte's slot alive.
@@ -104,14 +105,14 @@ void w_qpop(VM& vm) {
 }
 
 void w_qlen(VM& vm) {
-    Value x = vm.pop();
+    const Value x = vm.pop();
     vm.push(static_cast<int64_t>(x.kind() == Value::Qform ? get<QForm>(x).length : 0));
 }
 
 void w_qget(VM& vm) {
     Value iv = vm.pop();
     int64_t i = expect_int(iv, "qget");
-    Value qv = vm.pop();
+    const Value qv = vm.pop();
     if (qv.kind() != Value::Qform || !index_in(i, get<QForm>(qv))) {
         vm.push(Nil{});
         return;
@@ -127,7 +128,7 @@ void w_qset(VM& vm) {
     int64_t i = expect_int(iv, "qset");
     Value qv = vm.pop();
     Value x = vm.pop();
-    if (qv.kind() != Value::Qform || !index_in(i, get<QForm>(qv))) {
+    if (qv.kind() != Value::Qform || !index_in(i, get<QForm>(std::as_const(qv)))) {
         vm.push(Nil{});
         return;
     }
@@ -153,7 +154,7 @@ void w_slice(VM& vm) {
 }
 
 void w_slen(VM& vm) {
-    Value x = vm.pop();
+    const Value x = vm.pop();
     vm.push(x.kind() == Value::String ? utf8_length(get<std::string>(x)) : int64_t{0});
 }
 
@@ -179,7 +180,7 @@ void w_s2q(VM& vm) {
         return;
     }
     if (x.kind() != Value::String) throw VeskError("s2q expects string or Q-form");
-    vm.push(string_bytes(get<std::string>(x)));
+    vm.push(string_bytes(get<std::string>(std::as_const(x))));
 }
 
 void w_q2s(VM& vm) {
