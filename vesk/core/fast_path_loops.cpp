@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "vesk/core/qform.h"
 #include "vesk/core/vm.h"
@@ -282,22 +283,27 @@ void VM::start_library_body(Frame& f, Held& h) {
     }
     // What `i` does with a Q-form, reading it in place from a copy the loop
     // frame keeps while the code runs (the code may rebind the local).
-    const auto* kept = get_if<QForm>(&h.kept);
+    const auto* kept = get_if<QForm>(&std::as_const(h.kept));
     if (!kept || kept->items != q->items || kept->offset != q->offset || kept->length != q->length ||
         kept->env != q->env) {
         h.kept = *code;
-        kept = get_if<QForm>(&h.kept);
+        kept = get_if<QForm>(&std::as_const(h.kept));
     }
     check_depth();
-    Frame run;
-    aim_at(run, *kept);
+    kept->materialise();
+    const Value* tokens = kept->items ? kept->items->data() + kept->offset : nullptr;
+    const auto length = static_cast<uint32_t>(kept->length);
     // Code that needs no frame (a few literals and inline ops, as most
     // code given to these words is) runs here as far as it can; the frame
     // takes over from where it stopped.
-    run.pos = run_without_frame(run.tokens, run.length);
-    if (run.pos == run.length) return;
+    const uint32_t done = run_without_frame(tokens, length);
+    if (done == length) return;
+    Frame& run = frames.emplace_back();
+    run.tokens = tokens;
+    run.length = length;
+    run.pos = done;
     run.name = frame_names::i();
-    enter_env(frames.emplace_back(std::move(run)), kept->env);
+    enter_env(run, kept->env);
 }
 
 // The body from after its `i` to its end.
