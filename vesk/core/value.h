@@ -220,6 +220,9 @@ public:
     // A symbol's interned id (0: none) and inline op; 0 and None for every
     // other value.
     uint32_t symbol_id() const { return id_; }
+    // Whether no other value shares this one's box (always, for unboxed
+    // kinds): a change through it is seen by no one else.
+    bool sole_holder() const { return !boxed(tag_) || static_cast<const BoxHeader*>(box_)->refs == 1; }
     InlineOp inline_op() const { return op_; }
 
     // The kind that holds T.

@@ -103,8 +103,14 @@ void w_add(VM& vm) {
         break;
     case Value::String:
         if (b.kind() == Value::String) {
-            // In a's own box when a alone holds it: a string kept alone on
-            // the stack grows in place.
+            // In a box that only this word holds, where there is one: a
+            // string kept alone on the stack grows in place, and a shared
+            // prefix ("k" swap +) goes in front of a fresh string.
+            if (!a.sole_holder() && b.sole_holder()) {
+                get<std::string>(b).insert(0, get<std::string>(std::as_const(a)));
+                vm.push(std::move(b));
+                return;
+            }
             get<std::string>(a) += get<std::string>(std::as_const(b));
             vm.push(std::move(a));
             return;
