@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "vesk/core/qform.h"
 #include "vesk/core/reader.h"
 #include "vesk/core/value.h"
 #include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
@@ -230,6 +232,44 @@ TEST(Accessors, TakeLeavesEmptyContainer) {
     Value s(std::string("keep"));
     EXPECT_EQ(error_of([&] { take_qform(s, "qpush"); }), "expected qpush, got type 1");
     EXPECT_EQ(tostr_value(s), "keep");
+}
+
+// Copies share one box until one of them changes: the change is the
+// changer's alone, whichever copy it is, and reading copies nothing.
+TEST(SharedBoxes, ACopyChangesAlone) {
+    Value s(std::string("ab"));
+    Value t = s;
+    EXPECT_FALSE(s.sole_holder());
+    EXPECT_EQ(&get<std::string>(std::as_const(s)), &get<std::string>(std::as_const(t)));
+    get<std::string>(t) += "c";
+    EXPECT_EQ(get<std::string>(std::as_const(s)), "ab");
+    EXPECT_EQ(get<std::string>(std::as_const(t)), "abc");
+    EXPECT_TRUE(s.sole_holder() && t.sole_holder());
+
+    Value q(list({Value(int64_t{1})}));
+    Value r = q;
+    QForm taken = take_qform(r, "x");
+    EXPECT_EQ(get<QForm>(std::as_const(q)).length, 1u);
+    EXPECT_EQ(taken.items, get<QForm>(std::as_const(q)).items);
+
+    Value moved = std::move(s);
+    EXPECT_EQ(s.kind(), Value::None);
+    EXPECT_EQ(get<std::string>(std::as_const(moved)), "ab");
+    static_assert(sizeof(Value) == 16);
+}
+
+TEST(SharedBoxes, WordsChangeOnlyTheirOwnCopy) {
+    testing::expect_cases({
+        {"\"s\" \"ab\" defv s \"c\" + s", "\"abc\" \"ab\"", ""},
+        {"\"ab\" dup +", "\"abab\"", ""},
+        {":: key [ \"k\" swap + ] \"1\" key \"2\" key", "\"k1\" \"k2\"", ""},
+        {"\"p\" \"x\" defv \"1\" p swap + p", "\"x1\" \"x\"", ""},
+        {"\"l\" [ 1 2 ] defv 3 l qpush l", "[ 1 2 3 ] [ 1 2 ]", ""},
+        {"\"l\" [ 1 2 ] defv 9 l 0 qset l", "[ 9 2 ] [ 1 2 ]", ""},
+        {"\"m\" mnew defv 1 m \"a\" mset m", "{ \"a\": 1 } {}", ""},
+        {"\"m\" 1 mnew \"a\" mset defv m \"a\" mdel m", "{} { \"a\": 1 }", ""},
+        {"[ 1 2 ] dup 3 swap qpush swap", "[ 1 2 3 ] [ 1 2 ]", ""},
+    });
 }
 
 TEST(Accessors, AttachEnvIfMissing) {
