@@ -68,7 +68,7 @@ struct Nil {
 using ValueVector = std::vector<Value>;
 
 // Storage of a Q-form whose elements are all integers 0..255, one byte each
-// (a Value costs over fifty). The element vector stays empty until something
+// (a Value costs sixteen). The element vector stays empty until something
 // needs the elements as values: then it is filled once, for every view on
 // the storage, and the bytes go.
 struct ByteItems : ValueVector {
