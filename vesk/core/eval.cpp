@@ -37,7 +37,7 @@ void VM::discard_frames_above(size_t base) {
 // The frames of loops and dips in progress are not counted: they stand for
 // the nested runs those words used to be.
 void VM::check_depth() {
-    if (frames.size() - holder_frames() >= kMaxFrames) throw_depth_exceeded();
+    if (!frame_room(0)) throw_depth_exceeded();
 }
 
 void VM::push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base) {
@@ -94,17 +94,9 @@ bool VM::tail_pop_is_top_only(size_t base) const {
 void VM::call_word(Word& w, uint32_t name, size_t base) {
     if (call_global_word(w, name, base)) return;
     if (name < globals_.size() && globals_[name].word == &w) {
-        // A global entry outlives the tail pops: the frame borrows its body.
+        // A global entry with an environment: the frame borrows its body
+        // and enters the environment, so it never takes another's over.
         std::shared_ptr<Env> env = w.body_env();
-        if (!env && tail_pop_is_top_only(base)) {
-            Frame& f = frames.back();
-            if (f.root) --f.root->borrowers;
-            f.keep.reset();
-            restart_frame(f, get<QForm>(w.value), name);
-            f.root = &w;
-            ++w.borrowers;
-            return;
-        }
         pop_finished_frames(base);
         check_depth();
         Frame& f = frames.emplace_back();
@@ -120,18 +112,9 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
 }
 
 void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base) {
-    if (source == frames.size() - 1 && (!branch.env || branch.env == current_env) && tail_pop_is_top_only(base)) {
-        // The branch lies in the tokens of the frame it replaces, which
-        // keeps what keeps them alive.
-        restart_frame(frames.back(), branch, name);
-        return;
-    }
+    if (source == frames.size() - 1 && take_over_top_frame(branch, name, base)) return;
     std::shared_ptr<Env> env = branch.env;
-    const Value* tokens = nullptr;
-    if (branch.items) {
-        branch.materialise();
-        tokens = branch.items->data() + branch.offset;
-    }
+    const Value* tokens = branch.begin();
     const auto length = static_cast<uint32_t>(branch.length);
     // The tail pops, handing the new frame the reference of the first frame
     // from the source down that has one, when that frame goes.
@@ -147,7 +130,7 @@ void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, siz
         }
         pop_frame();
     }
-    if (frames.size() - holder_frames() >= kMaxFrames) {
+    if (!frame_room(0)) {
         if (root) --root->borrowers;
         throw_depth_exceeded();
     }
@@ -180,13 +163,10 @@ void VM::start_loop(QForm cond, QForm body) {
     h.first = std::move(cond);
     h.second = std::move(body);
     h.library_loop = library_loop_of(h.first, h.second);
-    Frame aimed;
-    aim_at(aimed, h.first);
-    h.first_tokens = aimed.tokens;
-    h.first_length = aimed.length;
-    aim_at(aimed, h.second);
-    h.second_tokens = aimed.tokens;
-    h.second_length = aimed.length;
+    h.first_tokens = h.first.begin();
+    h.first_length = static_cast<uint32_t>(h.first.length);
+    h.second_tokens = h.second.begin();
+    h.second_length = static_cast<uint32_t>(h.second.length);
     decide_loop(h);
 }
 
@@ -352,7 +332,8 @@ void VM::record_frames(VeskError& e, size_t base) const {
 // many ran; none where a depth error could be near, so that the frame that
 // then runs them meets it as before.
 uint32_t VM::run_without_frame(const Value* tokens, uint32_t length) {
-    if (frames.size() - holder_frames() + 6 >= kMaxFrames) return 0;
+    // One more for the frame that would have run them.
+    if (!frame_room(kLibraryWordFrames + 1)) return 0;
     uint32_t k = 0;
     for (; k < length; ++k) {
         const Value& token = tokens[k];

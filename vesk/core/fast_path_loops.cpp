@@ -150,10 +150,9 @@ bool element_at(const Word* list, const Word* index, Value& out) {
 void VM::recognise_library_loops() {
     for (const LoopText* entry : kLoopTexts) {
         const LoopText& t = *entry;
-        auto it = global_env->words.find(std::string_view(t.word));
-        if (it == global_env->words.end() || !it->second.is_word) continue;
-        const QForm& word_body = get<QForm>(it->second.value);
-        if (word_body.env || word_body.offset != 0 || repr_qform(word_body) != t.text) continue;
+        const Word* word = library_word(t.word, t.text);
+        if (!word) continue;
+        const QForm& word_body = get<QForm>(word->value);
         const QForm& scope_body = get<QForm>(word_body.at(0));
         size_t loop_at = 0;
         for (size_t k = 0; k < scope_body.length; ++k) {
@@ -290,8 +289,7 @@ void VM::start_library_body(Frame& f, Held& h) {
         kept = get_if<QForm>(&std::as_const(h.kept));
     }
     check_depth();
-    kept->materialise();
-    const Value* tokens = kept->items ? kept->items->data() + kept->offset : nullptr;
+    const Value* tokens = kept->begin();
     const auto length = static_cast<uint32_t>(kept->length);
     // Code that needs no frame (a few literals and inline ops, as most
     // code given to these words is) runs here as far as it can; the frame

@@ -26,12 +26,6 @@ constexpr uint64_t kMaxNativeRange = uint64_t{1} << 26;
 // would pop no finished frame first, and the environment stays as it is.
 bool caller_has_tokens(const InlineStack<Frame>& frames) { return !frames.back().finished(); }
 
-// Whether the frames and nested runs of a library sort or range fit, with
-// room to spare, below both depth limits.
-bool room_for_library_body(const InlineStack<Frame>& frames, size_t holders) {
-    return frames.size() - holders + kFrameRoom < kMaxFrames && !native_stack_exhausted(kNativeRoom);
-}
-
 }  // namespace
 
 bool VM::recheck_names(const GuardedNames& names) const {
@@ -52,27 +46,19 @@ void VM::recognise_fast_paths() {
         if (w.name_id < globals_.size()) fast_.library_changes += globals_[w.name_id].scopes;
     }
 
-    // Only the library's own bodies qualify, word for word.
-    auto library_body = [this](std::string_view name, std::string_view text) -> Word* {
-        auto it = global_env->words.find(name);
-        if (it == global_env->words.end() || !it->second.is_word) return nullptr;
-        const QForm& body = get<QForm>(it->second.value);
-        if (body.env || body.offset != 0 || repr_qform(body) != text) return nullptr;
-        return &it->second;
-    };
-    Word* rot = library_body("rot", "[ 2 roll ]");
-    Word* if_word = library_body("if", "[ next next swap rot cond ]");
+    Word* rot = library_word("rot", "[ 2 roll ]");
+    Word* if_word = library_word("if", "[ next next swap rot cond ]");
     if (rot && if_word) {
         if_word->fast_path = FastPath::If;
         for (const char* name : {"if", "next", "swap", "rot", "cond", "roll"}) {
             fast_.if_names.ids.push_back(intern_name(name));
         }
     }
-    if (Word* sort = library_body("sort", "[ [ < ] sortby ]")) {
+    if (Word* sort = library_word("sort", "[ [ < ] sortby ]")) {
         fast_.sort_reach.ids = reach_of("sort");
         sort->fast_path = FastPath::Sort;
     }
-    if (Word* range = library_body(
+    if (Word* range = library_word(
             "range", "[ [] rot rot [ 2dup < ] [ rot 2 pick swap qpush rot rot swap 1 + swap ] loop 2drop ]")) {
         fast_.range_reach.ids = reach_of("range");
         range->fast_path = FastPath::Range;
@@ -97,48 +83,47 @@ void VM::recognise_fast_paths() {
     }
 }
 
+// The global word called name when it is the library's own, word for
+// word (its body is text, without environment); else null.
+Word* VM::library_word(std::string_view name, std::string_view text) {
+    auto it = global_env->words.find(name);
+    if (it == global_env->words.end() || !it->second.is_word) return nullptr;
+    const auto* body = get_if<QForm>(&std::as_const(it->second.value));
+    if (!body || body->env || body->offset != 0 || repr_qform(*body) != text) return nullptr;
+    return &it->second;
+}
+
 // The run loop's inline ops stand for these words as loaded here: the
-// built-ins themselves and three library words by their text.
+// built-ins themselves, and the library words by their text.
 void VM::recognise_inline_ops() {
-    auto builtin_is = [this](const char* name, BuiltinFn fn) {
-        auto it = global_env->words.find(std::string_view(name));
+    auto builtin_is = [this](std::string_view name, BuiltinFn fn) {
+        auto it = global_env->words.find(name);
         return it != global_env->words.end() && it->second.builtin == fn;
-    };
-    auto library_is = [this](const char* name, std::string_view text) {
-        auto it = global_env->words.find(std::string_view(name));
-        if (it == global_env->words.end() || !it->second.is_word) return false;
-        const auto* body = get_if<QForm>(&std::as_const(it->second.value));
-        return body && !body->env && repr_qform(*body) == text;
     };
     fast_.inline_ops_standard =
         builtin_is("dup", &w_dup) && builtin_is("drop", &w_drop) && builtin_is("swap", &w_swap) &&
         builtin_is("pick", &w_pick) && builtin_is("roll", &w_roll) && builtin_is("+", &w_add) &&
         builtin_is("-", &w_sub) && builtin_is("*", &w_mul) && builtin_is("<", &w_lt) && builtin_is("=", &w_eq) &&
-        library_is("over", "[ 1 pick ]") && library_is("rot", "[ 2 roll ]") && library_is(">", "[ swap < ]") &&
-        library_is("tuck", "[ swap over ]") && library_is("nip", "[ [ drop ] dip ]") && builtin_is("dip", &w_dip) &&
-        builtin_is("divmod", &w_divmod) && library_is("mod", "[ divmod nip ]") && library_is("div", "[ divmod drop ]") &&
-        builtin_is("next", &w_next) && builtin_is("cond", &w_cond) &&
-        library_is("if", "[ next next swap rot cond ]");
-    const std::pair<const char*, InlineOp> names[] = {
-        {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
-        {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
-        {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
-        {"nip", InlineOp::Nip}, {"mod", InlineOp::Mod},   {"div", InlineOp::Div},
-        {"if", InlineOp::If},
-    };
-    for (const auto& [name, op] : names) {
-        if (inline_op_of(intern_name(name)) != op) fast_.inline_ops_standard = false;
-        if (fast_.inline_ops_standard) fast_.inline_op_reach[static_cast<size_t>(op)].ids = reach_of(name);
+        builtin_is("dip", &w_dip) && builtin_is("divmod", &w_divmod) && builtin_is("next", &w_next) &&
+        builtin_is("cond", &w_cond) && library_word("over", "[ 1 pick ]") && library_word("rot", "[ 2 roll ]") &&
+        library_word(">", "[ swap < ]") && library_word("tuck", "[ swap over ]") &&
+        library_word("nip", "[ [ drop ] dip ]") && library_word("mod", "[ divmod nip ]") &&
+        library_word("div", "[ divmod drop ]") && library_word("if", "[ next next swap rot cond ]");
+    if (fast_.inline_ops_standard) {
+        for (size_t op = 1; op < kInlineOpCount; ++op) {
+            fast_.inline_op_reach[op].ids = reach_of(inline_op_name(static_cast<InlineOp>(op)));
+        }
     }
     fast_.count_change(0);
 }
 
-// Past the quick answer: each op's own words, and room for the frame a
-// library word's call would push, so that a depth error comes where it
-// would.
-bool VM::inline_op_guarded(InlineOp op) const {
-    if (!fast_.inline_ops_standard || !names_intact(fast_.inline_op_reach[static_cast<size_t>(op)])) return false;
-    return !inline_op_is_library_word(op) || frames.size() - holder_frames() + 5 < kMaxFrames;
+// Whether the frames and nested runs of a library sort or range fit, with
+// room to spare, below both depth limits.
+bool VM::room_for_library_body() const { return frame_room(kFrameRoom) && !native_stack_exhausted(kNativeRoom); }
+
+// Past the quick answer: each op's own words.
+bool VM::inline_op_names_intact(InlineOp op) const {
+    return fast_.inline_ops_standard && names_intact(fast_.inline_op_reach[static_cast<size_t>(op)]);
 }
 
 // Whether body, as the library loaded it, comes down to pure built-ins,
@@ -322,7 +307,7 @@ bool VM::run_fast_path(Word& w, size_t base) {
 // still the library's own from anywhere; otherwise, or when a depth error
 // could come on the way, the call goes the long way.
 bool VM::run_pure_body(const Word& w) {
-    if (!caller_has_tokens(frames) || frames.size() - holder_frames() + 5 >= kMaxFrames ||
+    if (!caller_has_tokens(frames) || !frame_room(kLibraryWordFrames) ||
         !names_intact(fast_.pure_body_reach[w.pure_body - 1])) {
         return false;
     }
@@ -345,11 +330,7 @@ bool VM::run_if_here(Frame& f, size_t base) {
     ++fast_paths.if_word;
     if (branch.empty()) {
         pop_finished_frames(base);
-    } else if (f.finished() && (!branch.env || branch.env == current_env) && tail_pop_is_top_only(base)) {
-        // What push_token_frame does first: the branch lies in this frame's
-        // tokens, which it takes over.
-        restart_frame(f, branch, frame_names::cond());
-    } else {
+    } else if (!take_over_top_frame(branch, frame_names::cond(), base)) {
         push_token_frame(branch, frames.size() - 1, frame_names::cond(), base);
     }
     return true;
@@ -362,7 +343,7 @@ bool VM::run_if_here(Frame& f, size_t base) {
 // this does the same steps without the two frames and eight dispatches. A
 // depth error on the way goes the long way.
 bool VM::run_if_fast_path(size_t base) {
-    if (stack.empty() || frames.size() - holder_frames() + 1 >= kMaxFrames || !caller_has_tokens(frames)) {
+    if (stack.empty() || !frame_room(1) || !caller_has_tokens(frames)) {
         return false;
     }
     if (!names_intact(fast_.if_names)) return false;
@@ -407,7 +388,7 @@ bool VM::run_if_fast_path(size_t base) {
 // cannot fail, equal elements cannot be told apart, and the library's merge
 // builds a new list without environment: any sort gives the same result.
 bool VM::run_sort_fast_path() {
-    if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
+    if (stack.empty() || !caller_has_tokens(frames) || !room_for_library_body()) return false;
     const auto* list = get_if<QForm>(&stack.back());
     if (!list || list->length < 2) return false;
     const Value::Kind kind = list->begin()->kind();
@@ -429,7 +410,7 @@ bool VM::run_sort_fast_path() {
 // `range` ( from to -- list ) counts up from `from` while below `to`, by
 // `<` and `1 +`; with two integers neither can fail or overflow.
 bool VM::run_range_fast_path() {
-    if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body(frames, holder_frames())) return false;
+    if (stack.size() < 2 || !caller_has_tokens(frames) || !room_for_library_body()) return false;
     const auto* from = get_if<int64_t>(&stack[stack.size() - 2]);
     const auto* to = get_if<int64_t>(&stack.back());
     if (!from || !to) return false;

@@ -46,22 +46,39 @@ void Value::unshare() {
     swap(copy);
 }
 
+std::string_view inline_op_name(InlineOp op) {
+    switch (op) {
+        case InlineOp::None: return "";
+        case InlineOp::Dup: return "dup";
+        case InlineOp::Drop: return "drop";
+        case InlineOp::Swap: return "swap";
+        case InlineOp::Add: return "+";
+        case InlineOp::Sub: return "-";
+        case InlineOp::Mul: return "*";
+        case InlineOp::Lt: return "<";
+        case InlineOp::Eq: return "=";
+        case InlineOp::Over: return "over";
+        case InlineOp::Rot: return "rot";
+        case InlineOp::Tuck: return "tuck";
+        case InlineOp::Nip: return "nip";
+        case InlineOp::Gt: return ">";
+        case InlineOp::Mod: return "mod";
+        case InlineOp::Div: return "div";
+        case InlineOp::If: return "if";
+    }
+    return "";
+}
+
 InlineOp inline_op_of(uint32_t name_id) {
-    static const std::vector<std::pair<uint32_t, InlineOp>> ops = [] {
-        const std::pair<const char*, InlineOp> names[] = {
-            {"dup", InlineOp::Dup}, {"drop", InlineOp::Drop}, {"swap", InlineOp::Swap}, {"over", InlineOp::Over},
-            {"rot", InlineOp::Rot}, {"+", InlineOp::Add},     {"-", InlineOp::Sub},     {"*", InlineOp::Mul},
-            {"<", InlineOp::Lt},    {">", InlineOp::Gt},      {"=", InlineOp::Eq},      {"tuck", InlineOp::Tuck},
-            {"nip", InlineOp::Nip}, {"mod", InlineOp::Mod},   {"div", InlineOp::Div},
-        {"if", InlineOp::If},
-        };
-        std::vector<std::pair<uint32_t, InlineOp>> v;
-        for (const auto& [name, op] : names) v.emplace_back(intern_name(name), op);
+    // Index: op; value: the id of its name.
+    static const std::vector<uint32_t> ids = [] {
+        std::vector<uint32_t> v(kInlineOpCount, 0);
+        for (size_t op = 1; op < kInlineOpCount; ++op) v[op] = intern_name(inline_op_name(static_cast<InlineOp>(op)));
         return v;
     }();
     if (name_id == 0) return InlineOp::None;
-    for (const auto& [id, op] : ops) {
-        if (id == name_id) return op;
+    for (size_t op = 1; op < kInlineOpCount; ++op) {
+        if (ids[op] == name_id) return static_cast<InlineOp>(op);
     }
     return InlineOp::None;
 }

@@ -139,6 +139,8 @@ enum class InlineOp : uint8_t {
 };
 inline constexpr size_t kInlineOpCount = static_cast<size_t>(InlineOp::If) + 1;
 inline constexpr bool inline_op_is_library_word(InlineOp op) { return op >= InlineOp::Over; }
+// The word an op stands for, by name; "" for None.
+std::string_view inline_op_name(InlineOp op);
 InlineOp inline_op_of(uint32_t name_id);
 
 // A value: sixteen bytes, a kind tag and eight bytes of payload.
@@ -240,7 +242,7 @@ public:
     }
 
 private:
-    template <class T> friend T* get_if(Value* v) noexcept;
+    template <class T> friend T* get_if(Value* v);
     template <class T> friend Value rebox(Value&& v, T&& x);
     template <class T> friend const T* get_if(const Value* v) noexcept;
     template <class T> friend T& get(Value& v);
@@ -302,9 +304,9 @@ static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_mov
 // kind() first.
 [[noreturn]] void wrong_kind(Value::Kind held, Value::Kind wanted);
 
+// A shared box is copied first, which can fail as memory runs out.
 template <class T>
-T* get_if(Value* v) noexcept {
-    // A copy of a shared box can fail only as memory runs out.
+T* get_if(Value* v) {
     return v->kind() == Value::kind_of<T>() ? &v->unshared_slot<T>() : nullptr;
 }
 template <class T>

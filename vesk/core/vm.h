@@ -129,8 +129,7 @@ static_assert(sizeof(Frame) == 64, "frames are indexed on every token");
 
 // Points f at q's tokens; the caller sees to their lifetime.
 inline void aim_at(Frame& f, const QForm& q) {
-    q.materialise();
-    f.tokens = q.items ? q.items->data() + q.offset : nullptr;
+    f.tokens = q.begin();
     f.length = static_cast<uint32_t>(q.length);
 }
 
@@ -331,14 +330,16 @@ private:
     void recognise_fast_paths();
     void recognise_library_loops();
     void recognise_inline_ops();
-    // The guard of an inline op.
+    Word* library_word(std::string_view name, std::string_view text);
+    // The guard of an inline op: its words, and room for the frames a
+    // library word's call would push, so that a depth error comes where it
+    // would.
     bool inline_op_applies(InlineOp op) const {
-        if (fast_.inline_ops_on) [[likely]] {
-            return !inline_op_is_library_word(op) || frames.size() - holder_frames() + 5 < kMaxFrames;
-        }
-        return inline_op_guarded(op);
+        return (fast_.inline_ops_on || inline_op_names_intact(op)) &&
+               (!inline_op_is_library_word(op) || frame_room(kLibraryWordFrames));
     }
-    bool inline_op_guarded(InlineOp op) const;
+    bool inline_op_names_intact(InlineOp op) const;
+    bool room_for_library_body() const;
     // Runs op where it applies. A library word's op is its pure body's fast
     // path and counts as one where that path would count it: with code left
     // after it, so that its frame would have come on top of its caller's.
@@ -396,6 +397,19 @@ private:
         while (frames.size() > base && frames.back().finished_code()) pop_frame();
     }
     void check_depth();
+    // Whether count more frames would stay below the frame limit.
+    bool frame_room(size_t count) const { return frames.size() - holder_frames() + count < kMaxFrames; }
+    // The most frames a library word run in place would have pushed.
+    static constexpr size_t kLibraryWordFrames = 5;
+    // The branch, read in the top frame's tokens, takes that frame over
+    // where pushing its own frame would pop just that one: false where not.
+    bool take_over_top_frame(const QForm& branch, uint32_t name, size_t base) {
+        if ((branch.env && branch.env != current_env) || !tail_pop_is_top_only(base)) return false;
+        // The branch lies in the tokens of the frame it replaces, which
+        // keeps what keeps them alive.
+        restart_frame(frames.back(), branch, name);
+        return true;
+    }
     // The frame runs in env, when given and not the current one, and gives
     // the current one back when it goes; env is copied only then.
     template <class E>
