@@ -59,6 +59,39 @@ enum {
 // Modifier bits of on_key's state (X11 key event state, passed through).
 enum { TOVUI_MOD_SHIFT = 1, TOVUI_MOD_CONTROL = 4 };
 
+// Keysyms of on_key that the programs name (X11 values). Printable keys
+// arrive as their Latin-1 character, so 'q' or '/' need no name here.
+enum {
+    TOVUI_KEY_SPACE = 0x0020,
+    TOVUI_KEY_ISO_LEFT_TAB = 0xfe20,
+    TOVUI_KEY_BACKSPACE = 0xff08,
+    TOVUI_KEY_TAB = 0xff09,
+    TOVUI_KEY_RETURN = 0xff0d,
+    TOVUI_KEY_ESCAPE = 0xff1b,
+    TOVUI_KEY_HOME = 0xff50,
+    TOVUI_KEY_LEFT = 0xff51,
+    TOVUI_KEY_UP = 0xff52,
+    TOVUI_KEY_RIGHT = 0xff53,
+    TOVUI_KEY_DOWN = 0xff54,
+    TOVUI_KEY_PAGE_UP = 0xff55,
+    TOVUI_KEY_PAGE_DOWN = 0xff56,
+    TOVUI_KEY_END = 0xff57,
+    TOVUI_KEY_KP_ENTER = 0xff8d,
+    TOVUI_KEY_KP_MULTIPLY = 0xffaa,
+    TOVUI_KEY_KP_ADD = 0xffab,
+    TOVUI_KEY_KP_SUBTRACT = 0xffad,
+    TOVUI_KEY_KP_DECIMAL = 0xffae,
+    TOVUI_KEY_KP_DIVIDE = 0xffaf,
+    TOVUI_KEY_KP_0 = 0xffb0,
+    TOVUI_KEY_KP_9 = 0xffb9,
+    TOVUI_KEY_F1 = 0xffbe,
+    TOVUI_KEY_F2 = 0xffbf,
+    TOVUI_KEY_F3 = 0xffc0,
+    TOVUI_KEY_F4 = 0xffc1,
+    TOVUI_KEY_F5 = 0xffc2,
+    TOVUI_KEY_DELETE = 0xffff
+};
+
 // Any member may be NULL.
 typedef struct {
     void (*on_draw)(tovui_window*, cairo_t*, int w, int h, void* ctx);
