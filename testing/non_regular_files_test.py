@@ -163,6 +163,29 @@ class Windows(ss.SuiteCase):
                 plant(w.path("data", "orven", "tobra", "vault.enc"), kind)
                 self.check_window_comes_up([ss.ARGS.tobra], "orven-tobra", w)
 
+    def test_tobra_import(self):
+        # The file dialog lists what it finds in HOME, FIFOs too; the reply picks one.
+        key = "Import-Test-Key"
+        for kind in KINDS:
+            with self.subTest(file="import", kind=kind):
+                w = self.world(fakes=("xclip", "xsel"))
+                w.fake("orven-checkpw", "exit 1")  # never the login password
+                picked = w.path("home", "codes.txt")
+                plant(picked, kind)
+                w.env["TOVUI_FILE_DIALOG_REPLY"] = picked
+                xs = self.xsession()
+                app = xs.launch([ss.ARGS.tobra], env=w.env)
+                wid = xs.wait_window(cls="orven-tobra", timeout=HANG_LIMIT)
+                xs.xdotool("windowfocus", "--sync", wid, check=False)
+                for _ in range(2):
+                    xs.type(key)
+                    xs.key("Return")
+                w.toolkit_log.wait_toast("Encrypted vault created")
+                xs.key("ctrl+o")
+                w.toolkit_log.wait_toast("Failed to read file", timeout=HANG_LIMIT)
+                xs.key("ctrl+q")
+                self.assertEqual(app.wait(timeout=HANG_LIMIT), 0)
+
 
 if __name__ == "__main__":
     ss.main("veylad", "kbd", "quav", "tobra")

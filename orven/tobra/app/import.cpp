@@ -1,12 +1,14 @@
 // otpauth:// URIs into the account form: typed or pasted text, the
 // clipboard, a text file or a QR image decoded by zbarimg.
 #include <strings.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/files.h"
 #include "orven/plat/run.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otpauth.h"
@@ -21,17 +23,23 @@ bool has_text_extension(const char* path) {
     return dot && (strcasecmp(dot, ".txt") == 0 || strcasecmp(dot, ".uri") == 0 || strcasecmp(dot, ".otpauth") == 0);
 }
 
+// Read straight into out: a stdio buffer would keep a copy of the secret in
+// freed memory. The dialog lists FIFOs and devices too: they are refused
+// without blocking.
 bool read_text_file(const char* path, char* out, size_t size) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    // Unbuffered: stdio's own buffer would keep a copy of the secret in
-    // freed memory.
-    setvbuf(f, nullptr, _IONBF, 0);
-    size_t n = fread(out, 1, size - 1, f);
-    bool ok = !ferror(f);
-    fclose(f);
+    out[0] = '\0';
+    base::UniqueFd fd = base::open_regular_for_reading(path);
+    if (!fd) return false;
+    size_t n = 0;
+    while (n < size - 1) {
+        ssize_t got = read(fd.get(), out + n, size - 1 - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        n += static_cast<size_t>(got);
+    }
     out[n] = '\0';
-    return ok;
+    return true;
 }
 
 // zbarimg's output for the image; msg set on failure. The path is passed so
