@@ -1,8 +1,6 @@
-// What the user does to accounts while the vault is unlocked: the account
-// form, deleting, the HOTP counter step and copying a code. Every change is
-// saved at once and rolled back when the save fails.
-#include <algorithm>
-#include <cstdio>
+// What the user does to accounts while the vault is unlocked: saving the
+// account form, deleting, the HOTP counter step and copying a code. Every
+// change is saved at once and rolled back when the save fails.
 #include <cstdlib>
 #include <cstring>
 
@@ -72,59 +70,6 @@ bool tobra::entry_code(const tobra_entry* e, char code[16], int32_t* remaining) 
     uint64_t counter = e->counter;
     if (e->type != 1) counter = tobra::totp_counter(static_cast<time_t>(tobra::now()), e->period, remaining);
     return orven_tobra_hotp(e->secret, e->algorithm, e->digits, counter, code);
-}
-
-void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* e, bool keep_uri) {
-    if (!keep_uri) tobra::wipe(st->form_uri, sizeof st->form_uri);
-    orven_tobra_copy_str(st->form_issuer, sizeof st->form_issuer, e->issuer);
-    orven_tobra_copy_str(st->form_account, sizeof st->form_account, e->account);
-    orven_tobra_copy_str(st->form_secret, sizeof st->form_secret, e->secret);
-    st->form_type = e->type;
-    st->form_algorithm = e->algorithm;
-    st->form_digits = e->digits >= 6 && e->digits <= 8 ? e->digits : 6;
-    snprintf(st->form_period, sizeof st->form_period, "%d", e->period >= tobra::min_period && e->period <= tobra::max_period ? e->period : tobra::default_period);
-    snprintf(st->form_counter, sizeof st->form_counter, "%llu", static_cast<unsigned long long>(e->counter));
-    st->form_status[0] = '\0';
-}
-
-void tobra_open_form(tobra_state* st, int32_t index) {
-    tobra::touch(st);
-    tobra_wipe_form_inputs(st);
-    st->form_index = index;
-    st->form_scroll = 0;
-    if (index < 0 || index >= st->vault.count) {
-        st->form_digits = 6;
-        st->form_type = 0;
-        st->form_algorithm = 0;
-        orven_tobra_copy_str(st->form_period, sizeof st->form_period, "30");
-        orven_tobra_copy_str(st->form_counter, sizeof st->form_counter, "0");
-        st->form_focus = 0;
-    } else {
-        tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
-        st->form_focus = 1;
-    }
-    st->view = tobra::view_id::form;
-    tobra::redraw(st);
-}
-
-void tobra_step_period_or_counter(tobra_state* st, int direction) {
-    tobra::touch(st);
-    unsigned long long n = 0;
-    if (st->form_type == 1) {
-        if (!tobra::read_decimal(st->form_counter, &n))
-            n = direction > 0 ? 1 : 0;
-        else if (direction > 0)
-            ++n;
-        else if (n > 0)
-            --n;
-        snprintf(st->form_counter, sizeof st->form_counter, "%llu", n);
-    } else {
-        long period = tobra::read_decimal(st->form_period, &n) ? static_cast<long>(n > 100000 ? 100000 : n) : 30;
-        period += 15L * direction;
-        period = std::clamp<long>(period, tobra::min_period, tobra::max_period);
-        snprintf(st->form_period, sizeof st->form_period, "%ld", period);
-    }
-    tobra::redraw(st);
 }
 
 void tobra_submit_form(tobra_state* st) {

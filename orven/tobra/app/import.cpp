@@ -1,5 +1,5 @@
-// otpauth:// URIs into the account form: typed or pasted text, the
-// clipboard, a text file or a QR image decoded by zbarimg.
+// Importing an account: the otpauth:// URI of a text file, or of a QR image
+// decoded by zbarimg, fills the account form.
 #include <strings.h>
 #include <unistd.h>
 
@@ -71,46 +71,6 @@ bool parse_first_uri(const char* text, tobra_entry* entry, char* msg) {
 }
 
 }  // namespace
-
-bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
-    char line[tobra::uri_max + 1];
-    tobra_entry entry;
-    tobra::entry_reset(&entry);
-    char msg[tobra::msg_size] = {};
-    bool found = tobra::find_otpauth_line(text, line);
-    bool ok = found && orven_tobra_parse_otpauth_uri(line, &entry, msg);
-    if (ok) {
-        orven_tobra_copy_str(st->form_uri, sizeof st->form_uri, line);
-        tobra_apply_entry_to_form(st, &entry, true);
-        tobra::toast(st, "Parsed otpauth:// URI into form", 1600);
-        tobra::redraw(st);
-    } else if (report) {
-        if (!found)
-            tobra::set_message(st->form_status, sizeof st->form_status, "No valid otpauth:// URI found");
-        else if (msg[0])
-            orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
-        else
-            tobra::set_message(st->form_status, sizeof st->form_status, "Invalid otpauth:// URI");
-        tobra::show_form_status(st);
-        tobra::redraw(st);
-    }
-    tobra::wipe(line, sizeof line);
-    tobra::wipe(&entry, sizeof entry);
-    return ok;
-}
-
-void tobra_paste_uri_clipboard(tobra_state* st) {
-    tobra::touch(st);
-    char buf[2048];
-    if (st->window && tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0]) {
-        tobra_try_apply_uri_text(st, buf, true);
-    } else {
-        tobra::set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
-        tobra::show_form_status(st);
-        tobra::redraw(st);
-    }
-    tobra::wipe(buf, sizeof buf);
-}
 
 void tobra_trigger_import_dialog(tobra_state* st) {
     tobra::touch(st);

@@ -133,18 +133,20 @@ extern tobra_state* g_tobra_cleanup;
 // True when the checker confirms the key is not the login password.
 bool orven_tobra_check_not_login_password(const char* key, char* msg);
 
-// Accounts.
+// The account form filled in: from an account, an entry or otpauth:// text.
 void tobra_open_form(tobra_state* st, int32_t index);
 void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* entry, bool keep_uri);
 void tobra_step_period_or_counter(tobra_state* st, int direction);
+bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
+void tobra_paste_uri_clipboard(tobra_state* st);
+
+// Accounts.
 void tobra_submit_form(tobra_state* st);
 void tobra_confirm_delete(tobra_state* st);
 void tobra_next_hotp_counter(tobra_state* st);
 void tobra_copy_selected(tobra_state* st);
 
-// otpauth:// text into the form, the clipboard paste and file import.
-bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
-void tobra_paste_uri_clipboard(tobra_state* st);
+// Import from a text file or a QR image.
 void tobra_trigger_import_dialog(tobra_state* st);
 void on_import_file_done(tovui_window* win, bool ok, const char* path, void* ctx);
 
