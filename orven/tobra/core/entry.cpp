@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "tovui/tovui.h"
+#include "tovui/i18n/i18n.h"
 
 void orven_tobra_copy_str(char* dst, size_t size, const char* src) { base::copy_bounded(dst, size, src ? src : ""); }
 

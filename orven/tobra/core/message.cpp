@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "tovui/tovui.h"
+#include "tovui/i18n/i18n.h"
 
 namespace {
 
