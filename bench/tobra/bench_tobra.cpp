@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         auto target = std::make_unique<tobra_vault>();
         for (int i = 0; i < reps; ++i) {
             double t0 = now();
-            if (tobra::vault_load(file.c_str(), kKey, target.get(), msg) != tobra::load_result::ok || target->count != 128)
+            if (tobra::vault_load(file.c_str(), kKey, target.get(), msg) != tobra_load_result::LOAD_OK || target->count != 128)
                 return 1;
             double t = now() - t0;
             if (t < best) best = t;

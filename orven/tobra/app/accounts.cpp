@@ -117,7 +117,7 @@ void tobra_submit_form(tobra_state* st) {
     if (saved) {
         tobra_wipe_form_inputs(st);
         tobra_rebuild_filter(st);
-        st->view = tobra::view_id::accounts;
+        st->view = tobra_view::VIEW_ACCOUNTS;
         tobra::toast(st, done, 1600);
     } else {
         orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
@@ -149,7 +149,7 @@ void tobra_confirm_delete(tobra_state* st) {
         }
         tobra::wipe(&copy, sizeof copy);
     }
-    st->view = tobra::view_id::accounts;
+    st->view = tobra_view::VIEW_ACCOUNTS;
     tobra::redraw(st);
 }
 

@@ -82,12 +82,12 @@ void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     tovui_fill_rect(cr, tobra::rect(0, 0, w, h), f.color(TOVUI_BG));
     tovui_hits_clear(win);
     switch (st->view) {
-        case tobra::view_id::setup:
-        case tobra::view_id::unlock: tobra::draw_auth_view(st, f); break;
-        case tobra::view_id::accounts: tobra::draw_accounts_view(st, f); break;
-        case tobra::view_id::form: tobra::draw_form_view(st, f); break;
-        case tobra::view_id::change_key: tobra::draw_chkey_view(st, f); break;
-        case tobra::view_id::delete_confirm: tobra::draw_delete_view(st, f); break;
+        case tobra_view::VIEW_SETUP:
+        case tobra_view::VIEW_UNLOCK: tobra::draw_auth_view(st, f); break;
+        case tobra_view::VIEW_ACCOUNTS: tobra::draw_accounts_view(st, f); break;
+        case tobra_view::VIEW_FORM: tobra::draw_form_view(st, f); break;
+        case tobra_view::VIEW_CHANGE_KEY: tobra::draw_chkey_view(st, f); break;
+        case tobra_view::VIEW_DELETE_CONFIRM: tobra::draw_delete_view(st, f); break;
         default: break;
     }
     tovui_draw_toast(win, cr);

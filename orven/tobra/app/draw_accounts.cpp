@@ -46,7 +46,7 @@ int draw_toolbar(const tovui_frame& f) {
         const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
             tovui_draw_button(f.win, f.cr, rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
-                              hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
+                              hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
         return y + bh;
     }
     int bw = (f.w - 2 * m - g) / 2;
@@ -54,7 +54,7 @@ int draw_toolbar(const tovui_frame& f) {
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
         tovui_draw_button(f.win, f.cr, rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
-                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::add) + i, 0, i == 0, false, false);
+                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
     }
     return y + 2 * bh + f.px(6);
 }
@@ -66,10 +66,10 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
     tovui_rect search = rect(r.x + in, r.y + in, r.w - 2 * in, sh);
     if (st->search[0]) search.w -= sh + f.px(4);
     tovui_draw_input(f.win, f.cr, search, tovui_tr("Search accounts..."), st->search, false, st->search_focused,
-                     hit_id(tobra_hit_kind::search), 0);
+                     hit_id(tobra_hit_kind::HIT_SEARCH), 0);
     if (st->search[0])
         tovui_draw_button(f.win, f.cr, rect(search.x + search.w + f.px(4), search.y, sh, sh), "×",
-                          hit_id(tobra_hit_kind::search_clear), 0, false, false, false);
+                          hit_id(tobra_hit_kind::HIT_SEARCH_CLEAR), 0, false, false, false);
     int top = search.y + sh + in;
     int space = r.y + r.h - in - top;
     if (space < f.px(30)) return;
@@ -128,7 +128,7 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
         }
         tobra::wipe(shown, sizeof shown);
         int vis_top = std::max(y, top), vis_bottom = std::min(y + rh, top + space);
-        tovui_hit_add(f.win, rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::row), idx);
+        tovui_hit_add(f.win, rect(row.x, vis_top, row.w, vis_bottom - vis_top), hit_id(tobra_hit_kind::HIT_ROW), idx);
     }
     cairo_restore(f.cr);
 }
@@ -183,7 +183,7 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
     int x = r.x + p, y = r.y + p, bottom = r.y + r.h - p;
     if (compact) {
         tovui_draw_button(f.win, f.cr, rect(x, y, std::min(f.px(120), iw / 2), f.row(30)), tovui_tr("Accounts"),
-                          hit_id(tobra_hit_kind::back), 0, false, false, false);
+                          hit_id(tobra_hit_kind::HIT_BACK), 0, false, false, false);
         y += f.row(30) + f.px(8);
     }
     if (!has_selection(st)) {
@@ -220,7 +220,7 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
     tovui_rect box = rect(x, y, iw, box_h);
     tovui_fill_round(f.cr, box, f.px(8), f.color(TOVUI_DISPLAY));
     tovui_stroke_round(f.cr, box, f.px(8), 1.5, code_color);
-    tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::copy), st->selection);
+    tovui_hit_add(f.win, box, hit_id(tobra_hit_kind::HIT_COPY), st->selection);
     draw_big_code(f, box, shown, code_slot, iw);
     tobra::wipe(shown, sizeof shown);
     y += box_h + f.px(8);
@@ -248,22 +248,22 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
     if (e.type == 1 && iw >= f.px(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4)) {
         int bw = (iw - 3 * g) / 4;
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::copy) + i,
+            tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(kHotpButtons[i]), hit_id(tobra_hit_kind::HIT_COPY) + i,
                               0, i == 0, false, false);
     } else if (e.type == 1) {
         int bw = (iw - g) / 2;
         int upper = std::max(by - bh - g, y + f.px(4));
         by = upper + bh + g;
-        tovui_draw_button(f.win, f.cr, rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::copy), 0, true, false, false);
-        tovui_draw_button(f.win, f.cr, rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::next), 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, upper, bw, bh), tovui_tr("Copy"), hit_id(tobra_hit_kind::HIT_COPY), 0, true, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, upper, bw, bh), tovui_tr("Next +1"), hit_id(tobra_hit_kind::HIT_NEXT), 0, false,
                           false, false);
-        tovui_draw_button(f.win, f.cr, rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::edit), 0, false, false, false);
-        tovui_draw_button(f.win, f.cr, rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_account), 0, false,
+        tovui_draw_button(f.win, f.cr, rect(x, by, bw, bh), tovui_tr("Edit"), hit_id(tobra_hit_kind::HIT_EDIT), 0, false, false, false);
+        tovui_draw_button(f.win, f.cr, rect(x + bw + g, by, bw, bh), tovui_tr("Delete"), hit_id(tobra_hit_kind::HIT_DELETE_ACCOUNT), 0, false,
                           false, false);
     } else {
         int bw = (iw - 2 * g) / 3;
         const char* labels[] = {"Copy", "Edit", "Delete"};
-        const int kinds[] = {hit_id(tobra_hit_kind::copy), hit_id(tobra_hit_kind::edit), hit_id(tobra_hit_kind::delete_account)};
+        const int kinds[] = {hit_id(tobra_hit_kind::HIT_COPY), hit_id(tobra_hit_kind::HIT_EDIT), hit_id(tobra_hit_kind::HIT_DELETE_ACCOUNT)};
         for (int i = 0; i < 3; ++i)
             tovui_draw_button(f.win, f.cr, rect(x + i * (bw + g), by, bw, bh), tovui_tr(labels[i]), kinds[i], 0, i == 0,
                               false, false);

@@ -37,7 +37,7 @@ auth_layout layout_auth(const tovui_frame& f, bool setup) {
 }
 
 void draw_auth_view(tobra_state* st, const tovui_frame& f) {
-    bool setup = st->view == view_id::setup;
+    bool setup = st->view == tobra_view::VIEW_SETUP;
     if (setup)
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Vault Setup"), tovui_tr("AES-256-GCM"));
     else
@@ -54,17 +54,17 @@ void draw_auth_view(tobra_state* st, const tovui_frame& f) {
     draw_label(f, rect(ix, cy, iw, label), setup ? "New Master Key" : "Master Key", -1);
     cy += label;
     tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("4-128 characters"), st->key_input,
-                     !st->show_key, st->auth_focus == 0, hit_id(tobra_hit_kind::input), 0);
+                     !st->show_key, st->auth_focus == 0, hit_id(tobra_hit_kind::HIT_INPUT), 0);
     cy += row + gap;
     if (setup) {
         draw_label(f, rect(ix, cy, iw, label), "Confirm Master Key", -1);
         cy += label;
         tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Repeat master key"), st->key_confirm,
-                         !st->show_key, st->auth_focus == 1, hit_id(tobra_hit_kind::input), 1);
+                         !st->show_key, st->auth_focus == 1, hit_id(tobra_hit_kind::HIT_INPUT), 1);
         cy += row + gap;
     }
     tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->show_key,
-                      hit_id(tobra_hit_kind::show), 0, st->auth_focus == (setup ? 2 : 1));
+                      hit_id(tobra_hit_kind::HIT_SHOW), 0, st->auth_focus == (setup ? 2 : 1));
     cy += row + gap;
 
     int64_t now = tobra::now();
@@ -81,7 +81,7 @@ void draw_auth_view(tobra_state* st, const tovui_frame& f) {
     f.text(rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message;
     tovui_draw_button(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
-                      setup ? hit_id(tobra_hit_kind::create) : hit_id(tobra_hit_kind::unlock), 0, true, false, st->auth_focus == (setup ? 3 : 2));
+                      setup ? hit_id(tobra_hit_kind::HIT_CREATE) : hit_id(tobra_hit_kind::HIT_UNLOCK), 0, true, false, st->auth_focus == (setup ? 3 : 2));
 }
 
 }  // namespace tobra

@@ -33,18 +33,18 @@ void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
         draw_label(f, rect(ix, cy, iw, label), fields[i].label);
         cy += label;
         tovui_draw_input(f.win, f.cr, rect(ix, cy, iw, input), tovui_tr(fields[i].placeholder), fields[i].text,
-                         !st->chkey_show, st->chkey_focus == i, hit_id(tobra_hit_kind::input), i);
+                         !st->chkey_show, st->chkey_focus == i, hit_id(tobra_hit_kind::HIT_INPUT), i);
         cy += input + gap;
     }
-    tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->chkey_show, hit_id(tobra_hit_kind::show),
+    tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->chkey_show, hit_id(tobra_hit_kind::HIT_SHOW),
                       0, st->chkey_focus == 3);
     cy += row + gap;
     if (st->chkey_status[0]) f.text(rect(ix, cy, iw, message), st->chkey_status, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
     cy += message + gap;
     int bw = (iw - gap) / 2;
-    tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, row), tovui_tr("Cancel"), hit_id(tobra_hit_kind::chkey_cancel), 0, false, false,
+    tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, row), tovui_tr("Cancel"), hit_id(tobra_hit_kind::HIT_CHKEY_CANCEL), 0, false, false,
                       false);
-    tovui_draw_button(f.win, f.cr, rect(ix + bw + gap, cy, bw, row), tovui_tr("Save Key"), hit_id(tobra_hit_kind::chkey_save), 0, true,
+    tovui_draw_button(f.win, f.cr, rect(ix + bw + gap, cy, bw, row), tovui_tr("Save Key"), hit_id(tobra_hit_kind::HIT_CHKEY_SAVE), 0, true,
                       false, st->chkey_focus == 4);
 }
 
@@ -69,9 +69,9 @@ void draw_delete_view(tobra_state* st, const tovui_frame& f) {
                        tovui_tr("This 2FA secret will be permanently removed from your encrypted vault."), -1, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
     cy += f.px(44) + f.px(10);
     int g = f.px(8), bw = (iw - g) / 2;
-    tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, f.row(34)), tovui_tr("Cancel"), hit_id(tobra_hit_kind::delete_cancel), 0, false, false,
+    tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, f.row(34)), tovui_tr("Cancel"), hit_id(tobra_hit_kind::HIT_DELETE_CANCEL), 0, false, false,
                       true);
-    tovui_draw_button(f.win, f.cr, rect(ix + bw + g, cy, bw, f.row(34)), tovui_tr("Delete"), hit_id(tobra_hit_kind::delete_confirm), 0,
+    tovui_draw_button(f.win, f.cr, rect(ix + bw + g, cy, bw, f.row(34)), tovui_tr("Delete"), hit_id(tobra_hit_kind::HIT_DELETE_CONFIRM), 0,
                       true, false, false);
 }
 

@@ -66,56 +66,56 @@ void draw_form_view(tobra_state* st, const tovui_frame& f) {
 
     int y = c.at(m);
     int half = (c.w - g) / 2;
-    tovui_draw_button(f.win, f.cr, rect(c.x, y, half, l.button), tovui_tr("Paste URI"), hit_id(tobra_hit_kind::paste_uri), 0, false,
+    tovui_draw_button(f.win, f.cr, rect(c.x, y, half, l.button), tovui_tr("Paste URI"), hit_id(tobra_hit_kind::HIT_PASTE_URI), 0, false,
                       false, false);
     tovui_draw_button(f.win, f.cr, rect(c.x + half + g, y, half, l.button), tovui_tr("QR / File"),
-                      hit_id(tobra_hit_kind::form_import), 0, false, false, false);
+                      hit_id(tobra_hit_kind::HIT_FORM_IMPORT), 0, false, false, false);
 
     y = c.at(l.element_top[0]);
     c.label(y, tovui_tr("otpauth:// URI (optional)"), TOVUI_TEXT_MUTED);
     y += l.label;
     tovui_draw_input(f.win, f.cr, rect(c.x, y, c.w - side - g, field), tovui_tr("otpauth://totp/..."), st->form_uri,
-                     false, st->form_focus == 0, hit_id(tobra_hit_kind::input), 0);
-    tovui_draw_button(f.win, f.cr, rect(c.x + c.w - side, y, side, field), tovui_tr("Parse"), hit_id(tobra_hit_kind::parse), 0,
+                     false, st->form_focus == 0, hit_id(tobra_hit_kind::HIT_INPUT), 0);
+    tovui_draw_button(f.win, f.cr, rect(c.x + c.w - side, y, side, field), tovui_tr("Parse"), hit_id(tobra_hit_kind::HIT_PARSE), 0,
                       false, false, false);
 
     y = c.at(l.element_top[1]);
     c.label(y, "Issuer (e.g. GitHub)");
     tovui_draw_input(f.win, f.cr, rect(c.x, y + l.label, c.w, field), tovui_tr("Service or issuer"), st->form_issuer,
-                     false, st->form_focus == 1, hit_id(tobra_hit_kind::input), 1);
+                     false, st->form_focus == 1, hit_id(tobra_hit_kind::HIT_INPUT), 1);
 
     y = c.at(l.element_top[2]);
     char account_label[160];
     snprintf(account_label, sizeof account_label, "%s (%s)", tovui_tr("Account"), "you@example.com");
     c.label(y, account_label, TOVUI_TEXT_LABEL);
     tovui_draw_input(f.win, f.cr, rect(c.x, y + l.label, c.w, field), tovui_tr("Username or email"),
-                     st->form_account, false, st->form_focus == 2, hit_id(tobra_hit_kind::input), 2);
+                     st->form_account, false, st->form_focus == 2, hit_id(tobra_hit_kind::HIT_INPUT), 2);
 
     y = c.at(l.element_top[3]);
     c.label(y, "Secret Key (Base32)");
     y += l.label;
     tovui_draw_input(f.win, f.cr, rect(c.x, y, c.w - side - g, field), "QRVW5ZAK7MN3TXLE", st->form_secret,
-                     !st->form_show_secret, st->form_focus == 3, hit_id(tobra_hit_kind::input), 3);
+                     !st->form_show_secret, st->form_focus == 3, hit_id(tobra_hit_kind::HIT_INPUT), 3);
     tovui_draw_button(f.win, f.cr, rect(c.x + c.w - side, y, side, field),
-                      tovui_tr(st->form_show_secret ? "Hide" : "Show"), hit_id(tobra_hit_kind::show), 0, false, st->form_show_secret, false);
+                      tovui_tr(st->form_show_secret ? "Hide" : "Show"), hit_id(tobra_hit_kind::HIT_SHOW), 0, false, st->form_show_secret, false);
     y += field + g;
 
     static const char* const kTypes[] = {"TOTP", "HOTP"};
-    y = choice_row(c, y, "Token Type", kTypes, 2, hit_id(tobra_hit_kind::type), 0, st->form_type, true);
+    y = choice_row(c, y, "Token Type", kTypes, 2, hit_id(tobra_hit_kind::HIT_TYPE), 0, st->form_type, true);
     static const char* const kAlgs[] = {"SHA1", "SHA256", "SHA512"};
-    y = choice_row(c, y, "Algorithm", kAlgs, 3, hit_id(tobra_hit_kind::algorithm), 0, st->form_algorithm, true);
+    y = choice_row(c, y, "Algorithm", kAlgs, 3, hit_id(tobra_hit_kind::HIT_ALGORITHM), 0, st->form_algorithm, true);
     static const char* const kDigits[] = {"6", "7", "8"};
-    choice_row(c, y, "Digits", kDigits, 3, hit_id(tobra_hit_kind::digits), 6, st->form_digits, false);
+    choice_row(c, y, "Digits", kDigits, 3, hit_id(tobra_hit_kind::HIT_DIGITS), 6, st->form_digits, false);
 
     bool hotp = st->form_type == 1;
     y = c.at(l.element_top[4]);
     c.label(y, hotp ? "Initial Counter" : "Period (10-3600s)");
     y += l.label;
     int sw = l.stepper;
-    tovui_draw_button(f.win, f.cr, rect(c.x, y, sw, field), "-", hit_id(tobra_hit_kind::step_down), 0, false, false, false);
+    tovui_draw_button(f.win, f.cr, rect(c.x, y, sw, field), "-", hit_id(tobra_hit_kind::HIT_STEP_DOWN), 0, false, false, false);
     tovui_draw_input(f.win, f.cr, rect(c.x + sw + g, y, c.w - 2 * (sw + g), field), hotp ? "0" : "30",
-                     hotp ? st->form_counter : st->form_period, false, st->form_focus == 4, hit_id(tobra_hit_kind::input), 4);
-    tovui_draw_button(f.win, f.cr, rect(c.x + c.w - sw, y, sw, field), "+", hit_id(tobra_hit_kind::step_up), 0, false, false, false);
+                     hotp ? st->form_counter : st->form_period, false, st->form_focus == 4, hit_id(tobra_hit_kind::HIT_INPUT), 4);
+    tovui_draw_button(f.win, f.cr, rect(c.x + c.w - sw, y, sw, field), "+", hit_id(tobra_hit_kind::HIT_STEP_UP), 0, false, false, false);
 
     if (st->form_status[0])
         f.text(rect(c.x, c.at(l.status_top), c.w, l.status_h), st->form_status, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
@@ -123,10 +123,10 @@ void draw_form_view(tobra_state* st, const tovui_frame& f) {
 
     int by = f.h - m - l.bottom_row;
     int bw = (vw - g) / 2;
-    tovui_draw_button(f.win, f.cr, rect(view.x, by, bw, l.bottom_row), tovui_tr("Cancel"), hit_id(tobra_hit_kind::form_cancel), 0,
+    tovui_draw_button(f.win, f.cr, rect(view.x, by, bw, l.bottom_row), tovui_tr("Cancel"), hit_id(tobra_hit_kind::HIT_FORM_CANCEL), 0,
                       false, false, false);
     tovui_draw_button(f.win, f.cr, rect(view.x + bw + g, by, bw, l.bottom_row), tovui_tr("Save Account"),
-                      hit_id(tobra_hit_kind::form_save), 0, true, false, false);
+                      hit_id(tobra_hit_kind::HIT_FORM_SAVE), 0, true, false, false);
 }
 
 }  // namespace tobra

@@ -37,7 +37,7 @@ void tobra_open_form(tobra_state* st, int32_t index) {
         tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
         st->form_focus = 1;
     }
-    st->view = tobra::view_id::form;
+    st->view = tobra_view::VIEW_FORM;
     tobra::redraw(st);
 }
 

@@ -102,12 +102,12 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
         done = parse_first_uri(text.chars(), &entry, msg);
     }
     if (done) {
-        if (st->view != tobra::view_id::form) tobra_open_form(st, -1);
+        if (st->view != tobra_view::VIEW_FORM) tobra_open_form(st, -1);
         tobra_apply_entry_to_form(st, &entry, false);
         tobra::toast(st, "Imported account — review and Save", 2000);
     } else {
         if (!msg[0]) tobra::set_message(msg, sizeof msg, "Import failed");
-        if (st->view == tobra::view_id::form) {
+        if (st->view == tobra_view::VIEW_FORM) {
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
             tobra::show_form_status(st);
         } else if (st->window)

@@ -1,7 +1,5 @@
 // Keys, pointer, resize and theme callbacks, the account filter and the
 // selection.
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -15,10 +13,10 @@
 namespace {
 
 bool is_control(uint32_t mods) { return mods & TOVUI_MOD_CONTROL; }
-bool is_return(uint32_t k) { return k == XK_Return || k == XK_KP_Enter; }
-bool is_next(uint32_t k, uint32_t mods) { return (k == XK_Tab && !(mods & TOVUI_MOD_SHIFT)) || k == XK_Down; }
+bool is_return(uint32_t k) { return k == TOVUI_KEY_RETURN || k == TOVUI_KEY_KP_ENTER; }
+bool is_next(uint32_t k, uint32_t mods) { return (k == TOVUI_KEY_TAB && !(mods & TOVUI_MOD_SHIFT)) || k == TOVUI_KEY_DOWN; }
 bool is_prev(uint32_t k, uint32_t mods) {
-    return (k == XK_Tab && (mods & TOVUI_MOD_SHIFT)) || k == XK_ISO_Left_Tab || k == XK_Up;
+    return (k == TOVUI_KEY_TAB && (mods & TOVUI_MOD_SHIFT)) || k == TOVUI_KEY_ISO_LEFT_TAB || k == TOVUI_KEY_UP;
 }
 // Typed text: a first byte of 32 or more, without Control.
 bool is_text(const char* text, uint32_t mods) {
@@ -46,12 +44,12 @@ bool paste_first_line(tobra_state* st, char* field, size_t size) {
 // The input the auth, change-key or form view's focus names, or null.
 char* focused_auth_input(tobra_state* st, size_t* size) {
     *size = tobra::key_size;
-    if (st->view == tobra::view_id::setup) {
+    if (st->view == tobra_view::VIEW_SETUP) {
         if (st->auth_focus == 0) return st->key_input;
         if (st->auth_focus == 1) return st->key_confirm;
         return nullptr;
     }
-    if (st->view == tobra::view_id::unlock) return st->auth_focus == 0 ? st->key_input : nullptr;
+    if (st->view == tobra_view::VIEW_UNLOCK) return st->auth_focus == 0 ? st->key_input : nullptr;
     if (st->chkey_focus == 0) return st->chkey_current;
     if (st->chkey_focus == 1) return st->chkey_new;
     if (st->chkey_focus == 2) return st->chkey_confirm;
@@ -88,7 +86,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
         status[0] = '\0';
     } else if (is_control(mods) && key_is(k, 'v')) {
         if (field && paste_first_line(st, field, size)) status[0] = '\0';
-    } else if (k == XK_BackSpace) {
+    } else if (k == TOVUI_KEY_BACKSPACE) {
         if (field) tovui_utf8_pop_char(field);
         status[0] = '\0';
     } else if (is_text(text, mods)) {
@@ -101,7 +99,7 @@ bool edit_key_input(tobra_state* st, uint32_t k, uint32_t mods, const char* text
 }
 
 void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
-    bool setup = st->view == tobra::view_id::setup;
+    bool setup = st->view == tobra_view::VIEW_SETUP;
     int n = setup ? 4 : 3;
     int toggle = setup ? 2 : 1;
     if (is_next(k, mods)) {
@@ -117,7 +115,7 @@ void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
             tobra_submit_setup(st);
         else
             tobra_submit_unlock(st);
-    } else if (k == XK_Escape) {
+    } else if (k == TOVUI_KEY_ESCAPE) {
         quit(st);
         return;
     } else {
@@ -127,16 +125,16 @@ void key_auth(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 }
 
 void key_search(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
-    if (k == XK_Escape) {
+    if (k == TOVUI_KEY_ESCAPE) {
         st->search[0] = '\0';
         st->search_focused = false;
         tobra_rebuild_filter(st);
-    } else if (is_return(k) || k == XK_Down) {
+    } else if (is_return(k) || k == TOVUI_KEY_DOWN) {
         st->search_focused = false;
     } else if (is_control(mods) && key_is(k, 'u')) {
         st->search[0] = '\0';
         tobra_rebuild_filter(st);
-    } else if (k == XK_BackSpace) {
+    } else if (k == TOVUI_KEY_BACKSPACE) {
         tovui_utf8_pop_char(st->search);
         tobra_rebuild_filter(st);
     } else if (is_text(text, mods)) {
@@ -149,7 +147,7 @@ void key_search(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 void open_delete(tobra_state* st) {
     if (!tobra::has_selection(st)) return;
     st->delete_index = st->selection;
-    st->view = tobra::view_id::delete_confirm;
+    st->view = tobra_view::VIEW_DELETE_CONFIRM;
 }
 
 void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
@@ -158,37 +156,37 @@ void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
         return;
     }
     bool ctrl = is_control(mods);
-    if ((ctrl && key_is(k, 'n')) || key_is(k, 'a') || k == XK_plus || k == XK_equal || k == XK_KP_Add) {
+    if ((ctrl && key_is(k, 'n')) || key_is(k, 'a') || k == '+' || k == '=' || k == TOVUI_KEY_KP_ADD) {
         tobra_open_form(st, -1);
     } else if (ctrl && key_is(k, 'o')) {
         tobra_trigger_import_dialog(st);
-    } else if ((ctrl && key_is(k, 'f')) || k == XK_slash) {
+    } else if ((ctrl && key_is(k, 'f')) || k == '/') {
         st->search_focused = true;
     } else if (key_is(k, 'l')) {
         tobra_lock_now(st, "Vault locked");
         return;
-    } else if (k == XK_space || key_is(k, 'r')) {
+    } else if (k == TOVUI_KEY_SPACE || key_is(k, 'r')) {
         tobra_next_hotp_counter(st);
     } else if (key_is(k, 'c')) {
         tobra_copy_selected(st);
     } else if (key_is(k, 'e')) {
         if (tobra::has_selection(st)) tobra_open_form(st, st->selection);
-    } else if (key_is(k, 'd') || k == XK_BackSpace || k == XK_Delete) {
+    } else if (key_is(k, 'd') || k == TOVUI_KEY_BACKSPACE || k == TOVUI_KEY_DELETE) {
         open_delete(st);
-    } else if (key_is(k, 'j') || k == XK_Down) {
+    } else if (key_is(k, 'j') || k == TOVUI_KEY_DOWN) {
         tobra_step_selection(st, 1);
-    } else if (key_is(k, 'k') || k == XK_Up) {
+    } else if (key_is(k, 'k') || k == TOVUI_KEY_UP) {
         tobra_step_selection(st, -1);
-    } else if (k == XK_Page_Down) {
+    } else if (k == TOVUI_KEY_PAGE_DOWN) {
         tobra_step_selection(st, 5);
-    } else if (k == XK_Page_Up) {
+    } else if (k == TOVUI_KEY_PAGE_UP) {
         tobra_step_selection(st, -5);
     } else if (is_return(k)) {
         if (!compact_window(st) || st->compact_detail || !tobra::has_selection(st))
             tobra_copy_selected(st);
         else
             st->compact_detail = true;
-    } else if (k == XK_Escape) {
+    } else if (k == TOVUI_KEY_ESCAPE) {
         if (st->compact_detail) {
             st->compact_detail = false;
         } else if (st->search[0]) {
@@ -202,9 +200,9 @@ void key_list(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     size_t size = 0;
     char* field = focused_form_input(st, &size);
-    if (k == XK_Escape) {
+    if (k == TOVUI_KEY_ESCAPE) {
         tobra_wipe_form_inputs(st);
-        st->view = tobra::view_id::accounts;
+        st->view = tobra_view::VIEW_ACCOUNTS;
     } else if (is_control(mods) && key_is(k, 's')) {
         tobra_submit_form(st);
     } else if (is_next(k, mods) || is_prev(k, mods)) {
@@ -230,7 +228,7 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
     } else if (is_control(mods) && key_is(k, 'u')) {
         tobra::wipe(field, size);
         st->form_status[0] = '\0';
-    } else if (k == XK_BackSpace) {
+    } else if (k == TOVUI_KEY_BACKSPACE) {
         tovui_utf8_pop_char(field);
         st->form_status[0] = '\0';
     } else if (is_text(text, mods)) {
@@ -241,9 +239,9 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 }
 
 void key_chkey(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
-    if (k == XK_Escape) {
+    if (k == TOVUI_KEY_ESCAPE) {
         tobra_wipe_chkey_inputs(st);
-        st->view = tobra::view_id::accounts;
+        st->view = tobra_view::VIEW_ACCOUNTS;
     } else if (is_next(k, mods)) {
         st->chkey_focus = wrap(st->chkey_focus + 1, 5);
     } else if (is_prev(k, mods)) {
@@ -262,17 +260,17 @@ void key_chkey(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
 }
 
 void key_delete(tobra_state* st, uint32_t k) {
-    if (is_return(k) || key_is(k, 'y') || k == XK_Delete) {
+    if (is_return(k) || key_is(k, 'y') || k == TOVUI_KEY_DELETE) {
         tobra_confirm_delete(st);
         return;
     }
-    if (key_is(k, 'n') || k == XK_Escape) st->view = tobra::view_id::accounts;
+    if (key_is(k, 'n') || k == TOVUI_KEY_ESCAPE) st->view = tobra_view::VIEW_ACCOUNTS;
     tobra::redraw(st);
 }
 
 void scroll_by(tobra_state* st, int delta) {
-    int32_t* scroll = st->view == tobra::view_id::form ? &st->form_scroll : &st->list_scroll;
-    int32_t max = st->view == tobra::view_id::form ? st->form_scroll_max : st->list_scroll_max;
+    int32_t* scroll = st->view == tobra_view::VIEW_FORM ? &st->form_scroll : &st->list_scroll;
+    int32_t max = st->view == tobra_view::VIEW_FORM ? st->form_scroll_max : st->list_scroll_max;
     int32_t v = *scroll + delta;
     if (v > max) v = max;
     if (v < 0) v = 0;
@@ -284,82 +282,82 @@ bool inside(tovui_rect r, int x, int y) { return x >= r.x && x < r.x + r.w && y 
 void run_hit(tobra_state* st, const tovui_hit& hit) {
     int idx = hit.index;
     switch (static_cast<tobra_hit_kind>(hit.kind)) {
-        case tobra_hit_kind::input:
-            if (st->view == tobra::view_id::setup || st->view == tobra::view_id::unlock)
+        case tobra_hit_kind::HIT_INPUT:
+            if (st->view == tobra_view::VIEW_SETUP || st->view == tobra_view::VIEW_UNLOCK)
                 st->auth_focus = idx;
-            else if (st->view == tobra::view_id::change_key)
+            else if (st->view == tobra_view::VIEW_CHANGE_KEY)
                 st->chkey_focus = idx;
-            else if (st->view == tobra::view_id::form)
+            else if (st->view == tobra_view::VIEW_FORM)
                 st->form_focus = idx;
             break;
-        case tobra_hit_kind::show:
-            if (st->view == tobra::view_id::setup || st->view == tobra::view_id::unlock)
+        case tobra_hit_kind::HIT_SHOW:
+            if (st->view == tobra_view::VIEW_SETUP || st->view == tobra_view::VIEW_UNLOCK)
                 st->show_key = !st->show_key;
-            else if (st->view == tobra::view_id::change_key)
+            else if (st->view == tobra_view::VIEW_CHANGE_KEY)
                 st->chkey_show = !st->chkey_show;
-            else if (st->view == tobra::view_id::form)
+            else if (st->view == tobra_view::VIEW_FORM)
                 st->form_show_secret = !st->form_show_secret;
             break;
-        case tobra_hit_kind::create: tobra_submit_setup(st); break;
-        case tobra_hit_kind::unlock: tobra_submit_unlock(st); break;
-        case tobra_hit_kind::add:
+        case tobra_hit_kind::HIT_CREATE: tobra_submit_setup(st); break;
+        case tobra_hit_kind::HIT_UNLOCK: tobra_submit_unlock(st); break;
+        case tobra_hit_kind::HIT_ADD:
             st->search_focused = false;
             tobra_open_form(st, -1);
             break;
-        case tobra_hit_kind::import:
+        case tobra_hit_kind::HIT_IMPORT:
             st->search_focused = false;
             tobra_trigger_import_dialog(st);
             break;
-        case tobra_hit_kind::master_key:
+        case tobra_hit_kind::HIT_MASTER_KEY:
             st->search_focused = false;
             tobra_wipe_chkey_inputs(st);
-            st->view = tobra::view_id::change_key;
+            st->view = tobra_view::VIEW_CHANGE_KEY;
             break;
-        case tobra_hit_kind::lock: tobra_lock_now(st, "Vault locked"); return;
-        case tobra_hit_kind::search: st->search_focused = true; break;
-        case tobra_hit_kind::search_clear:
+        case tobra_hit_kind::HIT_LOCK: tobra_lock_now(st, "Vault locked"); return;
+        case tobra_hit_kind::HIT_SEARCH: st->search_focused = true; break;
+        case tobra_hit_kind::HIT_SEARCH_CLEAR:
             st->search[0] = '\0';
             st->search_focused = false;
             tobra_rebuild_filter(st);
             break;
-        case tobra_hit_kind::row:
+        case tobra_hit_kind::HIT_ROW:
             st->search_focused = false;
             if (idx >= 0 && idx < st->vault.count) {
                 st->selection = idx;
                 if (compact_window(st)) st->compact_detail = true;
             }
             break;
-        case tobra_hit_kind::back: st->compact_detail = false; break;
-        case tobra_hit_kind::copy: tobra_copy_selected(st); break;
-        case tobra_hit_kind::next: tobra_next_hotp_counter(st); break;
-        case tobra_hit_kind::edit:
+        case tobra_hit_kind::HIT_BACK: st->compact_detail = false; break;
+        case tobra_hit_kind::HIT_COPY: tobra_copy_selected(st); break;
+        case tobra_hit_kind::HIT_NEXT: tobra_next_hotp_counter(st); break;
+        case tobra_hit_kind::HIT_EDIT:
             if (tobra::has_selection(st)) tobra_open_form(st, st->selection);
             break;
-        case tobra_hit_kind::delete_account: open_delete(st); break;
-        case tobra_hit_kind::paste_uri: tobra_paste_uri_clipboard(st); break;
-        case tobra_hit_kind::form_import: tobra_trigger_import_dialog(st); break;
-        case tobra_hit_kind::parse: tobra_try_apply_uri_text(st, st->form_uri, true); break;
-        case tobra_hit_kind::type: st->form_type = idx == 1 ? 1 : 0; break;
-        case tobra_hit_kind::algorithm:
+        case tobra_hit_kind::HIT_DELETE_ACCOUNT: open_delete(st); break;
+        case tobra_hit_kind::HIT_PASTE_URI: tobra_paste_uri_clipboard(st); break;
+        case tobra_hit_kind::HIT_FORM_IMPORT: tobra_trigger_import_dialog(st); break;
+        case tobra_hit_kind::HIT_PARSE: tobra_try_apply_uri_text(st, st->form_uri, true); break;
+        case tobra_hit_kind::HIT_TYPE: st->form_type = idx == 1 ? 1 : 0; break;
+        case tobra_hit_kind::HIT_ALGORITHM:
             if (idx >= 0 && idx <= 2) st->form_algorithm = idx;
             break;
-        case tobra_hit_kind::digits:
+        case tobra_hit_kind::HIT_DIGITS:
             if (idx >= 6 && idx <= 8) st->form_digits = idx;
             break;
-        case tobra_hit_kind::step_down: tobra_step_period_or_counter(st, -1); break;
-        case tobra_hit_kind::step_up: tobra_step_period_or_counter(st, 1); break;
-        case tobra_hit_kind::form_cancel:
+        case tobra_hit_kind::HIT_STEP_DOWN: tobra_step_period_or_counter(st, -1); break;
+        case tobra_hit_kind::HIT_STEP_UP: tobra_step_period_or_counter(st, 1); break;
+        case tobra_hit_kind::HIT_FORM_CANCEL:
             tobra_wipe_form_inputs(st);
-            st->view = tobra::view_id::accounts;
+            st->view = tobra_view::VIEW_ACCOUNTS;
             break;
-        case tobra_hit_kind::form_save: tobra_submit_form(st); break;
-        case tobra_hit_kind::chkey_cancel:
+        case tobra_hit_kind::HIT_FORM_SAVE: tobra_submit_form(st); break;
+        case tobra_hit_kind::HIT_CHKEY_CANCEL:
             tobra_wipe_chkey_inputs(st);
-            st->view = tobra::view_id::accounts;
+            st->view = tobra_view::VIEW_ACCOUNTS;
             break;
-        case tobra_hit_kind::chkey_save: tobra_submit_chkey(st); break;
-        case tobra_hit_kind::delete_cancel: st->view = tobra::view_id::accounts; break;
-        case tobra_hit_kind::delete_confirm: tobra_confirm_delete(st); return;
+        case tobra_hit_kind::HIT_CHKEY_SAVE: tobra_submit_chkey(st); break;
+        case tobra_hit_kind::HIT_DELETE_CANCEL: st->view = tobra_view::VIEW_ACCOUNTS; break;
+        case tobra_hit_kind::HIT_DELETE_CONFIRM: tobra_confirm_delete(st); return;
         default: break;
     }
     tobra::redraw(st);
@@ -448,12 +446,12 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, voi
     }
     tobra::touch(st);
     switch (st->view) {
-        case tobra::view_id::setup:
-        case tobra::view_id::unlock: key_auth(st, keysym, mods, text); break;
-        case tobra::view_id::accounts: key_list(st, keysym, mods, text); break;
-        case tobra::view_id::form: key_form(st, keysym, mods, text); break;
-        case tobra::view_id::change_key: key_chkey(st, keysym, mods, text); break;
-        case tobra::view_id::delete_confirm: key_delete(st, keysym); break;
+        case tobra_view::VIEW_SETUP:
+        case tobra_view::VIEW_UNLOCK: key_auth(st, keysym, mods, text); break;
+        case tobra_view::VIEW_ACCOUNTS: key_list(st, keysym, mods, text); break;
+        case tobra_view::VIEW_FORM: key_form(st, keysym, mods, text); break;
+        case tobra_view::VIEW_CHANGE_KEY: key_chkey(st, keysym, mods, text); break;
+        case tobra_view::VIEW_DELETE_CONFIRM: key_delete(st, keysym); break;
         default: break;
     }
 }
@@ -461,7 +459,7 @@ void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, voi
 void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     tobra::touch(st);
-    bool list = st->view == tobra::view_id::accounts, form = st->view == tobra::view_id::form;
+    bool list = st->view == tobra_view::VIEW_ACCOUNTS, form = st->view == tobra_view::VIEW_FORM;
     if (type == TOVUI_PTR_PRESS && button == 1) {
         st->drag_armed = (list && inside(st->list_rect, x, y)) || (form && inside(st->form_rect, x, y));
         st->dragging = false;
@@ -492,7 +490,7 @@ void on_ptr(tovui_window*, int type, int x, int y, int button, void* ctx) {
             return;
         }
         tovui_hit hit = *found;
-        if (form && hit.kind != tobra::hit_id(tobra_hit_kind::form_cancel) && hit.kind != tobra::hit_id(tobra_hit_kind::form_save) && !inside(st->form_rect, x, y))
+        if (form && hit.kind != hit_id(tobra_hit_kind::HIT_FORM_CANCEL) && hit.kind != hit_id(tobra_hit_kind::HIT_FORM_SAVE) && !inside(st->form_rect, x, y))
             return;
         run_hit(st, hit);
     }

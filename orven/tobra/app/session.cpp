@@ -32,7 +32,7 @@ void wipe_vault(tobra_state* st) {
 
 void show_accounts(tobra_state* st) {
     tobra_rebuild_filter(st);
-    st->view = tobra::view_id::accounts;
+    st->view = tobra_view::VIEW_ACCOUNTS;
     tobra_update_timer(st);
 }
 
@@ -105,7 +105,7 @@ void tobra_lock_now(tobra_state* st, const char* toast_msgid) {
     st->search_focused = false;
     st->compact_detail = false;
     st->list_scroll = 0;
-    st->view = tobra::vault_file_exists(st) ? tobra::view_id::unlock : tobra::view_id::setup;
+    st->view = tobra::vault_file_exists(st) ? tobra_view::VIEW_UNLOCK : tobra_view::VIEW_SETUP;
     tobra_update_timer(st);
     tobra::toast(st, toast_msgid, 2200);
     tobra::redraw(st);
@@ -181,8 +181,8 @@ void tobra_submit_unlock(tobra_state* st) {
     } else if (now < st->lockout_until) {
         tobra::set_message_int(msg, sizeof msg, "Too many attempts. Wait %ds", static_cast<int>(st->lockout_until - now));
     } else {
-        tobra::load_result r = tobra::vault_load(st->vault_path, st->key_input, &st->vault, msg);
-        if (r == tobra::load_result::wrong_key) {
+        tobra_load_result r = tobra::vault_load(st->vault_path, st->key_input, &st->vault, msg);
+        if (r == tobra_load_result::LOAD_WRONG_KEY) {
             // Counted from the answer, not from the start of a slow key derivation.
             now = tobra::now();
             st->failed_unlocks++;
@@ -193,7 +193,7 @@ void tobra_submit_unlock(tobra_state* st) {
             } else {
                 tobra::set_message(msg, sizeof msg, "Incorrect master key");
             }
-        } else if (r == tobra::load_result::ok) {
+        } else if (r == tobra_load_result::LOAD_OK) {
             ok = true;
         }
     }

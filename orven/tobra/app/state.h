@@ -10,17 +10,17 @@
 #include "orven/tobra/core/message.h"
 #include "tovui/tovui.h"
 
-namespace tobra {
-
 // The screen showing; the numbers are those the views are known by.
-enum class view_id : int32_t {
-    setup = 0,
-    unlock = 1,
-    accounts = 2,
-    form = 3,
-    change_key = 4,
-    delete_confirm = 5,
+enum class tobra_view : int32_t {
+    VIEW_SETUP = 0,
+    VIEW_UNLOCK = 1,
+    VIEW_ACCOUNTS = 2,
+    VIEW_FORM = 3,
+    VIEW_CHANGE_KEY = 4,
+    VIEW_DELETE_CONFIRM = 5,
 };
+
+namespace tobra {
 
 constexpr int idle_lock_seconds = 180;
 constexpr size_t path_size = 4096;
@@ -33,42 +33,40 @@ constexpr int helper_timeout_ms = 10000;
 
 // Kinds of the clickable areas registered while drawing.
 enum class tobra_hit_kind : int32_t {
-    input = 1,
-    show = 2,
-    create = 3,
-    unlock = 4,
-    add = 5,
-    import = 6,
-    master_key = 7,
-    lock = 8,
-    search = 9,
-    search_clear = 10,
-    row = 11,
-    back = 12,
-    copy = 13,
-    next = 14,
-    edit = 15,
-    delete_account = 16,
-    paste_uri = 17,
-    form_import = 18,
-    parse = 19,
-    type = 20,
-    algorithm = 21,
-    digits = 22,
-    step_down = 23,
-    step_up = 24,
-    form_cancel = 25,
-    form_save = 26,
-    chkey_cancel = 27,
-    chkey_save = 28,
-    delete_cancel = 29,
-    delete_confirm = 30,
+    HIT_INPUT = 1,
+    HIT_SHOW = 2,
+    HIT_CREATE = 3,
+    HIT_UNLOCK = 4,
+    HIT_ADD = 5,
+    HIT_IMPORT = 6,
+    HIT_MASTER_KEY = 7,
+    HIT_LOCK = 8,
+    HIT_SEARCH = 9,
+    HIT_SEARCH_CLEAR = 10,
+    HIT_ROW = 11,
+    HIT_BACK = 12,
+    HIT_COPY = 13,
+    HIT_NEXT = 14,
+    HIT_EDIT = 15,
+    HIT_DELETE_ACCOUNT = 16,
+    HIT_PASTE_URI = 17,
+    HIT_FORM_IMPORT = 18,
+    HIT_PARSE = 19,
+    HIT_TYPE = 20,
+    HIT_ALGORITHM = 21,
+    HIT_DIGITS = 22,
+    HIT_STEP_DOWN = 23,
+    HIT_STEP_UP = 24,
+    HIT_FORM_CANCEL = 25,
+    HIT_FORM_SAVE = 26,
+    HIT_CHKEY_CANCEL = 27,
+    HIT_CHKEY_SAVE = 28,
+    HIT_DELETE_CANCEL = 29,
+    HIT_DELETE_CONFIRM = 30,
 };
 
-namespace tobra {
 // The id the toolkit registers an area of this kind under.
-constexpr int hit_id(tobra_hit_kind kind) { return static_cast<int>(kind); }
-}  // namespace tobra
+constexpr int32_t hit_id(tobra_hit_kind kind) { return static_cast<int32_t>(kind); }
 
 struct tobra_state {
     tovui_window* window;
@@ -77,7 +75,7 @@ struct tobra_state {
     int64_t lockout_until;
     int64_t last_activity;
     char vault_path[tobra::path_size];
-    tobra::view_id view;
+    tobra_view view;
     char key_input[tobra::key_size];
     char key_confirm[tobra::key_size];
     bool show_key;

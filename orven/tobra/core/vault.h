@@ -11,6 +11,10 @@
 #include <cstdint>
 #include "orven/tobra/core/entry.h"
 #include "orven/tobra/core/secure_buffer.h"
+// How a load ended: only a failure at or after decryption counts against
+// the unlock throttle.
+enum class tobra_load_result { LOAD_OK, LOAD_FAILED, LOAD_WRONG_KEY };
+
 namespace tobra {
 
 constexpr size_t header_size = 40;
@@ -20,9 +24,6 @@ constexpr size_t max_file = 1048576;
 constexpr uint32_t save_rounds = 150000;
 constexpr uint32_t min_rounds = 10000;
 constexpr uint32_t max_rounds = 5000000;
-// How a load ended: only a failure at or after decryption counts against
-// the unlock throttle.
-enum class load_result { ok, failed, wrong_key };
 // PBKDF2-HMAC-SHA256 of the master key text into the 32-byte AES key.
 bool derive_vault_key(const char* master, const unsigned char salt[16], uint32_t rounds, unsigned char out[32]);
 // Test seam: the round count that later saves write (the default is
@@ -31,7 +32,7 @@ bool derive_vault_key(const char* master, const unsigned char salt[16], uint32_t
 void set_save_rounds_for_testing(uint32_t rounds);
 // The decrypting half of the load on file bytes already read: the checks
 // from the magic on. Fills entries (128 slots) and count on ok.
-load_result vault_open_bytes(const unsigned char* data, size_t size, const char* key,
+tobra_load_result vault_open_bytes(const unsigned char* data, size_t size, const char* key,
                                          tobra_entry* entries, int32_t* count, char* msg);
 
 }  // namespace tobra

@@ -145,21 +145,21 @@ bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* ms
     return true;
 }
 
-tobra::load_result tobra::vault_open_bytes(const unsigned char* data, size_t size, const char* key_text,
+tobra_load_result tobra::vault_open_bytes(const unsigned char* data, size_t size, const char* key_text,
                                          tobra_entry* entries, int32_t* count, char* msg) {
     *count = 0;
     if (size < tobra::min_file || size > tobra::max_file) {
         tobra::set_message(msg, tobra::msg_size, "Corrupted vault file");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     if (memcmp(data, kMagic, sizeof kMagic) != 0) {
         tobra::set_message(msg, tobra::msg_size, "Invalid vault format");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     uint32_t rounds = read_be32(data + 8);
     if (rounds < tobra::min_rounds || rounds > tobra::max_rounds) {
         tobra::set_message(msg, tobra::msg_size, "Invalid vault key parameters");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     unsigned char tag[tobra::tag_size];
     memcpy(tag, data + size - tobra::tag_size, sizeof tag);
@@ -167,7 +167,7 @@ tobra::load_result tobra::vault_open_bytes(const unsigned char* data, size_t siz
     if (!derive_key(key_text ? key_text : "", data + kSaltOffset, rounds, &key)) {
         OPENSSL_cleanse(tag, sizeof tag);
         tobra::set_message(msg, tobra::msg_size, "Key derivation failed");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     tobra::secure_buffer plain(size - 55);
     size_t plen = 0;
@@ -175,35 +175,35 @@ tobra::load_result tobra::vault_open_bytes(const unsigned char* data, size_t siz
     OPENSSL_cleanse(tag, sizeof tag);
     if (!ok) {
         tobra::set_message(msg, tobra::msg_size, "Incorrect master key");
-        return tobra::load_result::wrong_key;
+        return tobra_load_result::LOAD_WRONG_KEY;
     }
     if (!tobra_parse_payload(plain.chars(), plen, entries, count, msg)) {
         *count = 0;
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
-    return tobra::load_result::ok;
+    return tobra_load_result::LOAD_OK;
 }
 
-tobra::load_result tobra::vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
+tobra_load_result tobra::vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
     // Never a link to follow elsewhere; a FIFO or device at the path is
     // refused without blocking.
     base::UniqueFd fd = base::open_regular_for_reading(path ? path : "", /*follow_links=*/false);
     if (!fd) {
         bool not_regular = errno == EISDIR || errno == EINVAL;
         tobra::set_message(msg, tobra::msg_size, not_regular ? "Corrupted vault file" : "Failed to open vault file");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || st.st_size < static_cast<off_t>(tobra::min_file) ||
         st.st_size > static_cast<off_t>(tobra::max_file)) {
         tobra::set_message(msg, tobra::msg_size, "Corrupted vault file");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     size_t size = static_cast<size_t>(st.st_size);
     tobra::secure_buffer file(size);
     if (!file.ok()) {
         tobra::set_message(msg, tobra::msg_size, "Out of memory");
-        return tobra::load_result::failed;
+        return tobra_load_result::LOAD_FAILED;
     }
     size_t got = 0;
     while (got < size) {
@@ -211,7 +211,7 @@ tobra::load_result tobra::vault_load(const char* path, const char* key, tobra_va
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             tobra::set_message(msg, tobra::msg_size, "Invalid vault format");
-            return tobra::load_result::failed;
+            return tobra_load_result::LOAD_FAILED;
         }
         got += static_cast<size_t>(r);
     }
@@ -222,10 +222,10 @@ tobra::load_result tobra::vault_load(const char* path, const char* key, tobra_va
     };
     auto parsed = std::make_unique<entries_holder>();
     int32_t count = 0;
-    tobra::load_result r = tobra::vault_open_bytes(file.data(), size, key, parsed->slots, &count, msg);
-    if (r != tobra::load_result::ok) return r;
+    tobra_load_result r = tobra::vault_open_bytes(file.data(), size, key, parsed->slots, &count, msg);
+    if (r != tobra_load_result::LOAD_OK) return r;
     OPENSSL_cleanse(vault->entries, sizeof vault->entries);
     memcpy(vault->entries, parsed->slots, sizeof parsed->slots);
     vault->count = count;
-    return tobra::load_result::ok;
+    return tobra_load_result::LOAD_OK;
 }

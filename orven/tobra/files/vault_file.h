@@ -9,7 +9,7 @@ namespace tobra {
 // Reads the file at path and opens it with key. On ok the vault's entries
 // and count are replaced (its key and flag are left to the caller);
 // otherwise the vault is untouched and msg tells why.
-load_result vault_load(const char* path, const char* key, tobra_vault* vault, char* msg);
+tobra_load_result vault_load(const char* path, const char* key, tobra_vault* vault, char* msg);
 
 }  // namespace tobra
 

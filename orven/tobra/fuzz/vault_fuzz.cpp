@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto entries = std::make_unique<tobra_entry[]>(tobra::max_entries);
     int32_t count = 0;
     char msg[tobra::msg_size] = {};
-    tobra::load_result r = tobra::vault_open_bytes(data, size, "fuzz key", entries.get(), &count, msg);
-    if (r != tobra::load_result::ok && !msg[0]) __builtin_trap();
+    tobra_load_result r = tobra::vault_open_bytes(data, size, "fuzz key", entries.get(), &count, msg);
+    if (r != tobra_load_result::LOAD_OK && !msg[0]) __builtin_trap();
     return 0;
 }

@@ -42,7 +42,7 @@ TEST_F(Accounts, FormValidation) {
     tobra_submit_form(st.get());
     EXPECT_STREQ(st->form_status, "Secret contains non-Base32 characters");
     EXPECT_EQ(st->vault.count, 0);
-    EXPECT_EQ(st->view, tobra::view_id::form);
+    EXPECT_EQ(st->view, tobra_view::VIEW_FORM);
 }
 
 TEST_F(Accounts, FormTrimsAndUsesTheUriWhenNoSecretIsTyped) {
@@ -132,7 +132,7 @@ TEST_F(Accounts, FailedSavesRollBack) {
     ASSERT_EQ(st->vault.count, 2);
     EXPECT_STREQ(st->vault.entries[0].issuer, "Keep");
     EXPECT_STREQ(st->vault.entries[1].issuer, "Counter");
-    EXPECT_EQ(st->view, tobra::view_id::accounts);
+    EXPECT_EQ(st->view, tobra_view::VIEW_ACCOUNTS);
     // Next +1 on HOTP.
     st->selection = 1;
     tobra_next_hotp_counter(st.get());
@@ -176,7 +176,7 @@ TEST_F(Accounts, ImportFromTextFiles) {
     std::string file = dir + "/codes.URI";
     std::ofstream(file) << "header\n  otpauth://totp/Imported:me?secret=JBSWY3DP\n";
     on_import_file_done(nullptr, true, file.c_str(), st.get());
-    EXPECT_EQ(st->view, tobra::view_id::form);
+    EXPECT_EQ(st->view, tobra_view::VIEW_FORM);
     EXPECT_STREQ(st->form_issuer, "Imported");
     EXPECT_STREQ(st->form_uri, "");
     EXPECT_EQ(st->vault.count, 0);  // nothing saved before the form is

@@ -123,7 +123,7 @@ TEST_F(FormDraw, FailedSaveShowsItsMessageInsideTheForm) {
         orven_tobra_copy_str(st->form_period, sizeof st->form_period, "5");
         st->form_focus = 1;
         tobra_submit_form(st.get());
-        ASSERT_EQ(st->view, tobra::view_id::form);
+        ASSERT_EQ(st->view, tobra_view::VIEW_FORM);
         ASSERT_STRNE(st->form_status, "");
         on_draw(nullptr, canvas.cr, canvas.w, canvas.h, st.get());
         tobra::form_layout l = tobra::layout_form(nullptr);

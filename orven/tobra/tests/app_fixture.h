@@ -56,7 +56,7 @@ protected:
         orven_tobra_copy_str(st->form_secret, 256, secret);
         st->form_type = type;
         tobra_submit_form(st.get());
-        ASSERT_EQ(st->view, tobra::view_id::accounts) << st->form_status;
+        ASSERT_EQ(st->view, tobra_view::VIEW_ACCOUNTS) << st->form_status;
     }
 
     // Makes every later save fail: the vault's directory becomes a file.

@@ -15,7 +15,7 @@ bool all_zero(const void* p, size_t n) {
 
 TEST_F(AppState, SetupCreatesTheVaultAndClearsTheInputs) {
     create();
-    EXPECT_EQ(st->view, tobra::view_id::accounts);
+    EXPECT_EQ(st->view, tobra_view::VIEW_ACCOUNTS);
     EXPECT_STREQ(st->key_input, "");
     EXPECT_STREQ(st->vault.key, "master key");
     struct stat sb;
@@ -90,7 +90,7 @@ TEST_F(AppState, HungCheckerIsKilledAtTheBound) {
 TEST_F(AppState, UnlockThrottleSequence) {
     create("right key");
     tobra_lock_now(st.get(), nullptr);
-    ASSERT_EQ(st->view, tobra::view_id::unlock);
+    ASSERT_EQ(st->view, tobra_view::VIEW_UNLOCK);
     auto attempt = [&](const char* key) {
         orven_tobra_copy_str(st->key_input, sizeof st->key_input, key);
         tobra_submit_unlock(st.get());
@@ -131,7 +131,7 @@ TEST_F(AppState, UnlockThrottleSequence) {
     EXPECT_TRUE(st->vault.unlocked);
     EXPECT_EQ(st->failed_unlocks, 0);
     EXPECT_EQ(st->lockout_until, 0);
-    EXPECT_EQ(st->view, tobra::view_id::accounts);
+    EXPECT_EQ(st->view, tobra_view::VIEW_ACCOUNTS);
 }
 
 TEST_F(AppState, RealLockOutLastsItsSeconds) {
@@ -160,10 +160,10 @@ TEST_F(AppState, LockWipesEverySecretAndFallsBackToSetupWithoutAFile) {
     EXPECT_TRUE(all_zero(st->form_secret, sizeof st->form_secret));
     EXPECT_STREQ(st->search, "");
     EXPECT_EQ(st->selection, -1);
-    EXPECT_EQ(st->view, tobra::view_id::unlock);
+    EXPECT_EQ(st->view, tobra_view::VIEW_UNLOCK);
     unlink(st->vault_path);
     tobra_lock_now(st.get(), nullptr);
-    EXPECT_EQ(st->view, tobra::view_id::setup);
+    EXPECT_EQ(st->view, tobra_view::VIEW_SETUP);
 }
 
 TEST_F(AppState, KeyChange) {
@@ -173,7 +173,7 @@ TEST_F(AppState, KeyChange) {
         orven_tobra_copy_str(st->chkey_current, tobra::key_size, cur);
         orven_tobra_copy_str(st->chkey_new, tobra::key_size, next);
         orven_tobra_copy_str(st->chkey_confirm, tobra::key_size, confirm);
-        st->view = tobra::view_id::change_key;
+        st->view = tobra_view::VIEW_CHANGE_KEY;
         tobra_submit_chkey(st.get());
         return std::string(st->chkey_status);
     };
@@ -190,7 +190,7 @@ TEST_F(AppState, KeyChange) {
     orven_tobra_copy_str(st->vault_path, sizeof st->vault_path, real.c_str());
 
     EXPECT_EQ(change("old key", "new key", "new key"), "");
-    EXPECT_EQ(st->view, tobra::view_id::accounts);
+    EXPECT_EQ(st->view, tobra_view::VIEW_ACCOUNTS);
     EXPECT_STREQ(st->vault.key, "new key");
     tobra_lock_now(st.get(), nullptr);
     orven_tobra_copy_str(st->key_input, sizeof st->key_input, "old key");
@@ -210,7 +210,7 @@ TEST_F(AppState, IdleLockAfterInactivity) {
     st->last_activity = tobra::now() - 180;
     on_timer(nullptr, st.get());
     EXPECT_FALSE(st->vault.unlocked);
-    EXPECT_EQ(st->view, tobra::view_id::unlock);
+    EXPECT_EQ(st->view, tobra_view::VIEW_UNLOCK);
 }
 
 }  // namespace

@@ -83,12 +83,12 @@ int load(const char* path) {
     std::string key;
     std::getline(std::cin, key);
     char msg[tobra::msg_size] = {};
-    tobra::load_result r = tobra::vault_load(path, key.c_str(), vault.get(), msg);
-    if (r == tobra::load_result::wrong_key) {
+    tobra_load_result r = tobra::vault_load(path, key.c_str(), vault.get(), msg);
+    if (r == tobra_load_result::LOAD_WRONG_KEY) {
         printf("wrong_key\t%s\n", msg);
         return 2;
     }
-    if (r == tobra::load_result::failed) {
+    if (r == tobra_load_result::LOAD_FAILED) {
         printf("failed\t%s\n", msg);
         return 1;
     }

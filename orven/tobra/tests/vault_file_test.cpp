@@ -40,10 +40,10 @@ protected:
         e.counter = counter;
     }
 
-    tobra::load_result load(const std::string& p, const char* key, std::string* msg_out = nullptr) {
+    tobra_load_result load(const std::string& p, const char* key, std::string* msg_out = nullptr) {
         loaded = std::make_unique<tobra_vault>();
         char msg[tobra::msg_size] = {};
-        tobra::load_result r = tobra::vault_load(p.c_str(), key, loaded.get(), msg);
+        tobra_load_result r = tobra::vault_load(p.c_str(), key, loaded.get(), msg);
         if (msg_out) *msg_out = msg;
         return r;
     }
@@ -75,7 +75,7 @@ TEST_F(VaultFile, EmptyVaultIsSixtyBytesIn0600FileUnder0700Dirs) {
     std::vector<unsigned char> b = bytes();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "TOBRAV01");
     EXPECT_EQ((b[8] << 24 | b[9] << 16 | b[10] << 8 | b[11]), 150000);
-    EXPECT_EQ(load(path, "correct horse"), tobra::load_result::ok);
+    EXPECT_EQ(load(path, "correct horse"), tobra_load_result::LOAD_OK);
     EXPECT_EQ(loaded->count, 0);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sub/dir"), fs::directory_iterator()), 1);
@@ -91,7 +91,7 @@ TEST_F(VaultFile, RoundTripAndFreshSaltAndNonce) {
     std::vector<unsigned char> second = bytes();
     EXPECT_NE(std::vector<unsigned char>(first.begin() + 12, first.begin() + 40),
               std::vector<unsigned char>(second.begin() + 12, second.begin() + 40));
-    ASSERT_EQ(load(path, "correct horse"), tobra::load_result::ok);
+    ASSERT_EQ(load(path, "correct horse"), tobra_load_result::LOAD_OK);
     ASSERT_EQ(loaded->count, 2);
     EXPECT_STREQ(loaded->entries[0].id, vault->entries[0].id);
     EXPECT_STREQ(loaded->entries[1].issuer, "Bank");
@@ -121,14 +121,14 @@ TEST_F(VaultFile, ChangedBytesAreWrongKeyOrFormatErrors) {
     const std::vector<unsigned char> good = bytes();
     struct {
         size_t offset;  // from the start; SIZE_MAX - n means n from the end
-        tobra::load_result result;
+        tobra_load_result result;
         const char* msg;
     } cases[] = {
-        {0, tobra::load_result::failed, "Invalid vault format"},
-        {12, tobra::load_result::wrong_key, "Incorrect master key"},   // salt
-        {30, tobra::load_result::wrong_key, "Incorrect master key"},   // nonce
-        {41, tobra::load_result::wrong_key, "Incorrect master key"},   // ciphertext
-        {SIZE_MAX - 1, tobra::load_result::wrong_key, "Incorrect master key"},  // tag
+        {0, tobra_load_result::LOAD_FAILED, "Invalid vault format"},
+        {12, tobra_load_result::LOAD_WRONG_KEY, "Incorrect master key"},   // salt
+        {30, tobra_load_result::LOAD_WRONG_KEY, "Incorrect master key"},   // nonce
+        {41, tobra_load_result::LOAD_WRONG_KEY, "Incorrect master key"},   // ciphertext
+        {SIZE_MAX - 1, tobra_load_result::LOAD_WRONG_KEY, "Incorrect master key"},  // tag
     };
     for (auto& c : cases) {
         std::vector<unsigned char> b = good;
@@ -141,12 +141,12 @@ TEST_F(VaultFile, ChangedBytesAreWrongKeyOrFormatErrors) {
     }
     write_bytes(good);
     std::string m;
-    EXPECT_EQ(load(path, "wrong horse", &m), tobra::load_result::wrong_key);
+    EXPECT_EQ(load(path, "wrong horse", &m), tobra_load_result::LOAD_WRONG_KEY);
     // A failed load leaves the vault it was given untouched.
     auto target = std::make_unique<tobra_vault>();
     target->count = 1;
     orven_tobra_copy_str(target->entries[0].issuer, 128, "kept");
-    EXPECT_EQ(tobra::vault_load(path.c_str(), "nope", target.get(), msg), tobra::load_result::wrong_key);
+    EXPECT_EQ(tobra::vault_load(path.c_str(), "nope", target.get(), msg), tobra_load_result::LOAD_WRONG_KEY);
     EXPECT_EQ(target->count, 1);
     EXPECT_STREQ(target->entries[0].issuer, "kept");
 }
@@ -162,7 +162,7 @@ TEST_F(VaultFile, RoundCountLimits) {
         b[11] = static_cast<unsigned char>(rounds);
         write_bytes(b);
         std::string m;
-        EXPECT_EQ(load(path, "correct horse", &m), tobra::load_result::failed) << rounds;
+        EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::LOAD_FAILED) << rounds;
         EXPECT_EQ(m, "Invalid vault key parameters");
     }
 }
@@ -175,32 +175,32 @@ TEST_F(VaultFile, FileKindsAndSizesAreRefusedWithoutACountedAttempt) {
 
     b.resize(59);
     write_bytes(b);
-    EXPECT_EQ(load(path, "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Corrupted vault file");
     b.resize(1048577, 0);
     write_bytes(b);
-    EXPECT_EQ(load(path, "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(path, "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Corrupted vault file");
 
-    EXPECT_EQ(load(dir + "/sub", "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(dir + "/sub", "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Corrupted vault file");
-    EXPECT_EQ(load(dir + "/missing", "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(dir + "/missing", "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Failed to open vault file");
 
     std::string link = dir + "/link.enc";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-    EXPECT_EQ(load(link, "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(link, "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Failed to open vault file");
     // Nor is a link to an endless device followed.
     std::string zero = dir + "/zero.enc";
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
-    EXPECT_EQ(load(zero, "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(zero, "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Failed to open vault file");
 
     // A FIFO with no writer must not block the load.
     std::string fifo = dir + "/fifo.enc";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(load(fifo, "correct horse", &m), tobra::load_result::failed);
+    EXPECT_EQ(load(fifo, "correct horse", &m), tobra_load_result::LOAD_FAILED);
     EXPECT_EQ(m, "Corrupted vault file");
 }
 
@@ -212,7 +212,7 @@ TEST_F(VaultFile, StaleTemporaryNamesAreSkippedAndFailedWritesKeepTheOldFile) {
     for (int i = 0; i < 40; ++i) std::ofstream(path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(i)) << "stale";
     add("GitHub", "JBSWY3DPEHPK3PXP");
     ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg)) << msg;
-    ASSERT_EQ(load(path, "correct horse"), tobra::load_result::ok);
+    ASSERT_EQ(load(path, "correct horse"), tobra_load_result::LOAD_OK);
     EXPECT_EQ(loaded->count, 1);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
