@@ -120,14 +120,16 @@ void press_hit(kbd_app& app, const tovui_hit& pressed) {
             }
             break;
         case hit::add: add_shown_selection(app); break;
-        case hit::apply:
-            if (apply_keyboard_config(app, true)) {
+        case hit::apply: {
+            std::string failure;
+            if (apply_keyboard_config(app, true, failure)) {
                 show_toast(app, "Keyboard layouts applied & saved", 2000);
             } else {
-                show_toast(app, "Failed to save keyboard config", 2200);
+                tovui_show_toast(app.window, failure.c_str(), 2200);
             }
             redraw(app);
             break;
+        }
         case hit::search: break;  // it takes typing without a click
     }
 }
