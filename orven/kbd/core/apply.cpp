@@ -17,6 +17,7 @@
 #include "orven/kbd/files/kbd_paths.h"
 #include "orven/kbd/files/keyboard_conf.h"
 #include "orven/kbd/files/safe_write.h"
+#include "tovui/i18n/i18n.h"
 
 namespace kbd {
 namespace {
@@ -137,7 +138,7 @@ void program_x_keyboard(const kbd_app& app, bool fcitx5) {
     if (!base::env_nonempty("DISPLAY") || !have_command("setxkbmap")) return;
     std::string kept;
     {
-        const x_connection connection(app.window);
+        const x_connection connection(app.display);
         if (const std::optional<std::string> rules = read_xkb_rules_prop(connection.get())) {
             if (const auto options = orven_kbd_rules_field(*rules, rules_field_options)) {
                 kept = kept_xkb_options(*options);
@@ -215,7 +216,7 @@ bool apply_keyboard_config(kbd_app& app, bool save, std::string& failure) {
         return false;
     }
     app.fcitx5_installed = orven_kbd_detect_fcitx5_installed();
-    const bool fcitx5 = app.fcitx5_installed && app.config.backend != backend_choice::xkb;
+    const bool fcitx5 = app.fcitx5_installed && app.config.backend != kbd_backend_choice::BACKEND_XKB;
     write_kbd_env(fcitx5, failure);
     push_session_environment(fcitx5);
     set_own_environment(fcitx5);
