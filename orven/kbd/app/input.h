@@ -5,24 +5,25 @@
 #include <cstdint>
 
 #include "orven/kbd/core/kbd_app.h"
-
-namespace kbd {
+#include "tovui/tovui.h"
 
 // Hit kinds the window registers.
-enum class hit : int32_t {
-    backend = 1,
-    switch_layout = 2,
-    active_row = 3,
-    up = 4,
-    down = 5,
-    remove = 6,
-    search = 7,
-    catalog_row = 8,
-    add = 9,
-    apply = 10,
+enum class kbd_hit_kind : int32_t {
+    HIT_BACKEND = 1,
+    HIT_SWITCH_LAYOUT = 2,
+    HIT_ACTIVE_ROW = 3,
+    HIT_UP = 4,
+    HIT_DOWN = 5,
+    HIT_REMOVE = 6,
+    HIT_SEARCH = 7,
+    HIT_CATALOG_ROW = 8,
+    HIT_ADD = 9,
+    HIT_APPLY = 10,
 };
 // The number the toolkit keeps for a hit kind.
-constexpr int32_t kind_of(hit h) { return static_cast<int32_t>(h); }
+constexpr int32_t hit_id(kbd_hit_kind kind) { return static_cast<int32_t>(kind); }
+
+namespace kbd {
 
 void on_key(tovui_window* win, uint32_t keysym, uint32_t state, const char* text, void* ctx);
 void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx);

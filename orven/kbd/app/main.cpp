@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "orven/kbd/app/status_line.h"
 #include "orven/kbd/app/window.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv) {
     kbd::load_keyboard_config(app->config);
     kbd::build_layout_catalogue(*app);
 
-    if (apply) return kbd::apply_keyboard_config(*app, false) ? 0 : 1;
+    if (apply) {
+        std::string failure;
+        if (kbd::apply_keyboard_config(*app, false, failure)) return 0;
+        std::fprintf(stderr, "orven-kbd: %s\n", failure.c_str());
+        return 1;
+    }
     if (toggle) {
         if (app->config.count() <= 1) return 0;
         return kbd::switch_next_layout(*app) ? 0 : 1;

@@ -5,7 +5,7 @@
 namespace kbd {
 
 std::string status_line(const kbd_app& app) {
-    const bool fcitx5 = app.config.backend != backend_choice::xkb && app.fcitx5_installed;
+    const bool fcitx5 = app.config.backend != kbd_backend_choice::BACKEND_XKB && app.fcitx5_installed;
     const int index = app.active_index < 0 ? 0 : app.active_index;
     const std::string active =
         index < app.config.count() ? app.config.layouts[static_cast<size_t>(index)] : std::string();

@@ -26,7 +26,9 @@ std::string upper_code(const std::string& code) {
     return upper;
 }
 
-bool shows_fcitx5(const kbd_app& app) { return app.config.backend != backend_choice::xkb && app.fcitx5_installed; }
+bool shows_fcitx5(const kbd_app& app) {
+    return app.config.backend != kbd_backend_choice::BACKEND_XKB && app.fcitx5_installed;
+}
 
 void draw_header(const kbd_app& app, const frame& f) {
     const int index = app.active_index;
@@ -123,17 +125,17 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
             f.text(marker, tovui_trc("kbd", "Active"), L::small_step, true, 2,
                    selected ? TOVUI_ON_ACCENT : TOVUI_COLOR24, fill);
         }
-        tovui_hit_add(f.win, rect, kind_of(hit::active_row), i);
+        tovui_hit_add(f.win, rect, hit_id(kbd_hit_kind::HIT_ACTIVE_ROW), i);
     }
 
     const char* labels[] = {tovui_tr("Up"), tovui_tr("Down"), tovui_tr("Remove")};
-    const hit kinds[] = {hit::up, hit::down, hit::remove};
+    const kbd_hit_kind kinds[] = {kbd_hit_kind::HIT_UP, kbd_hit_kind::HIT_DOWN, kbd_hit_kind::HIT_REMOVE};
     const int gap = f.px(L::gap);
     const int width = (column.w - 2 * gap) / 3;
     for (int i = 0; i < 3; ++i) {
         const int x = column.x + i * (width + gap);
         const int w = i == 2 ? column.x + column.w - x : width;
-        tovui_draw_button(f.win, f.cr, {x, buttons_top, w, f.row(L::button_row_h)}, labels[i], kind_of(kinds[i]), 0,
+        tovui_draw_button(f.win, f.cr, {x, buttons_top, w, f.row(L::button_row_h)}, labels[i], hit_id(kinds[i]), 0,
                           false, false, false);
     }
 }
@@ -181,7 +183,7 @@ void draw_catalogue_rows(kbd_app& app, const frame& f, tovui_rect box) {
         const tovui_rect label{label_x, rect.y, rect.x + rect.w - f.px(L::code_inset) - label_x, rect.h};
         f.text(label, catalogue_label(f, item, label.w).c_str(), 0, false, 0,
                selected ? TOVUI_ON_ACCENT : TOVUI_TEXT, fill);
-        tovui_hit_add(f.win, rect, kind_of(hit::catalog_row), row);
+        tovui_hit_add(f.win, rect, hit_id(kbd_hit_kind::HIT_CATALOG_ROW), row);
     }
 }
 
@@ -192,7 +194,7 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
     const int field_h = f.row(L::search_h);
     tovui_draw_input(f.win, f.cr, {column.x, field_top, column.w, field_h},
                      tovui_tr("Search language, code, or IME..."), app.search.c_str(), false, true,
-                     kind_of(hit::search), 0);
+                     hit_id(kbd_hit_kind::HIT_SEARCH), 0);
 
     const int box_top = field_top + field_h + f.px(L::search_below);
     const tovui_rect box{column.x, box_top, column.w, buttons_top - f.px(L::search_below) - box_top};
@@ -202,10 +204,10 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
     const int gap = f.px(L::gap);
     const int button_h = f.row(L::button_row_h);
     const int add_w = (column.w - gap) / 2 - f.px(L::add_narrower);
-    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, button_h}, tovui_tr("+ Add"), kind_of(hit::add), 0,
-                      false, false, false);
+    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, button_h}, tovui_tr("+ Add"),
+                      hit_id(kbd_hit_kind::HIT_ADD), 0, false, false, false);
     tovui_draw_button(f.win, f.cr, {column.x + add_w + gap, buttons_top, column.w - add_w - gap, button_h},
-                      tovui_tr("Apply & Save"), kind_of(hit::apply), 0, true, false, false);
+                      tovui_tr("Apply & Save"), hit_id(kbd_hit_kind::HIT_APPLY), 0, true, false, false);
 }
 
 // The backend buttons and the switch button; the row's bottom.
@@ -219,10 +221,11 @@ int draw_backend_row(const kbd_app& app, const frame& f, int top) {
     const char* choices[] = {tovui_tr("Auto"), "XKB", "Fcitx5"};
     for (int i = 0; i < 3; ++i) {
         tovui_draw_button(f.win, f.cr, {margin + i * (choice_w + gap), top, choice_w, row_h}, choices[i],
-                          kind_of(hit::backend), i, false, static_cast<int>(app.config.backend) == i, false);
+                          hit_id(kbd_hit_kind::HIT_BACKEND), i, false, static_cast<int>(app.config.backend) == i,
+                          false);
     }
     tovui_draw_button(f.win, f.cr, {margin + inner - switch_w, top, switch_w, row_h}, tovui_tr("Switch (Ctrl+Space)"),
-                      kind_of(hit::switch_layout), 0, true, false, false);
+                      hit_id(kbd_hit_kind::HIT_SWITCH_LAYOUT), 0, true, false, false);
     return top + row_h;
 }
 
@@ -281,16 +284,17 @@ void on_timer(tovui_window* win, void* ctx) {
 }  // namespace
 
 int run_window(kbd_app& app) {
-    app.window = tovui_create("orven-kbd", tovui_tr("ORVEN Keyboard Layouts"), layout::window_w, layout::window_h,
-                              false);
-    if (!app.window) return 1;
+    tovui_window* window = tovui_create("orven-kbd", tovui_tr("ORVEN Keyboard Layouts"), layout::window_w,
+                                        layout::window_h, false);
+    if (!window) return 1;
+    app.display = tovui_display(window);
     refresh_runtime_state(app);
     const tovui_handlers handlers{on_draw, on_key, on_ptr, on_theme, nullptr};
-    tovui_set_handlers(app.window, &handlers, &app);
-    tovui_set_timer_ms(app.window, 1000, on_timer, &app);
-    const int status = tovui_run(app.window);
-    tovui_destroy(app.window);
-    app.window = nullptr;
+    tovui_set_handlers(window, &handlers, &app);
+    tovui_set_timer_ms(window, 1000, on_timer, &app);
+    const int status = tovui_run(window);
+    app.display = nullptr;
+    tovui_destroy(window);
     return status;
 }
 

@@ -17,9 +17,10 @@ std::string_view kbd_env_text(bool fcitx5);
 // setxkbmap's words for the effective backend and the server options to keep.
 words setxkbmap_words(const kbd_config& config, bool fcitx5, const std::string& kept_options);
 
-// Saves first when asked; false only when that save failed (then nothing
-// else was done).
-bool apply_keyboard_config(kbd_app& app, bool save);
+// Saves first when asked. False when that save failed (then nothing else
+// was done) or a file of the apply was not written (the other steps still
+// ran); `failure` then says, translated, what failed first and why.
+bool apply_keyboard_config(kbd_app& app, bool save, std::string& failure);
 
 }  // namespace kbd
 

@@ -30,7 +30,7 @@ bool executable_file(const std::string& path) {
 
 // fcitx5 mode for switching: not configured for XKB, installed, running.
 bool fcitx5_mode(const kbd_app& app) {
-    return app.config.backend != backend_choice::xkb && app.fcitx5_installed && app.fcitx5_running;
+    return app.config.backend != kbd_backend_choice::BACKEND_XKB && app.fcitx5_installed && app.fcitx5_running;
 }
 
 bool remote_run(const char* option, const std::string* argument) {
@@ -106,7 +106,7 @@ void refresh_runtime_state(kbd_app& app) {
     int group = 0;
     int count = 1;
     {
-        const x_connection display(app.window);
+        const x_connection display(app.display);
         query_xkb_state(display.get(), group, count);
     }
     app.xkb_group = group;
@@ -125,7 +125,7 @@ bool activate_layout_at(kbd_app& app, int index) {
     } else {
         const int group = xkb_group_of(app.config, index);
         if (group < 0 || group >= xkb_groups_max) return false;
-        const x_connection display(app.window);
+        const x_connection display(app.display);
         if (!display.get()) return false;
         int current = 0;
         int count = 1;
@@ -149,7 +149,7 @@ bool switch_next_layout(kbd_app& app) {
         return true;
     }
     {
-        const x_connection display(app.window);
+        const x_connection display(app.display);
         if (!display.get()) return false;
         int group = 0;
         int count = 1;

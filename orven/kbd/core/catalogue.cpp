@@ -11,6 +11,7 @@
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/text_util.h"
 #include "orven/kbd/files/kbd_paths.h"
+#include "tovui/i18n/i18n.h"
 
 namespace kbd {
 
@@ -255,25 +256,15 @@ void apply_filter(kbd_app& app) {
     app.catalog_sel_drawn = -2;  // the rows changed: show the selection again
 }
 
-add_outcome add_selected_from_catalog(kbd_app& app) {
+kbd_add_outcome add_selected_from_catalog(kbd_app& app) {
     if (app.catalog_sel < 0 || app.catalog_sel >= static_cast<int>(app.filtered.size())) {
-        return add_outcome::no_selection;
+        return kbd_add_outcome::OUTCOME_NO_SELECTION;
     }
     const kbd_catalog_item& item = app.catalog[static_cast<size_t>(app.filtered[static_cast<size_t>(app.catalog_sel)])];
-    add_outcome outcome;
-    if (app.config.layouts.size() >= max_layouts) {
-        show_toast(app, "Maximum number of active layouts reached", 1800);
-        outcome = add_outcome::list_full;
-    } else if (!orven_kbd_cfg_add(app.config, item.layout)) {
-        show_toast(app, "Layout is already in active list", 1600);
-        outcome = add_outcome::already_listed;
-    } else {
-        app.active_sel = app.config.count() - 1;
-        show_toast(app, "Added layout — press Apply & Save", 1800);
-        outcome = add_outcome::added;
-    }
-    if (app.window) tovui_request_redraw(app.window);
-    return outcome;
+    if (app.config.layouts.size() >= max_layouts) return kbd_add_outcome::OUTCOME_LIST_FULL;
+    if (!orven_kbd_cfg_add(app.config, item.layout)) return kbd_add_outcome::OUTCOME_ALREADY_LISTED;
+    app.active_sel = app.config.count() - 1;
+    return kbd_add_outcome::OUTCOME_ADDED;
 }
 
 const kbd_catalog_item* catalogue_entry(const kbd_app& app, std::string_view layout) {

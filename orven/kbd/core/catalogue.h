@@ -9,6 +9,9 @@
 
 #include "orven/kbd/core/kbd_app.h"
 
+// What adding the catalogue's selection to the list came to.
+enum class kbd_add_outcome { OUTCOME_NO_SELECTION, OUTCOME_LIST_FULL, OUTCOME_ALREADY_LISTED, OUTCOME_ADDED };
+
 namespace kbd {
 
 struct kbd_preset {
@@ -29,8 +32,7 @@ void add_rules_list_layouts(std::string_view text, std::vector<kbd_catalog_item>
 void build_layout_catalogue(kbd_app& app);
 void apply_filter(kbd_app& app);
 
-enum class add_outcome { no_selection, list_full, already_listed, added };
-add_outcome add_selected_from_catalog(kbd_app& app);
+kbd_add_outcome add_selected_from_catalog(kbd_app& app);
 
 // The short code shown for a listed layout.
 std::string code_of_layout(const kbd_app& app, std::string_view layout);

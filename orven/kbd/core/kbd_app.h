@@ -1,6 +1,7 @@
 // The keyboard manager's application record: one per process, holding the
 // configuration, the catalogue with its filter, the window's selections and
-// what the running system last said about its layouts.
+// what the running system last said about its layouts. The window itself is
+// the app layer's.
 #ifndef ORVEN_KBD_CORE_KBD_APP_H
 #define ORVEN_KBD_CORE_KBD_APP_H
 
@@ -9,7 +10,8 @@
 #include <vector>
 
 #include "orven/kbd/core/keyboard_config.h"
-#include "tovui/tovui.h"
+
+struct _XDisplay;  // Xlib's Display
 
 namespace kbd {
 
@@ -27,7 +29,9 @@ struct kbd_catalog_item {
 };
 
 struct kbd_app {
-    tovui_window* window = nullptr;  // none in the command-line actions
+    // The window's X connection, shared by the X queries; none in the
+    // command-line actions, where each query opens its own.
+    struct _XDisplay* display = nullptr;
     kbd_config config;
 
     std::vector<kbd_catalog_item> catalog;
@@ -52,12 +56,6 @@ struct kbd_app {
     int32_t xkb_group_count = 0;
     int32_t active_index = 0;
 };
-
-// Shows a translated toast in the window; without a window there is no one
-// to tell.
-inline void show_toast(const kbd_app& app, const char* msgid, int ms) {
-    if (app.window) tovui_show_toast(app.window, tovui_tr(msgid), ms);
-}
 
 }  // namespace kbd
 

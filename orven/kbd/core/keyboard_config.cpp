@@ -16,14 +16,14 @@ bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout) {
 }
 
 void orven_kbd_cfg_init_default(kbd_config& config) {
-    config.backend = backend_choice::automatic;
+    config.backend = kbd_backend_choice::BACKEND_AUTO;
     config.layouts.assign(1, "us");
 }
 
-const char* backend_name(backend_choice backend) {
+const char* backend_name(kbd_backend_choice backend) {
     switch (backend) {
-        case backend_choice::xkb: return "xkb";
-        case backend_choice::fcitx5: return "fcitx5";
+        case kbd_backend_choice::BACKEND_XKB: return "xkb";
+        case kbd_backend_choice::BACKEND_FCITX5: return "fcitx5";
         default: return "auto";
     }
 }

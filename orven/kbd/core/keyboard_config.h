@@ -8,23 +8,23 @@
 #include <string_view>
 #include <vector>
 
+// The backend the user prefers; auto means fcitx5 whenever it is installed.
+enum class kbd_backend_choice : int32_t { BACKEND_AUTO = 0, BACKEND_XKB = 1, BACKEND_FCITX5 = 2 };
+
 namespace kbd {
 
-// The backend the user prefers; automatic means fcitx5 whenever it is
-// installed.
-enum class backend_choice : int32_t { automatic = 0, xkb = 1, fcitx5 = 2 };
 inline constexpr size_t max_layouts = 8;
 
 // Every layout listed is valid, none twice, at most max_layouts.
 struct kbd_config {
-    backend_choice backend = backend_choice::automatic;
+    kbd_backend_choice backend = kbd_backend_choice::BACKEND_AUTO;
     std::vector<std::string> layouts;
     int count() const { return static_cast<int>(layouts.size()); }
 };
 
 bool orven_kbd_cfg_add(kbd_config& config, std::string_view layout);
 void orven_kbd_cfg_init_default(kbd_config& config);
-const char* backend_name(backend_choice backend);
+const char* backend_name(kbd_backend_choice backend);
 
 // The list an X server's rules names describe: layout and variant lists
 // walked in step. False (config unchanged) when no valid layout came of them.

@@ -9,7 +9,10 @@
 
 namespace kbd {
 
-enum { rules_field_layouts = 2, rules_field_variants = 3, rules_field_options = 4 };
+// The fields the keyboard manager reads.
+inline constexpr int rules_field_layouts = 2;
+inline constexpr int rules_field_variants = 3;
+inline constexpr int rules_field_options = 4;
 
 // Field n (0-based), or nothing when the data ends before it begins.
 std::optional<std::string_view> orven_kbd_rules_field(std::string_view data, int n);

@@ -27,8 +27,7 @@ std::optional<std::string> read_rules_on(Display* display) {
 
 }  // namespace
 
-x_connection::x_connection(tovui_window* window) {
-    if (window) display_ = tovui_display(window);
+x_connection::x_connection(struct _XDisplay* shared) : display_(shared) {
     if (!display_) {
         display_ = XOpenDisplay(nullptr);
         own_ = display_ != nullptr;

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "tovui/tovui.h"
+struct _XDisplay;  // Xlib's Display
 
 namespace kbd {
 
-// The window's X connection when there is one, else a connection of its
-// own for as long as this object lives.
+// The shared connection (the window's) when there is one, else a
+// connection of its own for as long as this object lives.
 class x_connection {
 public:
-    explicit x_connection(tovui_window* window);
+    explicit x_connection(struct _XDisplay* shared);
     ~x_connection();
     x_connection(const x_connection&) = delete;
     x_connection& operator=(const x_connection&) = delete;

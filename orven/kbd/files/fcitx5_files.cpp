@@ -6,6 +6,13 @@
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/text_util.h"
 
+namespace {
+
+// The section of fcitx5's config a line is in, as the rewrite sees it.
+enum class kbd_fcitx5_section { SECTION_OTHER, SECTION_HOTKEY, SECTION_TRIGGER_KEYS };
+
+}  // namespace
+
 namespace kbd {
 namespace {
 
@@ -22,26 +29,29 @@ std::string rewrite_fcitx5_config(const std::optional<std::string>& old) {
     bool saw_hotkey = false;
     bool saw_trigger = false;
     if (old && !old->empty()) {
-        enum { other, hotkey, trigger } section = other;
+        kbd_fcitx5_section section = kbd_fcitx5_section::SECTION_OTHER;
         for (std::string_view line : lines_with_ends(*old)) {
             const std::string_view trimmed = trim_view(line);
             if (!trimmed.empty() && trimmed.front() == '[') {
                 if (trimmed == hotkey_header) {
-                    section = hotkey;
+                    section = kbd_fcitx5_section::SECTION_HOTKEY;
                     saw_hotkey = true;
                     out += hotkey_block;
                 } else if (trimmed == trigger_header) {
-                    section = trigger;
+                    section = kbd_fcitx5_section::SECTION_TRIGGER_KEYS;
                     saw_trigger = true;
                     out += trigger_block;
                 } else {
-                    section = other;
+                    section = kbd_fcitx5_section::SECTION_OTHER;
                     out += line;
                 }
                 continue;
             }
-            if (section == trigger) continue;
-            if (section == hotkey && starts_with_key(trimmed, "EnumerateWithTriggerKeys")) continue;
+            if (section == kbd_fcitx5_section::SECTION_TRIGGER_KEYS) continue;
+            if (section == kbd_fcitx5_section::SECTION_HOTKEY &&
+                starts_with_key(trimmed, "EnumerateWithTriggerKeys")) {
+                continue;
+            }
             out += line;
         }
     }

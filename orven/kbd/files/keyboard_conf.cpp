@@ -34,7 +34,9 @@ void parse_keyboard_conf(std::string_view text, kbd_config& config) {
         const std::string_view key = trim_view(line.substr(0, eq));
         const std::string_view value = unquote(trim_view(line.substr(eq + 1)));
         if (key == "BACKEND") {
-            config.backend = value == "xkb" ? backend_choice::xkb : value == "fcitx5" ? backend_choice::fcitx5 : backend_choice::automatic;
+            config.backend = value == "xkb"      ? kbd_backend_choice::BACKEND_XKB
+                             : value == "fcitx5" ? kbd_backend_choice::BACKEND_FCITX5
+                                                 : kbd_backend_choice::BACKEND_AUTO;
         } else if (key == "LAYOUTS") {
             parse_layouts(value, config);
         }

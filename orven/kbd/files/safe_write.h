@@ -12,7 +12,7 @@ namespace kbd {
 // that '/' is the first character) level by level with mode 0755; existing
 // directories are fine. A path without a directory part has nothing to
 // create: true, unless `need_dir` asks for one. Directory parts longer than
-// 575 characters fail.
+// 575 characters fail. errno says why it failed.
 bool make_parent_dirs(const std::string& path, bool need_dir);
 
 // How every file of the keyboard manager is replaced: readable by all as the

@@ -13,7 +13,7 @@
 namespace kbd {
 namespace {
 
-kbd_app app_with(std::vector<std::string> layouts, backend_choice backend = backend_choice::automatic) {
+kbd_app app_with(std::vector<std::string> layouts, kbd_backend_choice backend = kbd_backend_choice::BACKEND_AUTO) {
     kbd_app app;
     app.config.backend = backend;
     app.config.layouts = std::move(layouts);
@@ -31,7 +31,7 @@ TEST(ActiveIndex, Fcitx5ModeMatchesInputMethod) {
     app.xkb_group = 1;
     EXPECT_EQ(active_index_for(app), 0);
 
-    app.config.backend = backend_choice::xkb;  // configured for XKB: the group decides
+    app.config.backend = kbd_backend_choice::BACKEND_XKB;  // configured for XKB: the group decides
     EXPECT_EQ(active_index_for(app), 1);
 }
 
@@ -46,7 +46,7 @@ TEST(ActiveIndex, XkbModeCountsXkbLayoutsOnly) {
 }
 
 TEST(ActiveIndex, GroupsOfLayouts) {
-    const kbd_config config{backend_choice::xkb, {"fcitx5:mozc", "us", "fcitx5:anthy", "de", "fr"}};
+    const kbd_config config{kbd_backend_choice::BACKEND_XKB, {"fcitx5:mozc", "us", "fcitx5:anthy", "de", "fr"}};
     const int expected[] = {-1, 0, -1, 1, 2};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(xkb_group_of(config, i), expected[i]) << i;
     EXPECT_EQ(xkb_group_of(config, 5), -1);
@@ -56,7 +56,7 @@ TEST(ActiveIndex, GroupsOfLayouts) {
 TEST(ActivateLayout, OutsideListOrFifthGroupFails) {
     temp_home home;
     ::setenv("PATH", home.root().c_str(), 1);  // no fcitx5 anywhere
-    kbd_app app = app_with({"us", "de", "fr", "ru", "ua"}, backend_choice::xkb);
+    kbd_app app = app_with({"us", "de", "fr", "ru", "ua"}, kbd_backend_choice::BACKEND_XKB);
     EXPECT_FALSE(activate_layout_at(app, 5));
     EXPECT_FALSE(activate_layout_at(app, -1));
     EXPECT_FALSE(activate_layout_at(app, 4)) << "XKB has four groups";
@@ -82,7 +82,7 @@ TEST(Setxkbmap, Words) {
          {"setxkbmap", "-layout", "us", "-variant", "intl", "-option", "", "-option", "compose:ralt"}},
     };
     for (const row& r : rows) {
-        const kbd_config config{backend_choice::automatic, r.layouts};
+        const kbd_config config{kbd_backend_choice::BACKEND_AUTO, r.layouts};
         EXPECT_EQ(setxkbmap_words(config, r.fcitx5, r.options), r.expected) << r.layouts.front();
     }
 }
@@ -104,7 +104,7 @@ TEST(StatusLine, Fields) {
     EXPECT_EQ(status_line(app),
               "backend=fcitx5 configured=auto fcitx5_installed=1 fcitx5_running=0 active=us code=us "
               "layouts=us,de\n");
-    app.config.backend = backend_choice::xkb;
+    app.config.backend = kbd_backend_choice::BACKEND_XKB;
     app.active_index = 1;
     EXPECT_EQ(status_line(app),
               "backend=xkb configured=xkb fcitx5_installed=1 fcitx5_running=0 active=de code=de layouts=us,de\n");

@@ -168,17 +168,17 @@ TEST_F(Catalogue, AddingSelectedEntry) {
     app.search = "german";
     apply_filter(app);  // de, ch
     app.catalog_sel = 0;
-    EXPECT_EQ(add_selected_from_catalog(app), add_outcome::added);
+    EXPECT_EQ(add_selected_from_catalog(app), kbd_add_outcome::OUTCOME_ADDED);
     EXPECT_EQ(app.config.layouts, (std::vector<std::string>{"us", "de"}));
     EXPECT_EQ(app.active_sel, 1);
-    EXPECT_EQ(add_selected_from_catalog(app), add_outcome::already_listed);
+    EXPECT_EQ(add_selected_from_catalog(app), kbd_add_outcome::OUTCOME_ALREADY_LISTED);
 
     app.catalog_sel = 5;
-    EXPECT_EQ(add_selected_from_catalog(app), add_outcome::no_selection);
+    EXPECT_EQ(add_selected_from_catalog(app), kbd_add_outcome::OUTCOME_NO_SELECTION);
 
     app.config.layouts = {"a", "b", "c", "d", "e", "f", "g", "de"};
     app.catalog_sel = 0;
-    EXPECT_EQ(add_selected_from_catalog(app), add_outcome::list_full) << "full beats already listed";
+    EXPECT_EQ(add_selected_from_catalog(app), kbd_add_outcome::OUTCOME_LIST_FULL) << "full beats already listed";
     EXPECT_EQ(app.config.count(), 8);
 }
 

@@ -27,23 +27,24 @@ kbd_config parsed(const std::string& text) {
 TEST(KeyboardConf, ReadingTable) {
     struct row {
         const char* text;
-        backend_choice backend;
+        kbd_backend_choice backend;
         std::vector<std::string> expected;
     };
     const std::vector<row> rows = {
-        {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", backend_choice::automatic, {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
-        {"LAYOUTS=\n", backend_choice::automatic, {"us"}},
-        {"LAYOUTS=xx..yy,,us\n", backend_choice::automatic, {"us"}},
-        {"BACKEND=XKB\nLAYOUTS=de\n", backend_choice::automatic, {"de"}},
-        {"BACKEND=xkb\n", backend_choice::xkb, {"us"}},
-        {"BACKEND='fcitx5'\r\n", backend_choice::fcitx5, {"us"}},
-        {"#LAYOUTS=de\nLAYOUTS\n", backend_choice::automatic, {"us"}},
-        {"LAYOUTS=de\nLAYOUTS=fr,ru\n", backend_choice::automatic, {"fr", "ru"}},
-        {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", backend_choice::automatic,
+        {"LAYOUTS = \" us, de(nodeadkeys) ,fcitx5:mozc\"\n", kbd_backend_choice::BACKEND_AUTO,
+         {"us", "de(nodeadkeys)", "fcitx5:mozc"}},
+        {"LAYOUTS=\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},
+        {"LAYOUTS=xx..yy,,us\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},
+        {"BACKEND=XKB\nLAYOUTS=de\n", kbd_backend_choice::BACKEND_AUTO, {"de"}},
+        {"BACKEND=xkb\n", kbd_backend_choice::BACKEND_XKB, {"us"}},
+        {"BACKEND='fcitx5'\r\n", kbd_backend_choice::BACKEND_FCITX5, {"us"}},
+        {"#LAYOUTS=de\nLAYOUTS\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},
+        {"LAYOUTS=de\nLAYOUTS=fr,ru\n", kbd_backend_choice::BACKEND_AUTO, {"fr", "ru"}},
+        {"  # comment\n\n OTHER=1\nLAYOUTS=a,b,c,d,e,f,g,h,i\n", kbd_backend_choice::BACKEND_AUTO,
          {"a", "b", "c", "d", "e", "f", "g", "h"}},
-        {"LAYOUTS=\"de\n", backend_choice::automatic, {"us"}},  // unmatched quote: '"de' is no layout
-        {"layouts=de\n", backend_choice::automatic, {"us"}},
-        {"LAYOUTS=de,de,fr", backend_choice::automatic, {"de", "fr"}},
+        {"LAYOUTS=\"de\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},  // unmatched quote: '"de' is no layout
+        {"layouts=de\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},
+        {"LAYOUTS=de,de,fr", kbd_backend_choice::BACKEND_AUTO, {"de", "fr"}},
     };
     for (const row& r : rows) {
         const kbd_config config = parsed(r.text);
@@ -57,7 +58,7 @@ TEST(KeyboardConf, LongLineIsOneLine) {
     const std::string text = "# " + std::string(1021, 'x') + "LAYOUTS=de\nBACKEND=xkb\n";
     const kbd_config config = parsed(text);
     EXPECT_EQ(config.layouts, std::vector<std::string>{"us"});
-    EXPECT_EQ(config.backend, backend_choice::xkb);
+    EXPECT_EQ(config.backend, kbd_backend_choice::BACKEND_XKB);
 }
 
 TEST(KeyboardConf, SeedFromRules) {
@@ -76,24 +77,24 @@ TEST(KeyboardConf, SeedFromRules) {
     for (const row& r : rows) {
         kbd_config config;
         orven_kbd_cfg_init_default(config);
-        config.backend = backend_choice::xkb;
+        config.backend = kbd_backend_choice::BACKEND_XKB;
         seed_from_rules(config, r.layouts, r.variants);
         EXPECT_EQ(config.layouts, r.expected) << r.layouts;
-        EXPECT_EQ(config.backend, backend_choice::xkb);
+        EXPECT_EQ(config.backend, kbd_backend_choice::BACKEND_XKB);
     }
 }
 
 TEST(KeyboardConf, SaveWritesExactText) {
     temp_home home;
     kbd_config config;
-    config.backend = backend_choice::xkb;
+    config.backend = kbd_backend_choice::BACKEND_XKB;
     config.layouts = {"us", "de"};
     ASSERT_TRUE(save_keyboard_config(config));
     const std::string path = home.config() + "/orven/keyboard.conf";
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=xkb\nLAYOUTS=us,de\n");
     EXPECT_EQ(home.leftovers(home.config() + "/orven"), std::vector<std::string>{"keyboard.conf"});
 
-    config.backend = backend_choice::automatic;
+    config.backend = kbd_backend_choice::BACKEND_AUTO;
     config.layouts = {"fcitx5:mozc"};
     ASSERT_TRUE(save_keyboard_config(config));
     EXPECT_EQ(read_file(path).value_or(""), "# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=fcitx5:mozc\n");

@@ -131,18 +131,43 @@ class Apply(kbd_env.KbdTestCase):
         self.assertEqual(self.w.words("setxkbmap"),
                          [["setxkbmap", "-layout", "de", "-variant", "nodeadkeys", "-option", ""]])
 
-    def test_unwritable_fcitx5_file_is_skipped(self):
+    def test_unwritable_fcitx5_file_is_skipped_and_reported(self):
         self.w.write_conf("LAYOUTS=us,de\n")
         self.w.write(self.fcitx5_file("conf"), "a file where a directory belongs")
         # A link planted where a fixed temporary name would be is never written through.
         victim = self.w.path("victim")
         self.w.write(victim, "keep")
         os.symlink(victim, self.fcitx5_file("profile.tmp"))
-        self.apply()
+        r = self.w.kbd("--apply", display=self.xs.display)
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, "", "orven-kbd: Failed to write %s: Not a directory\n" %
+                          self.fcitx5_file("conf", "xcb.conf")))
         self.assertEqual(self.w.read(victim), b"keep")
         self.assertTrue(self.w.read(self.fcitx5_file("profile")).startswith(b"[Groups/0]"))
         self.assertEqual(self.w.read(self.fcitx5_file("conf")), b"a file where a directory belongs")
         self.assertEqual(self.w.read(self.fcitx5_file("config")), FRESH_CONFIG)
+
+    def test_unreadable_fcitx5_config_is_kept_and_reported(self):
+        self.w.write_conf("LAYOUTS=us,de\n")
+        os.makedirs(self.fcitx5_file("config"))
+        r = self.w.kbd("--apply", display=self.xs.display)
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, "", "orven-kbd: Failed to read %s: Is a directory\n" % self.fcitx5_file("config")))
+        self.assertEqual(os.listdir(self.fcitx5_file("config")), [])
+        self.assertTrue(self.w.read(self.fcitx5_file("profile")).startswith(b"[Groups/0]"))
+
+    def test_full_disk_fails_and_keeps_every_old_file(self):
+        old = {"orven/keyboard.conf": b"LAYOUTS=us,de\n", "orven/kbd.env": ENV_XKB,
+               "fcitx5/config": b"[Behavior]\nActiveByDefault=False\n",
+               "fcitx5/profile": b"[Groups/0]\nName=Old\n",
+               "fcitx5/conf/xcb.conf": b"Allow Overriding System XKB Settings=True\n"}
+        command, after = self.w.on_full_disk(self.w.config, old, [self.program, "--apply"])
+        r = self.w.run(command)
+        # The first file that could not be written is named; the others failed too.
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, "", "orven-kbd: Failed to write %s: No space left on device\n" %
+                          os.path.join(self.w.config, "orven", "kbd.env")))
+        self.assertEqual(kbd_env.files_below(after), old)
 
     def test_without_keyboard_conf_the_server_list_is_applied(self):
         self.w.remove_fake("fcitx5")

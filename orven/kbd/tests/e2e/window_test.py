@@ -1,7 +1,7 @@
 """The window of orven-kbd on its own X server, driven with xdotool: adding a
 layout by typing and Return, saving with Apply & Save, Escape leaving
-keyboard.conf as it was, the switch button's failure toast, screenshots in
-both palettes. Toasts are read from the toolkit's log."""
+keyboard.conf as it was, the switch button's failure toast, a file on a
+full disk, screenshots in both palettes. Toasts are read from the toolkit's log."""
 
 import os
 import subprocess
@@ -26,9 +26,9 @@ class Window(kbd_env.KbdTestCase):
     with_x = True
     screen = (1024, 600)
 
-    def open_window(self, theme="dark", png=None):
+    def open_window(self, theme="dark", png=None, argv=None):
         png = png or self.w.path("frame.png")
-        self.app = self.xs.launch([self.program], env=dict(self.w.env, TOVUI_THEME=theme), png=png)
+        self.app = self.xs.launch(argv or [self.program], env=dict(self.w.env, TOVUI_THEME=theme), png=png)
         self.wid = self.xs.wait_window(cls="orven-kbd")
         # The first frame is painted once the title is known to the toolkit.
         kbd_env.wait_for(lambda: self.xs.window_name(self.wid) == "ORVEN Keyboard Layouts", what="title")
@@ -158,6 +158,20 @@ class Window(kbd_env.KbdTestCase):
         self.click(SWITCH)
         self.wait_toast("Could not switch layout")
         self.quit()
+
+    def test_a_file_not_written_shows_in_a_toast(self):
+        self.w.write_conf("LAYOUTS=us,de\n")
+        fcitx5 = os.path.join(self.w.config, "fcitx5")
+        os.makedirs(fcitx5)
+        old = {"config": b"[Behavior]\nActiveByDefault=False\n", "profile": b"[Groups/0]\nName=Old\n",
+               "conf/xcb.conf": b"Allow Overriding System XKB Settings=True\n"}
+        command, after = self.w.on_full_disk(fcitx5, old, [self.program])
+        self.open_window(argv=command)
+        self.click(APPLY)
+        self.wait_toast("Failed to write %s: No space left on device" % os.path.join(fcitx5, "config"))
+        self.quit()
+        self.assertEqual(self.w.read(self.w.conf_path()), b"# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=us,de\n")
+        self.assertEqual(kbd_env.files_below(after), old)
 
     def test_screenshots_in_both_palettes(self):
         for theme in ("dark", "light"):
