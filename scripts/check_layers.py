@@ -6,7 +6,9 @@
 Every quoted include names its path from the repository root, so the folder
 of the file included tells its layer. A layer may include itself and the
 layers below it; the tests, fuzz targets and benchmarks of a layer may also
-include the shared test support in testing/.
+include the shared test support in testing/. What a desktop program runs
+without a window (its core/ and files/) takes nothing of the toolkit but its
+translations.
 """
 import os
 import re
@@ -25,11 +27,19 @@ BELOW = {
     "vesk/bundler": ["vesk/host"],
     # The programs' own end-to-end tests, manuals and examples.
     "vesk": ["vesk/cli", "vesk/bundler"],
-    # The toolkit, its translations below the windows.
+    # The toolkit: its translations, then its public header (tovui.h,
+    # frame.h) and its folders in this order; drawing and the dialogs reach
+    # the window through core/window_parts.h, the X11 window is the top.
     "tovui/i18n": ["base"],
     "tovui": ["tovui/i18n"],
+    "tovui/core": ["tovui"],
+    "tovui/theme": ["tovui/core"],
+    "tovui/draw": ["tovui/theme"],
+    "tovui/dialog": ["tovui/draw"],
+    "tovui/x11": ["tovui/dialog"],
+    "tovui/tests": ["tovui/x11"],
     # The desktop programs.
-    "orven/plat": ["tovui"],
+    "orven/plat": ["tovui/x11"],
     "orven/quav": ["orven/plat"],
     "orven/tobra": ["orven/plat"],
     "orven/kbd": ["orven/plat"],
@@ -43,10 +53,16 @@ BENCH_OF = {
     "archive": "vesk/archive",
     "quav": "orven/quav",
     "tobra": "orven/tobra",
-    "tovui": "tovui",
+    "tovui": "tovui/x11",
     "veyla-lib": "veyla/lib",
     "veylad": "veyla/daemon",
 }
+
+# A program's engine and file code runs without a window: of the toolkit it
+# may include the translations only.
+WINDOWLESS = re.compile(r"orven/[^/]+/(core|files)/")
+TOOLKIT = "tovui/"
+TRANSLATIONS = "tovui/i18n/"
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
 TEST_FOLDERS = {"tests", "fuzz", "bench"}
@@ -102,6 +118,7 @@ def check(root):
             continue
         allowed = lower_layers(layer)
         test_code = is_test_code(path)
+        windowless = WINDOWLESS.match(path)
         if test_code:
             allowed |= lower_layers("testing")
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
@@ -119,6 +136,9 @@ def check(root):
                 elif is_test_code(target) and not test_code:
                     problems.append(f'{path}:{number}: includes "{target}": '
                                     "test code in a program or library")
+                elif windowless and target.startswith(TOOLKIT) and not target.startswith(TRANSLATIONS):
+                    problems.append(f'{path}:{number}: includes "{target}": '
+                                    f"{windowless.group(0)} runs without a window, it takes only {TRANSLATIONS}")
     return problems
 
 

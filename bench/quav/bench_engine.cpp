@@ -46,7 +46,7 @@ double run_loop(long total) {
         quav_step step = s.steps[s.pc];
         s.pc += 1;
         s.steps_run += 1;
-        if (orven_quav_exec_step(&s, &step, true) != 0) std::abort();
+        if (orven_quav_exec_step(&s, &step, true) != quav_exec_result::QUAV_OK) std::abort();
         if (s.pc >= s.step_count) s.pc = 0;
     }
     double t = seconds_since(t0);

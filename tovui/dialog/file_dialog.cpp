@@ -1,9 +1,7 @@
 #include "tovui/dialog/file_dialog.h"
 
+#include "tovui/core/window_parts.h"
 #include "tovui/frame.h"
-#include "tovui/x11/window.h"
-
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -50,12 +48,9 @@ void FileDialog::scroll_by(int rows) {
     first_ = std::clamp(first_ + rows, 0, max_first);
 }
 
-void FileDialog::finish(tovui_window* win, bool ok, const std::string& path) {
-    defer_completion(win, req_.done, req_.ctx, ok, path);
-    win->dialog.reset();  // destroys this
-}
+void FileDialog::finish(bool ok, const std::string& path) { answer_ = FileDialogAnswer{ok, path}; }
 
-void FileDialog::activate_row(tovui_window* win, int index) {
+void FileDialog::activate_row(int index) {
     if (index < 0 || index >= static_cast<int>(entries_.size())) return;
     const DirEntry& e = entries_[static_cast<size_t>(index)];
     std::string path = join_path(dir_, e.name);
@@ -64,12 +59,12 @@ void FileDialog::activate_row(tovui_window* win, int index) {
         field_ = req_.save ? req_.suggested_name : std::string{};
         return;
     }
-    finish(win, true, path);
+    finish(true, path);
 }
 
-void FileDialog::activate_field(tovui_window* win) {
+void FileDialog::activate_field() {
     if (field_.empty()) {
-        if (selected_ >= 0) activate_row(win, selected_);
+        if (selected_ >= 0) activate_row(selected_);
         return;
     }
     std::string path = join_path(dir_, field_);
@@ -79,7 +74,7 @@ void FileDialog::activate_field(tovui_window* win) {
         return;
     }
     if (!req_.save) {
-        if (is_file(path)) finish(win, true, path);
+        if (is_file(path)) finish(true, path);
         else error_ = tovui_tr("No such file");
         return;
     }
@@ -92,46 +87,46 @@ void FileDialog::activate_field(tovui_window* win) {
         error_ = tovui_tr("No such folder");
         return;
     }
-    finish(win, true, with_default_ext(path, req_.default_ext));
+    finish(true, with_default_ext(path, req_.default_ext));
 }
 
-void FileDialog::on_key(tovui_window* win, uint32_t keysym, uint32_t state, const std::string& text) {
+void FileDialog::on_key(uint32_t keysym, uint32_t state, const std::string& text) {
     error_.clear();
     switch (keysym) {
-    case XK_Escape:
-        finish(win, false, {});
+    case TOVUI_KEY_ESCAPE:
+        finish(false, {});
         return;
-    case XK_Return:
-    case XK_KP_Enter:
-        activate_field(win);
+    case TOVUI_KEY_RETURN:
+    case TOVUI_KEY_KP_ENTER:
+        activate_field();
         return;
-    case XK_Up:
+    case TOVUI_KEY_UP:
         select(selected_ < 0 ? 0 : selected_ - 1, true);
         return;
-    case XK_Down:
+    case TOVUI_KEY_DOWN:
         select(selected_ < 0 ? 0 : selected_ + 1, true);
         return;
-    case XK_Page_Up:
+    case TOVUI_KEY_PAGE_UP:
         select(selected_ < 0 ? 0 : selected_ - visible_rows_, true);
         return;
-    case XK_Page_Down:
+    case TOVUI_KEY_PAGE_DOWN:
         select(selected_ < 0 ? 0 : selected_ + visible_rows_, true);
         return;
-    case XK_BackSpace:
+    case TOVUI_KEY_BACKSPACE:
         tovui_utf8_pop_char(field_.data());
         field_.resize(std::char_traits<char>::length(field_.c_str()));
         return;
     default:
         break;
     }
-    if ((state & TOVUI_MOD_CONTROL) && (keysym == XK_u || keysym == XK_U)) {
+    if ((state & TOVUI_MOD_CONTROL) && (keysym == 'u' || keysym == 'U')) {
         field_.clear();
         return;
     }
     if (!text.empty() && field_.size() + text.size() < 4096) field_ += text;
 }
 
-void FileDialog::on_ptr(tovui_window* win, int type, int x, int y, int /*button*/) {
+void FileDialog::on_ptr(int type, int x, int y, int /*button*/) {
     if (type == TOVUI_PTR_WHEEL_UP || type == TOVUI_PTR_WHEEL_DOWN) {
         scroll_by(type == TOVUI_PTR_WHEEL_UP ? -3 : 3);
         return;
@@ -141,14 +136,14 @@ void FileDialog::on_ptr(tovui_window* win, int type, int x, int y, int /*button*
     if (!hit) return;
     switch (hit->kind) {
     case kRow:
-        if (hit->index == selected_) activate_row(win, hit->index);
+        if (hit->index == selected_) activate_row(hit->index);
         else select(hit->index, true);
         return;
     case kCancel:
-        finish(win, false, {});
+        finish(false, {});
         return;
     case kAccept:
-        activate_field(win);
+        activate_field();
         return;
     default:
         return;
@@ -157,15 +152,15 @@ void FileDialog::on_ptr(tovui_window* win, int type, int x, int y, int /*button*
 
 void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     hits_.clear();
-    const tovui_color* c = win->theme.colors;
     auto s = [win](int n) { return tovui_scale_px(win, n); };
-    const tovui_frame f = tovui_frame::of(win, cr, win->width, win->height);
-    tovui_fill_rect(cr, {0, 0, win->width, win->height}, tovui_color_rgba(0, 0, 0, 0.5));
+    const tovui_frame f = tovui_frame::of(win, cr, tovui_width(win), tovui_height(win));
+    const tovui_color* c = f.theme->colors;
+    tovui_fill_rect(cr, {0, 0, f.w, f.h}, tovui_color_rgba(0, 0, 0, 0.5));
 
     int margin = s(16);
-    int pw = std::min(win->width - 2 * margin, s(560));
-    int ph = std::min(win->height - 2 * margin, s(440));
-    tovui_rect panel{(win->width - pw) / 2, (win->height - ph) / 2, pw, ph};
+    int pw = std::min(f.w - 2 * margin, s(560));
+    int ph = std::min(f.h - 2 * margin, s(440));
+    tovui_rect panel{(f.w - pw) / 2, (f.h - ph) / 2, pw, ph};
     tovui_fill_round(cr, panel, s(8), c[TOVUI_SURFACE]);
     tovui_stroke_round(cr, panel, s(8), 1, c[TOVUI_BORDER]);
     hits_.add(panel, kPanel, 0);
@@ -173,7 +168,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     int pad = s(12);
     int x = panel.x + pad, w = panel.w - 2 * pad;
     int y = panel.y + s(6);
-    tovui_draw_text(cr, &win->theme, {x, y, w, s(30)}, req_.title.c_str(), 0, true, 0, c[TOVUI_TEXT]);
+    tovui_draw_text(cr, f.theme, {x, y, w, s(30)}, req_.title.c_str(), 0, true, 0, c[TOVUI_TEXT]);
     y += s(30);
     f.text({x, y, w, s(20)}, dir_.c_str(), -2, false, 0, TOVUI_TEXT_MUTED, TOVUI_SURFACE);
     y += s(22);
@@ -207,7 +202,7 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     y = list.y + list.h + s(8);
 
     // The widget calls register their hits in the program's list; keep that list as the program left it.
-    size_t program_hits = win->hits.size();
+    size_t program_hits = window_hits(win).size();
     tovui_rect field{x, y, w, s(36)};
     tovui_draw_input(win, cr, field, req_.save ? tovui_tr("File name") : tovui_tr("Type a path or pick a file"),
                      field_.c_str(), false, true, kField, 0);
@@ -222,59 +217,9 @@ void FileDialog::draw(tovui_window* win, cairo_t* cr) {
     tovui_draw_button(win, cr, cancel, tovui_tr("Cancel"), kCancel, 0, false, false, false);
     tovui_draw_button(win, cr, accept, req_.save ? tovui_tr("Save") : tovui_tr("Open"), kAccept, 0, true, false,
                       false);
-    win->hits.truncate(program_hits);
+    window_hits(win).truncate(program_hits);
     hits_.add(cancel, kCancel, 0);
     hits_.add(accept, kAccept, 0);
 }
 
 }  // namespace tovui
-
-namespace {
-
-void request_dialog(tovui_window* win, tovui::FileDialogRequest req) {
-    if (!win) return;
-    win->hooks.log({"dialog", req.save ? "save" : "open", req.title, req.start_dir, req.filter});
-    std::string reply = win->hooks.dialog_reply();
-    if (!reply.empty()) {
-        bool ok = reply != "cancel";
-        tovui::defer_completion(win, req.done, req.ctx, ok, ok ? tovui::normalize_path(reply) : std::string{});
-        return;
-    }
-    if (win->dialog) {
-        // One dialog at a time: the newer request is answered "no file".
-        tovui::defer_completion(win, req.done, req.ctx, false, {});
-        return;
-    }
-    win->dialog = std::make_unique<tovui::FileDialog>(std::move(req));
-    win->dirty = true;
-}
-
-std::string or_empty(const char* s) { return s ? s : ""; }
-
-}  // namespace
-
-extern "C" void tovui_open_file_dialog(tovui_window* win, const char* title, const char* start_dir,
-                                       const char* ext_filter, tovui_file_done_fn done, void* ctx) {
-    tovui::FileDialogRequest req;
-    req.title = title && *title ? title : tovui_tr("Open file");
-    req.start_dir = or_empty(start_dir);
-    req.filter = or_empty(ext_filter);
-    req.done = done;
-    req.ctx = ctx;
-    request_dialog(win, std::move(req));
-}
-
-extern "C" void tovui_save_file_dialog(tovui_window* win, const char* title, const char* start_dir,
-                                       const char* suggested_name, const char* ext_filter, const char* default_ext,
-                                       tovui_file_done_fn done, void* ctx) {
-    tovui::FileDialogRequest req;
-    req.save = true;
-    req.title = title && *title ? title : tovui_tr("Save file");
-    req.start_dir = or_empty(start_dir);
-    req.suggested_name = or_empty(suggested_name);
-    req.filter = or_empty(ext_filter);
-    req.default_ext = or_empty(default_ext);
-    req.done = done;
-    req.ctx = ctx;
-    request_dialog(win, std::move(req));
-}

@@ -8,6 +8,7 @@
 #include "tovui/tovui.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,22 @@ struct FileDialogRequest {
     void* ctx = nullptr;
 };
 
+// How the user answered: ok with the full path, or cancelled.
+struct FileDialogAnswer {
+    bool ok = false;
+    std::string path;
+};
+
 class FileDialog {
 public:
     explicit FileDialog(FileDialogRequest req);
 
+    const FileDialogRequest& request() const { return req_; }
     void draw(tovui_window* win, cairo_t* cr);
-    // Both may close the dialog (destroying it): nothing may follow them on this object.
-    void on_key(tovui_window* win, uint32_t keysym, uint32_t state, const std::string& text);
-    void on_ptr(tovui_window* win, int type, int x, int y, int button);
+    // Both may answer the dialog; the window then closes it and runs the completion.
+    void on_key(uint32_t keysym, uint32_t state, const std::string& text);
+    void on_ptr(int type, int x, int y, int button);
+    const std::optional<FileDialogAnswer>& answer() const { return answer_; }
 
 private:
     enum Hit { kRow = 1, kField = 2, kCancel = 3, kAccept = 4, kPanel = 5 };
@@ -39,9 +48,9 @@ private:
     void enter(const std::string& dir);
     void select(int index, bool copy_to_field);
     void scroll_by(int rows);
-    void activate_field(tovui_window* win);
-    void activate_row(tovui_window* win, int index);
-    void finish(tovui_window* win, bool ok, const std::string& path);
+    void activate_field();
+    void activate_row(int index);
+    void finish(bool ok, const std::string& path);
 
     FileDialogRequest req_;
     std::string dir_;
@@ -52,6 +61,7 @@ private:
     int first_ = 0;
     int visible_rows_ = 8;
     HitList hits_;
+    std::optional<FileDialogAnswer> answer_;
 };
 
 }  // namespace tovui

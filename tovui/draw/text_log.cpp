@@ -1,7 +1,7 @@
 #include "tovui/draw/text_log.h"
 
 #include "base/env.h"
-#include "tovui/x11/test_hooks.h"
+#include "tovui/core/log_file.h"
 
 #include <algorithm>
 #include <cmath>

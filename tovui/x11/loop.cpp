@@ -33,7 +33,8 @@ void handle_key(tovui_window* win, XKeyEvent* ev) {
     std::string text = key_text(static_cast<uint32_t>(keysym), ev->state,
                                 std::string_view(bytes, static_cast<size_t>(std::max(0, n))));
     if (win->dialog) {
-        win->dialog->on_key(win, static_cast<uint32_t>(keysym), ev->state, text);
+        win->dialog->on_key(static_cast<uint32_t>(keysym), ev->state, text);
+        close_answered_dialog(win);
         win->dirty = true;
         return;
     }
@@ -45,7 +46,8 @@ void deliver_ptr(tovui_window* win, int type, int x, int y, int button) {
         // The dialog's hits come from its last frame: a click right after it opened needs that frame first.
         if (win->dirty) paint_frame(win);
         if (!win->dialog) return;
-        win->dialog->on_ptr(win, type, x, y, button);
+        win->dialog->on_ptr(type, x, y, button);
+        close_answered_dialog(win);
         win->dirty = true;
         return;
     }

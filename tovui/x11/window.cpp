@@ -95,10 +95,8 @@ SafeXCall::~SafeXCall() { g_in_safe_x_call = false; }
 
 void reload_theme(tovui_window* win) { win->theme = load_theme(); }
 
-void defer_completion(tovui_window* win, tovui_file_done_fn done, void* ctx, bool ok, std::string path) {
-    if (!done) return;
-    win->deferred.push_back({done, ctx, ok, std::move(path)});
-}
+Toast& window_toast(tovui_window* win) { return win->toast; }
+HitList& window_hits(tovui_window* win) { return win->hits; }
 
 }  // namespace tovui
 

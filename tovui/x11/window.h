@@ -4,6 +4,7 @@
 #define TOVUI_X11_WINDOW_H
 
 #include "tovui/core/hit_list.h"
+#include "tovui/core/window_parts.h"
 #include "tovui/tovui.h"
 #include "tovui/x11/config_watch.h"
 #include "tovui/x11/test_hooks.h"
@@ -30,13 +31,6 @@ struct Timer {
     void (*fn)(tovui_window*, void*) = nullptr;
     void* ctx = nullptr;
     int64_t due = 0;
-};
-
-struct Toast {
-    std::string text;
-    int64_t expiry = 0;
-    bool pending = false;
-    bool painted = false;  // painted by the program during the current frame
 };
 
 struct DeferredCompletion {
@@ -120,8 +114,8 @@ void ensure_back_buffer(tovui_window* win);
 void paint_frame(tovui_window* win);
 // Reloads the theme from environment and file.
 void reload_theme(tovui_window* win);
-// Runs the completion of a file dialog from the loop, after the current event.
-void defer_completion(tovui_window* win, tovui_file_done_fn done, void* ctx, bool ok, std::string path);
+// Once the open file dialog is answered: closes it and queues its completion for the loop.
+void close_answered_dialog(tovui_window* win);
 
 }  // namespace tovui
 

@@ -56,10 +56,13 @@ struct list_view {
 
 list_view view_of(quav_app* app, quav_list list) {
     switch (list) {
-        case LIST_PRGM: return {&app->prgm_scroll, prgm_rows_total(app), app->prgm_rows > 0 ? app->prgm_rows : 6};
-        case LIST_REGS: return {&app->reg_scroll, QUAV_REGS, app->reg_rows > 0 ? app->reg_rows : 6};
-        case LIST_FILES: return {&app->file_scroll, app->file_count, app->file_rows > 0 ? app->file_rows : 5};
-        case LIST_FUNCS: return {&app->func_scroll, app->func_count, app->func_rows > 0 ? app->func_rows : 6};
+        case quav_list::LIST_PRGM:
+            return {&app->prgm_scroll, prgm_rows_total(app), app->prgm_rows > 0 ? app->prgm_rows : 6};
+        case quav_list::LIST_REGS: return {&app->reg_scroll, QUAV_REGS, app->reg_rows > 0 ? app->reg_rows : 6};
+        case quav_list::LIST_FILES:
+            return {&app->file_scroll, app->file_count, app->file_rows > 0 ? app->file_rows : 5};
+        case quav_list::LIST_FUNCS:
+            return {&app->func_scroll, app->func_count, app->func_rows > 0 ? app->func_rows : 6};
         default: return {nullptr, 0, 1};
     }
 }
@@ -69,7 +72,7 @@ bool inside(const tovui_rect& r, int x, int y) { return x >= r.x && x < r.x + r.
 }  // namespace
 
 void sync_prgm_scroll(quav_app* app) {
-    list_view v = view_of(app, LIST_PRGM);
+    list_view v = view_of(app, quav_list::LIST_PRGM);
     app->prgm_cursor = clamp(app->prgm_cursor, 0, v.rows - 1);
     follow_cursor(app->prgm_cursor, app->prgm_scroll, v.rows, v.visible);
 }
@@ -79,7 +82,7 @@ void sync_file_scroll(quav_app* app) {
         app->file_cursor = app->file_scroll = 0;
         return;
     }
-    list_view v = view_of(app, LIST_FILES);
+    list_view v = view_of(app, quav_list::LIST_FILES);
     app->file_cursor = clamp(app->file_cursor, 0, v.rows - 1);
     follow_cursor(app->file_cursor, app->file_scroll, v.rows, v.visible);
 }
@@ -89,13 +92,13 @@ void sync_func_scroll(quav_app* app) {
         app->func_cursor = app->func_scroll = 0;
         return;
     }
-    list_view v = view_of(app, LIST_FUNCS);
+    list_view v = view_of(app, quav_list::LIST_FUNCS);
     app->func_cursor = clamp(app->func_cursor, 0, v.rows - 1);
     follow_cursor(app->func_cursor, app->func_scroll, v.rows, v.visible);
 }
 
 static void sync_reg_scroll(quav_app* app) {
-    list_view v = view_of(app, LIST_REGS);
+    list_view v = view_of(app, quav_list::LIST_REGS);
     app->reg_sel = clamp(app->reg_sel, 0, QUAV_REGS - 1);
     follow_cursor(app->reg_sel, app->reg_scroll, v.rows, v.visible);
 }
@@ -107,11 +110,12 @@ void scroll_list_by(quav_app* app, quav_list list, int rows) {
 }
 
 quav_list list_at_point(quav_app* app, int x, int y) {
-    if (app->modal == MODAL_FUNCS) return inside(app->list_rects[3], x, y) ? LIST_FUNCS : LIST_NONE;
-    if (app->modal != MODAL_NONE) return LIST_NONE;
+    if (app->modal == quav_modal_kind::MODAL_FUNCS)
+        return inside(app->list_rects[3], x, y) ? quav_list::LIST_FUNCS : quav_list::LIST_NONE;
+    if (app->modal != quav_modal_kind::MODAL_NONE) return quav_list::LIST_NONE;
     for (int i = 0; i < 4; ++i)
         if (inside(app->list_rects[i], x, y)) return static_cast<quav_list>(i + 1);
-    return LIST_NONE;
+    return quav_list::LIST_NONE;
 }
 
 void refresh_files(quav_app* app) {
@@ -139,9 +143,9 @@ void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg) {
     quav_step step{};
     step.op = opcode;
     step.arg = arg;
-    int rc = orven_quav_exec_step(&app->model, &step, false);
-    if (rc == QUAV_ERROR && app->model.error[0]) tovui_show_toast(app->win, app->model.error, 1800);
-    app->shift = quav_shift::none;
+    quav_exec_result rc = orven_quav_exec_step(&app->model, &step, false);
+    if (rc == quav_exec_result::QUAV_ERROR && app->model.error[0]) tovui_show_toast(app->win, app->model.error, 1800);
+    app->shift = quav_shift::SHIFT_NONE;
     save_quav_state(app);
     tovui_request_redraw(app->win);
     if (app->model.running) {
@@ -153,15 +157,15 @@ void dispatch_calc_step(quav_app* app, quav_opcode opcode, int arg) {
 
 void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert) {
     const quav_op_info* info = orven_quav_op_by_code(opcode);
-    if (info && info->arg_kind != ARG_NONE) {
+    if (info && info->arg_kind != quav_arg_kind::ARG_NONE) {
         app->prompt_op = opcode;
         app->prompt_kind = info->arg_kind;
         app->prompt_insert = insert;
         app->prompt_typed[0] = '\0';
-        app->prompt_sel = info->arg_kind == ARG_DIGIT ? clamp(app->model.digits, 0, 9) : 0;
-        app->modal = MODAL_ARG;
-        app->shift = quav_shift::none;
-        app->focus = FOCUS_NONE;
+        app->prompt_sel = info->arg_kind == quav_arg_kind::ARG_DIGIT ? clamp(app->model.digits, 0, 9) : 0;
+        app->modal = quav_modal_kind::MODAL_ARG;
+        app->shift = quav_shift::SHIFT_NONE;
+        app->focus = quav_focus::FOCUS_NONE;
         tovui_request_redraw(app->win);
         return;
     }
@@ -169,13 +173,13 @@ void begin_op_or_prompt(quav_app* app, quav_opcode opcode, bool insert) {
         quav_step step{};
         step.op = opcode;
         insert_prgm_step(app, step);
-    } else if (opcode != OP_NOP) {
+    } else if (opcode != quav_opcode::OP_NOP) {
         dispatch_calc_step(app, opcode, 0);
     }
 }
 
 void close_modal(quav_app* app) {
-    app->modal = MODAL_NONE;
+    app->modal = quav_modal_kind::MODAL_NONE;
     app->prompt_typed[0] = '\0';
     app->prompt_insert = false;
 }
@@ -198,28 +202,32 @@ void open_browser(quav_app* app, bool insert) {
     app->prompt_insert = insert;
     rebuild_func_filter(app);
     if (app->wide) app->wide_tab = 3;
-    else app->modal = MODAL_FUNCS;
-    app->focus = FOCUS_FUNC_SEARCH;
-    app->shift = quav_shift::none;
+    else app->modal = quav_modal_kind::MODAL_FUNCS;
+    app->focus = quav_focus::FOCUS_FUNC_SEARCH;
+    app->shift = quav_shift::SHIFT_NONE;
 }
 
 void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int digit) {
     quav_state& m = app->model;
     switch (kind) {
-        case KEY_OP: begin_op_or_prompt(app, opcode, false); return;
-        case KEY_F: app->shift = app->shift == quav_shift::f ? quav_shift::none : quav_shift::f; break;
-        case KEY_G: app->shift = app->shift == quav_shift::g ? quav_shift::none : quav_shift::g; break;
-        case KEY_DIGIT: app->shift = quav_shift::none; orven_quav_input_digit(&m, digit); break;
-        case KEY_POINT: app->shift = quav_shift::none; orven_quav_input_point(&m); break;
-        case KEY_EEX: app->shift = quav_shift::none; orven_quav_input_eex(&m); break;
-        case KEY_BACKSPACE:
-            app->shift = quav_shift::none;
+        case quav_key_kind::KEY_OP: begin_op_or_prompt(app, opcode, false); return;
+        case quav_key_kind::KEY_F:
+            app->shift = app->shift == quav_shift::SHIFT_F ? quav_shift::SHIFT_NONE : quav_shift::SHIFT_F;
+            break;
+        case quav_key_kind::KEY_G:
+            app->shift = app->shift == quav_shift::SHIFT_G ? quav_shift::SHIFT_NONE : quav_shift::SHIFT_G;
+            break;
+        case quav_key_kind::KEY_DIGIT: app->shift = quav_shift::SHIFT_NONE; orven_quav_input_digit(&m, digit); break;
+        case quav_key_kind::KEY_POINT: app->shift = quav_shift::SHIFT_NONE; orven_quav_input_point(&m); break;
+        case quav_key_kind::KEY_EEX: app->shift = quav_shift::SHIFT_NONE; orven_quav_input_eex(&m); break;
+        case quav_key_kind::KEY_BACKSPACE:
+            app->shift = quav_shift::SHIFT_NONE;
             orven_quav_input_backspace(&m);
             save_quav_state(app);
             break;
-        case KEY_BROWSER: open_browser(app, false); break;
-        case KEY_RUN: app->shift = quav_shift::none; start_or_toggle_vm(app); return;
-        case KEY_SST: app->shift = quav_shift::none; step_vm_once(app); return;
+        case quav_key_kind::KEY_BROWSER: open_browser(app, false); break;
+        case quav_key_kind::KEY_RUN: app->shift = quav_shift::SHIFT_NONE; start_or_toggle_vm(app); return;
+        case quav_key_kind::KEY_SST: app->shift = quav_shift::SHIFT_NONE; step_vm_once(app); return;
         default: break;
     }
     tovui_request_redraw(app->win);
@@ -228,21 +236,22 @@ void trigger_key_slot(quav_app* app, quav_key_kind kind, quav_opcode opcode, int
 void trigger_key(quav_app* app, int index) {
     if (index < 0 || index >= QUAV_KEYS) return;
     const quav_key_slot* slot = &KEYPAD[index][0];
-    if (app->shift == quav_shift::f && KEYPAD[index][1].kind != KEY_NONE) slot = &KEYPAD[index][1];
-    else if (app->shift == quav_shift::g && KEYPAD[index][2].kind != KEY_NONE) slot = &KEYPAD[index][2];
+    if (app->shift == quav_shift::SHIFT_F && KEYPAD[index][1].kind != quav_key_kind::KEY_NONE) slot = &KEYPAD[index][1];
+    else if (app->shift == quav_shift::SHIFT_G && KEYPAD[index][2].kind != quav_key_kind::KEY_NONE)
+        slot = &KEYPAD[index][2];
     trigger_key_slot(app, slot->kind, slot->op, static_cast<int>(slot->digit));
 }
 
 void select_tab(quav_app* app, int tab) {
-    app->focus = FOCUS_NONE;
-    app->shift = quav_shift::none;
+    app->focus = quav_focus::FOCUS_NONE;
+    app->shift = quav_shift::SHIFT_NONE;
     tab = clamp(tab, 0, 3);
     if (app->wide) {
         app->wide_tab = tab;
         if (tab == 2) refresh_files(app);
         if (tab == 3) {
             rebuild_func_filter(app);
-            app->focus = FOCUS_FUNC_SEARCH;
+            app->focus = quav_focus::FOCUS_FUNC_SEARCH;
         }
     } else {
         app->compact_tab = tab;
@@ -269,8 +278,9 @@ void load_file_entry(quav_app* app, bool show_program) {
 // Closing the browser dialog takes its search field off the screen; keys
 // must not keep going to a field nobody sees.
 void close_browser_dialog(quav_app* app) {
-    if (app->modal == MODAL_FUNCS && app->focus == FOCUS_FUNC_SEARCH && !(app->wide && app->wide_tab == 3))
-        app->focus = FOCUS_NONE;
+    if (app->modal == quav_modal_kind::MODAL_FUNCS && app->focus == quav_focus::FOCUS_FUNC_SEARCH &&
+        !(app->wide && app->wide_tab == 3))
+        app->focus = quav_focus::FOCUS_NONE;
     close_modal(app);
 }
 
@@ -291,7 +301,7 @@ void add_number_step(quav_app* app) {
         return;
     }
     quav_step step{};
-    step.op = OP_NUM;
+    step.op = quav_opcode::OP_NUM;
     step.value = quav_nz(v);
     quav_copy(step.text, text);
     insert_prgm_step(app, step);
@@ -313,7 +323,7 @@ void confirm_ok(quav_app* app) {
     quav_state& m = app->model;
     close_modal(app);
     switch (app->confirm_kind) {
-        case CONFIRM_CLEAR_PROGRAM:
+        case quav_confirm_kind::CONFIRM_CLEAR_PROGRAM:
             m.step_count = m.pc = m.ret_depth = 0;
             m.running = m.paused = false;
             m.program_path[0] = m.description[0] = '\0';
@@ -322,12 +332,12 @@ void confirm_ok(quav_app* app) {
             save_quav_state(app);
             quav_toast(app, "Program cleared", 1500);
             break;
-        case CONFIRM_ZERO_REGS:
+        case quav_confirm_kind::CONFIRM_ZERO_REGS:
             for (double& r : m.regs) r = 0.0;
             save_quav_state(app);
             quav_toast(app, "All registers zeroed", 1500);
             break;
-        case CONFIRM_DELETE_FILE: {
+        case quav_confirm_kind::CONFIRM_DELETE_FILE: {
             const quav_file_entry* e = file_under_cursor(app);
             if (e && e->user && orven_quav_file_entry_usable(*e)) unlink(e->path);
             refresh_files(app);
@@ -350,52 +360,58 @@ void copy_register(quav_app* app) {
 void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
     quav_state& m = app->model;
     switch (kind) {
-        case HIT_ANGLE_MODE:
-            dispatch_calc_step(app, m.angle_mode == QUAV_DEG ? OP_RAD : m.angle_mode == QUAV_RAD ? OP_GRAD : OP_DEG, 0);
+        case quav_hit_kind::HIT_ANGLE_MODE:
+            dispatch_calc_step(app,
+                               m.angle_mode == quav_angle_mode::QUAV_DEG   ? quav_opcode::OP_RAD
+                               : m.angle_mode == quav_angle_mode::QUAV_RAD ? quav_opcode::OP_GRAD
+                                                                           : quav_opcode::OP_DEG,
+                               0);
             break;
-        case HIT_DISP_FORMAT:
-            app->focus = FOCUS_NONE;
-            if (app->modal == MODAL_DISP) close_modal(app);
-            else app->modal = MODAL_DISP;
+        case quav_hit_kind::HIT_DISP_FORMAT:
+            app->focus = quav_focus::FOCUS_NONE;
+            if (app->modal == quav_modal_kind::MODAL_DISP) close_modal(app);
+            else app->modal = quav_modal_kind::MODAL_DISP;
             break;
-        case HIT_RUN_STOP:
-        case HIT_PRGM_RUN: start_or_toggle_vm(app); break;
-        case HIT_COPY_X:
-        case HIT_LCD_X: copy_x_action(app); break;
-        case HIT_PASTE_X: paste_x_action(app); break;
-        case HIT_LCD_STACK: dispatch_calc_step(app, index == 1 ? OP_SWAP : OP_RDN, 0); break;
-        case HIT_LCD_ERROR: m.error[0] = '\0'; break;
-        case HIT_KEY:
-            app->focus = FOCUS_NONE;
+        case quav_hit_kind::HIT_RUN_STOP:
+        case quav_hit_kind::HIT_PRGM_RUN: start_or_toggle_vm(app); break;
+        case quav_hit_kind::HIT_COPY_X:
+        case quav_hit_kind::HIT_LCD_X: copy_x_action(app); break;
+        case quav_hit_kind::HIT_PASTE_X: paste_x_action(app); break;
+        case quav_hit_kind::HIT_LCD_STACK:
+            dispatch_calc_step(app, index == 1 ? quav_opcode::OP_SWAP : quav_opcode::OP_RDN, 0);
+            break;
+        case quav_hit_kind::HIT_LCD_ERROR: m.error[0] = '\0'; break;
+        case quav_hit_kind::HIT_KEY:
+            app->focus = quav_focus::FOCUS_NONE;
             trigger_key(app, index);
             break;
-        case HIT_TAB: select_tab(app, index); break;
-        case HIT_PRGM_STEP: step_vm_once(app); break;
-        case HIT_PRGM_ADD_OP:
+        case quav_hit_kind::HIT_TAB: select_tab(app, index); break;
+        case quav_hit_kind::HIT_PRGM_STEP: step_vm_once(app); break;
+        case quav_hit_kind::HIT_PRGM_ADD_OP:
             app->prompt_insert = true;
             rebuild_func_filter(app);
-            app->focus = FOCUS_FUNC_SEARCH;
-            app->modal = MODAL_FUNCS;
-            app->shift = quav_shift::none;
+            app->focus = quav_focus::FOCUS_FUNC_SEARCH;
+            app->modal = quav_modal_kind::MODAL_FUNCS;
+            app->shift = quav_shift::SHIFT_NONE;
             break;
-        case HIT_PRGM_DEL: delete_prgm_step(app); break;
-        case HIT_PRGM_SET_PC:
+        case quav_hit_kind::HIT_PRGM_DEL: delete_prgm_step(app); break;
+        case quav_hit_kind::HIT_PRGM_SET_PC:
             if (m.step_count > 0) {
                 m.pc = clamp(app->prgm_cursor, 0, m.step_count - 1);
                 save_quav_state(app);
             }
             break;
-        case HIT_PRGM_CLEAR:
+        case quav_hit_kind::HIT_PRGM_CLEAR:
             if (m.step_count > 0) {
-                app->confirm_kind = CONFIRM_CLEAR_PROGRAM;
-                app->focus = FOCUS_NONE;
-                app->modal = MODAL_CONFIRM;
+                app->confirm_kind = quav_confirm_kind::CONFIRM_CLEAR_PROGRAM;
+                app->focus = quav_focus::FOCUS_NONE;
+                app->modal = quav_modal_kind::MODAL_CONFIRM;
             }
             break;
-        case HIT_PRGM_NUM_FIELD: app->focus = FOCUS_NUM_FIELD; break;
-        case HIT_PRGM_ADD_NUM: add_number_step(app); break;
-        case HIT_PRGM_ROW:
-            app->focus = FOCUS_NONE;
+        case quav_hit_kind::HIT_PRGM_NUM_FIELD: app->focus = quav_focus::FOCUS_NUM_FIELD; break;
+        case quav_hit_kind::HIT_PRGM_ADD_NUM: add_number_step(app); break;
+        case quav_hit_kind::HIT_PRGM_ROW:
+            app->focus = quav_focus::FOCUS_NONE;
             if (index < 0 || index > m.step_count) break;
             if (index != app->prgm_cursor) {
                 app->prgm_cursor = index;
@@ -404,57 +420,57 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
                 save_quav_state(app);
             }
             break;
-        case HIT_STAT_ADD: dispatch_calc_step(app, OP_SIG_ADD, 0); break;
-        case HIT_STAT_SUB: dispatch_calc_step(app, OP_SIG_SUB, 0); break;
-        case HIT_STAT_MEAN: dispatch_calc_step(app, OP_MEAN, 0); break;
-        case HIT_STAT_SDEV: dispatch_calc_step(app, OP_SDEV, 0); break;
-        case HIT_STAT_LR: dispatch_calc_step(app, OP_LR, 0); break;
-        case HIT_STAT_CLEAR: dispatch_calc_step(app, OP_CLSIG, 0); break;
-        case HIT_REG_RCL: dispatch_calc_step(app, OP_RCL, app->reg_sel); break;
-        case HIT_REG_STO: dispatch_calc_step(app, OP_STO, app->reg_sel); break;
-        case HIT_REG_COPY: copy_register(app); break;
-        case HIT_REG_ZERO:
+        case quav_hit_kind::HIT_STAT_ADD: dispatch_calc_step(app, quav_opcode::OP_SIG_ADD, 0); break;
+        case quav_hit_kind::HIT_STAT_SUB: dispatch_calc_step(app, quav_opcode::OP_SIG_SUB, 0); break;
+        case quav_hit_kind::HIT_STAT_MEAN: dispatch_calc_step(app, quav_opcode::OP_MEAN, 0); break;
+        case quav_hit_kind::HIT_STAT_SDEV: dispatch_calc_step(app, quav_opcode::OP_SDEV, 0); break;
+        case quav_hit_kind::HIT_STAT_LR: dispatch_calc_step(app, quav_opcode::OP_LR, 0); break;
+        case quav_hit_kind::HIT_STAT_CLEAR: dispatch_calc_step(app, quav_opcode::OP_CLSIG, 0); break;
+        case quav_hit_kind::HIT_REG_RCL: dispatch_calc_step(app, quav_opcode::OP_RCL, app->reg_sel); break;
+        case quav_hit_kind::HIT_REG_STO: dispatch_calc_step(app, quav_opcode::OP_STO, app->reg_sel); break;
+        case quav_hit_kind::HIT_REG_COPY: copy_register(app); break;
+        case quav_hit_kind::HIT_REG_ZERO:
             m.regs[clamp(app->reg_sel, 0, QUAV_REGS - 1)] = 0.0;
             save_quav_state(app);
             break;
-        case HIT_REG_CLEAR_ALL:
-            app->confirm_kind = CONFIRM_ZERO_REGS;
-            app->modal = MODAL_CONFIRM;
+        case quav_hit_kind::HIT_REG_CLEAR_ALL:
+            app->confirm_kind = quav_confirm_kind::CONFIRM_ZERO_REGS;
+            app->modal = quav_modal_kind::MODAL_CONFIRM;
             break;
-        case HIT_REG_ROW:
-            app->focus = FOCUS_NONE;
+        case quav_hit_kind::HIT_REG_ROW:
+            app->focus = quav_focus::FOCUS_NONE;
             if (index < 0 || index >= QUAV_REGS) break;
             if (index != app->reg_sel) app->reg_sel = index;
-            else dispatch_calc_step(app, OP_RCL, index);
+            else dispatch_calc_step(app, quav_opcode::OP_RCL, index);
             break;
-        case HIT_FILE_SAVE:
+        case quav_hit_kind::HIT_FILE_SAVE:
             quav_copy(app->save_title, m.title);
-            app->focus = FOCUS_SAVE_TITLE;
-            app->modal = MODAL_SAVE;
+            app->focus = quav_focus::FOCUS_SAVE_TITLE;
+            app->modal = quav_modal_kind::MODAL_SAVE;
             break;
-        case HIT_FILE_OPEN: open_native_open_dialog(app); break;
-        case HIT_FILE_SAVE_AS: open_native_save_dialog(app); break;
-        case HIT_FILE_LOAD: load_file_entry(app, false); break;
-        case HIT_FILE_LOAD_EDIT: load_file_entry(app, true); break;
-        case HIT_FILE_DELETE:
+        case quav_hit_kind::HIT_FILE_OPEN: open_native_open_dialog(app); break;
+        case quav_hit_kind::HIT_FILE_SAVE_AS: open_native_save_dialog(app); break;
+        case quav_hit_kind::HIT_FILE_LOAD: load_file_entry(app, false); break;
+        case quav_hit_kind::HIT_FILE_LOAD_EDIT: load_file_entry(app, true); break;
+        case quav_hit_kind::HIT_FILE_DELETE:
             if (const quav_file_entry* e = file_under_cursor(app); e && e->user) {
-                app->confirm_kind = CONFIRM_DELETE_FILE;
-                app->modal = MODAL_CONFIRM;
+                app->confirm_kind = quav_confirm_kind::CONFIRM_DELETE_FILE;
+                app->modal = quav_modal_kind::MODAL_CONFIRM;
             }
             break;
-        case HIT_FILE_ROW:
-            app->focus = FOCUS_NONE;
+        case quav_hit_kind::HIT_FILE_ROW:
+            app->focus = quav_focus::FOCUS_NONE;
             if (index < 0 || index >= app->file_count) break;
             if (index != app->file_cursor) app->file_cursor = index;
             else load_file_entry(app, false);
             break;
-        case HIT_FUNC_SEARCH: app->focus = FOCUS_FUNC_SEARCH; break;
-        case HIT_FUNC_CATEGORY:
+        case quav_hit_kind::HIT_FUNC_SEARCH: app->focus = quav_focus::FOCUS_FUNC_SEARCH; break;
+        case quav_hit_kind::HIT_FUNC_CATEGORY:
             app->func_category = clamp(index, -1, 5);
             app->func_cursor = app->func_scroll = 0;
             rebuild_func_filter(app);
             break;
-        case HIT_FUNC_ROW: {
+        case quav_hit_kind::HIT_FUNC_ROW: {
             const std::optional<quav_opcode> op = func_op_at(app, index);
             if (!op) break;
             if (index != app->func_cursor) {
@@ -462,40 +478,41 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
             } else {
                 // Only the browser dialog that "+ Op" opened inserts; the
                 // Funcs pane always executes.
-                const bool insert = app->modal == MODAL_FUNCS && app->prompt_insert;
+                const bool insert = app->modal == quav_modal_kind::MODAL_FUNCS && app->prompt_insert;
                 close_browser_dialog(app);
                 begin_op_or_prompt(app, *op, insert);
             }
             break;
         }
-        case HIT_FUNC_EXEC:
-        case HIT_FUNC_ADD: {
+        case quav_hit_kind::HIT_FUNC_EXEC:
+        case quav_hit_kind::HIT_FUNC_ADD: {
             const std::optional<quav_opcode> op = func_op_at(app, app->func_cursor);
             if (!op) break;
             close_browser_dialog(app);
-            begin_op_or_prompt(app, *op, kind == HIT_FUNC_ADD);
+            begin_op_or_prompt(app, *op, kind == quav_hit_kind::HIT_FUNC_ADD);
             break;
         }
-        case HIT_FUNC_CLOSE:
-        case HIT_MODAL_CANCEL:
+        case quav_hit_kind::HIT_FUNC_CLOSE:
+        case quav_hit_kind::HIT_MODAL_CANCEL:
             close_modal(app);
-            app->focus = FOCUS_NONE;
+            app->focus = quav_focus::FOCUS_NONE;
             break;
-        case HIT_ARG_CHOICE:
-            if (index >= 0 && index < (app->prompt_kind == ARG_REG ? QUAV_REGS : 10)) complete_arg_prompt(app, index);
+        case quav_hit_kind::HIT_ARG_CHOICE:
+            if (index >= 0 && index < (app->prompt_kind == quav_arg_kind::ARG_REG ? QUAV_REGS : 10))
+                complete_arg_prompt(app, index);
             break;
-        case HIT_DISP_MODE:
+        case quav_hit_kind::HIT_DISP_MODE:
             m.disp_mode = static_cast<quav_disp_mode>(clamp(index, 0, 3));
             save_quav_state(app);
             break;
-        case HIT_DIGITS:
+        case quav_hit_kind::HIT_DIGITS:
             m.digits = clamp(index, 0, 9);
-            if (m.disp_mode == QUAV_NORM) m.disp_mode = QUAV_FIX;
+            if (m.disp_mode == quav_disp_mode::QUAV_NORM) m.disp_mode = quav_disp_mode::QUAV_FIX;
             save_quav_state(app);
             break;
-        case HIT_SAVE_TITLE_FIELD: app->focus = FOCUS_SAVE_TITLE; return;
-        case HIT_SAVE_CONFIRM: commit_save_title_modal(app); break;
-        case HIT_CONFIRM_OK: confirm_ok(app); break;
+        case quav_hit_kind::HIT_SAVE_TITLE_FIELD: app->focus = quav_focus::FOCUS_SAVE_TITLE; return;
+        case quav_hit_kind::HIT_SAVE_CONFIRM: commit_save_title_modal(app); break;
+        case quav_hit_kind::HIT_CONFIRM_OK: confirm_ok(app); break;
         default: break;
     }
     tovui_request_redraw(app->win);
@@ -503,19 +520,19 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
 
 void move_list_cursor(quav_app* app, quav_list list, int delta) {
     switch (list) {
-        case LIST_PRGM:
+        case quav_list::LIST_PRGM:
             app->prgm_cursor = clamp(app->prgm_cursor + delta, 0, app->model.step_count);
             sync_prgm_scroll(app);
             break;
-        case LIST_REGS:
+        case quav_list::LIST_REGS:
             app->reg_sel = clamp(app->reg_sel + delta, 0, QUAV_REGS - 1);
             sync_reg_scroll(app);
             break;
-        case LIST_FILES:
+        case quav_list::LIST_FILES:
             if (app->file_count > 0) app->file_cursor = clamp(app->file_cursor + delta, 0, app->file_count - 1);
             sync_file_scroll(app);
             break;
-        case LIST_FUNCS:
+        case quav_list::LIST_FUNCS:
             if (app->func_count > 0) app->func_cursor = clamp(app->func_cursor + delta, 0, app->func_count - 1);
             sync_func_scroll(app);
             break;

@@ -24,7 +24,7 @@ enum class quav_modal_kind {
 };
 enum class quav_confirm_kind { CONFIRM_CLEAR_PROGRAM = 0, CONFIRM_DELETE_FILE = 1, CONFIRM_ZERO_REGS = 2 };
 
-enum class quav_hit_kind {
+enum class quav_hit_kind : int32_t {
     HIT_NONE = 0, HIT_ANGLE_MODE = 1, HIT_DISP_FORMAT, HIT_RUN_STOP, HIT_COPY_X, HIT_PASTE_X, HIT_LCD_X, HIT_LCD_STACK,
     HIT_LCD_ERROR, HIT_KEY, HIT_TAB,
     HIT_PRGM_RUN = 11, HIT_PRGM_STEP, HIT_PRGM_ADD_OP, HIT_PRGM_DEL, HIT_PRGM_SET_PC, HIT_PRGM_CLEAR,
@@ -38,20 +38,15 @@ enum class quav_hit_kind {
     HIT_CONFIRM_OK
 };
 
+// The toolkit stores a hit kind as int32_t.
+constexpr int32_t hit_id(quav_hit_kind k) { return static_cast<int32_t>(k); }
+
 enum class quav_list { LIST_NONE = 0, LIST_PRGM = 1, LIST_REGS = 2, LIST_FILES = 3, LIST_FUNCS = 4 };
 
 enum class quav_key_kind : uint32_t {
     KEY_NONE = 0, KEY_OP, KEY_F, KEY_G, KEY_DIGIT, KEY_POINT, KEY_EEX, KEY_BACKSPACE, KEY_BROWSER, KEY_RUN,
     KEY_SST
 };
-
-// The enumerators are the window code's own names; the types stay distinct.
-using enum quav_focus;
-using enum quav_modal_kind;
-using enum quav_confirm_kind;
-using enum quav_hit_kind;
-using enum quav_list;
-using enum quav_key_kind;
 
 struct quav_key_slot {
     quav_key_kind kind;

@@ -80,18 +80,18 @@ void paste_x_action(quav_app* app) {
         quav_toast(app, "No valid number in clipboard", 1500);
         return;
     }
-    if (app->focus == FOCUS_NUM_FIELD) {
+    if (app->focus == quav_focus::FOCUS_NUM_FIELD) {
         append_utf8_filtered(app->num_field, sizeof app->num_field, buf, true);
         tovui_request_redraw(app->win);
         return;
     }
-    if (app->focus == FOCUS_FUNC_SEARCH) {
+    if (app->focus == quav_focus::FOCUS_FUNC_SEARCH) {
         append_utf8_filtered(app->func_search, sizeof app->func_search, buf, false);
         rebuild_func_filter(app);
         tovui_request_redraw(app->win);
         return;
     }
-    if (app->focus == FOCUS_SAVE_TITLE && app->modal == MODAL_SAVE) {
+    if (app->focus == quav_focus::FOCUS_SAVE_TITLE && app->modal == quav_modal_kind::MODAL_SAVE) {
         append_utf8_filtered(app->save_title, sizeof app->save_title, buf, false);
         tovui_request_redraw(app->win);
         return;

@@ -72,7 +72,7 @@ void commit_save_title_modal(quav_app* app) {
     char name[96];
     orven_quav_sanitize_filename(app->model.title, name);
     std::string path = (dir + "/" + name).substr(0, 703);
-    app->focus = FOCUS_NONE;
+    app->focus = quav_focus::FOCUS_NONE;
     close_modal(app);
     if (orven_quav_save_program_file(&app->model, path.c_str())) {
         refresh_files(app);

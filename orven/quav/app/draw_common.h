@@ -11,7 +11,7 @@
 namespace quav {
 
 inline void add_hit(const tovui_frame& f, tovui_rect r, quav_hit_kind kind, int index) {
-    tovui_hit_add(f.win, r, static_cast<int>(kind), index);
+    tovui_hit_add(f.win, r, hit_id(kind), index);
 }
 
 void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,

@@ -35,20 +35,20 @@ void two_buttons(const tovui_frame& f, quav_app* app, tovui_rect p, const char* 
                  quav_hit_kind right_kind, bool right_primary, bool right_danger) {
     const int bh = f.row(30), iw = p.w - f.px(2 * kDialogInset), gap = f.px(8);
     const int y = p.y + p.h - f.px(kDialogInset) - bh, w = (iw - gap) / 2;
-    draw_pill_btn(f, app, tovui_rect{p.x + f.px(kDialogInset), y, w, bh}, tovui_tr("Cancel"), HIT_MODAL_CANCEL,
-                  0, false, false, false);
+    draw_pill_btn(f, app, tovui_rect{p.x + f.px(kDialogInset), y, w, bh}, tovui_tr("Cancel"),
+                  quav_hit_kind::HIT_MODAL_CANCEL, 0, false, false, false);
     draw_pill_btn(f, app, tovui_rect{p.x + f.px(kDialogInset) + w + gap, y, iw - w - gap, bh}, right_label,
                   right_kind, 0, false, right_primary, right_danger);
 }
 
 void draw_arg_prompt(const tovui_frame& f, quav_app* app) {
-    const bool reg = app->prompt_kind == ARG_REG;
+    const bool reg = app->prompt_kind == quav_arg_kind::ARG_REG;
     tovui_rect p = centred_panel(f, f.px(reg ? kPromptRegWidth : kPromptWidth),
                                  f.px(reg ? kPromptRegHeight : kPromptHeight), kPromptMargin);
     panel_frame(f, p, TOVUI_FOCUS);
     const quav_op_info* info = orven_quav_op_by_code(app->prompt_op);
     const char* what = reg ? tovui_tr("Select Register (00–19)")
-                     : app->prompt_kind == ARG_LABEL ? tovui_tr("Select Label (0–9)")
+                     : app->prompt_kind == quav_arg_kind::ARG_LABEL ? tovui_tr("Select Label (0–9)")
                                                      : tovui_tr("Select Precision (0–9)");
     char title[160];
     std::snprintf(title, sizeof title, "%s — %s", info ? info->label : "ARG", what);
@@ -57,7 +57,7 @@ void draw_arg_prompt(const tovui_frame& f, quav_app* app) {
     const int iw = p.w - f.px(2 * kDialogInset), bh = f.row(30);
     const int cancel_y = p.y + p.h - f.px(kDialogInset) - bh;
     draw_pill_btn(f, app, tovui_rect{p.x + f.px(kDialogInset), cancel_y, iw, bh}, tovui_tr("Cancel"),
-                  HIT_MODAL_CANCEL, 0, false, false, false);
+                  quav_hit_kind::HIT_MODAL_CANCEL, 0, false, false, false);
     const int rows = reg ? 4 : 2, gap = f.px(5);
     const int gy = ty + th + f.px(kDialogInset);
     const int cw = (iw - 4 * gap) / 5;
@@ -72,7 +72,7 @@ void draw_arg_prompt(const tovui_frame& f, quav_app* app) {
         const bool nonzero = reg && m.regs[n] != 0.0;
         if (reg && nonzero && chh >= f.px(kPromptValueMinHeight) && w >= f.px(kPromptValueMinWidth)) {
             char v[64];
-            format_value(m, QUAV_NORM, m.digits, v, sizeof v, m.regs[n]);
+            format_value(m, quav_disp_mode::QUAV_NORM, m.digits, v, sizeof v, m.regs[n]);
             std::snprintf(label, sizeof label, "R%02d:%.12s", n, v);
         } else if (reg) {
             std::snprintf(label, sizeof label, "R%02d", n);
@@ -80,7 +80,7 @@ void draw_arg_prompt(const tovui_frame& f, quav_app* app) {
             std::snprintf(label, sizeof label, "%d", n);
         }
         const bool sel = n == app->prompt_sel;
-        draw_pill_btn(f, app, cell, label, HIT_ARG_CHOICE, n, sel, nonzero && !sel, false);
+        draw_pill_btn(f, app, cell, label, quav_hit_kind::HIT_ARG_CHOICE, n, sel, nonzero && !sel, false);
     }
 }
 
@@ -96,8 +96,8 @@ void draw_disp_dialog(const tovui_frame& f, quav_app* app) {
     const int mw = (iw - 3 * gap) / 4;
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (mw + gap);
-        draw_pill_btn(f, app, tovui_rect{x, my, i == 3 ? x0 + iw - x : mw, mh}, kModes[i], HIT_DISP_MODE, i,
-                      static_cast<int>(app->model.disp_mode) == i, false, false);
+        draw_pill_btn(f, app, tovui_rect{x, my, i == 3 ? x0 + iw - x : mw, mh}, kModes[i], quav_hit_kind::HIT_DISP_MODE,
+                      i, static_cast<int>(app->model.disp_mode) == i, false, false);
     }
     const int ly = my + mh + f.px(8);
     f.text(tovui_rect{x0, ly, iw, f.px(18)}, tovui_tr("Decimal Digits"), -2, false, 1,
@@ -114,10 +114,10 @@ void draw_disp_dialog(const tovui_frame& f, quav_app* app) {
         char label[16];
         std::snprintf(label, sizeof label, "%d", d);
         draw_pill_btn(f, app, tovui_rect{x, dy + row * (dh + gap), col == 4 ? x0 + iw - x : dw, dh}, label,
-                      HIT_DIGITS, d, app->model.digits == d, false, false);
+                      quav_hit_kind::HIT_DIGITS, d, app->model.digits == d, false, false);
     }
-    draw_pill_btn(f, app, tovui_rect{x0, close_y, iw, close_h}, tovui_tr("Close"), HIT_MODAL_CANCEL, 0, false,
-                  true, false);
+    draw_pill_btn(f, app, tovui_rect{x0, close_y, iw, close_h}, tovui_tr("Close"), quav_hit_kind::HIT_MODAL_CANCEL, 0,
+                  false, true, false);
 }
 
 void draw_browser_dialog(const tovui_frame& f, quav_app* app) {
@@ -147,13 +147,13 @@ void draw_save_dialog(const tovui_frame& f, quav_app* app) {
     const int x0 = p.x + f.px(kDialogInset), iw = p.w - f.px(2 * kDialogInset);
     const int fy = ty + th + f.px(12), fh = f.row(32);
     tovui_draw_input(f.win, f.cr, tovui_rect{x0, fy, iw, fh}, tovui_tr("Program title..."), app->save_title, false,
-                     true, static_cast<int>(HIT_SAVE_TITLE_FIELD), 0);
+                     true, hit_id(quav_hit_kind::HIT_SAVE_TITLE_FIELD), 0);
     char name[96], line[160];
     orven_quav_sanitize_filename(app->save_title, name);
     std::snprintf(line, sizeof line, "%s %s", tovui_tr("File name:"), name);
     f.text(tovui_rect{x0, fy + fh + f.px(8), iw, f.px(20)}, line, -2, false, 0,
               f.color(TOVUI_TEXT_MUTED), f.color(TOVUI_PANEL));
-    two_buttons(f, app, p, tovui_tr("Save"), HIT_SAVE_CONFIRM, true, false);
+    two_buttons(f, app, p, tovui_tr("Save"), quav_hit_kind::HIT_SAVE_CONFIRM, true, false);
 }
 
 void draw_confirm_dialog(const tovui_frame& f, quav_app* app) {
@@ -172,7 +172,7 @@ void draw_confirm_dialog(const tovui_frame& f, quav_app* app) {
     f.text(tovui_rect{p.x + f.px(kDialogInset), p.y + f.row(24) + f.px(16), p.w - f.px(2 * kDialogInset),
                          f.px(34)},
               tovui_tr(kMessages[k]), -1, false, 1, f.color(TOVUI_TEXT_MUTED), f.color(TOVUI_PANEL));
-    two_buttons(f, app, p, tovui_tr("Confirm"), HIT_CONFIRM_OK, false, true);
+    two_buttons(f, app, p, tovui_tr("Confirm"), quav_hit_kind::HIT_CONFIRM_OK, false, true);
 }
 
 }  // namespace
@@ -187,11 +187,11 @@ void draw_modal_overlay(const tovui_frame& f, quav_app* app) {
     cairo_fill(f.cr);
     cairo_restore(f.cr);
     switch (app->modal) {
-        case MODAL_ARG: draw_arg_prompt(f, app); break;
-        case MODAL_DISP: draw_disp_dialog(f, app); break;
-        case MODAL_FUNCS: draw_browser_dialog(f, app); break;
-        case MODAL_SAVE: draw_save_dialog(f, app); break;
-        case MODAL_CONFIRM: draw_confirm_dialog(f, app); break;
+        case quav_modal_kind::MODAL_ARG: draw_arg_prompt(f, app); break;
+        case quav_modal_kind::MODAL_DISP: draw_disp_dialog(f, app); break;
+        case quav_modal_kind::MODAL_FUNCS: draw_browser_dialog(f, app); break;
+        case quav_modal_kind::MODAL_SAVE: draw_save_dialog(f, app); break;
+        case quav_modal_kind::MODAL_CONFIRM: draw_confirm_dialog(f, app); break;
         default: break;
     }
 }

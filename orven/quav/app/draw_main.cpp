@@ -30,26 +30,27 @@ void draw_toolbar(const tovui_frame& f, quav_app* app, int width, int height_log
         right = r.x - f.px(kToolbarInset);
         return r;
     };
-    draw_pill_btn(f, app, place(small ? kRunButtonWidthSmall : kRunButtonWidth),
-                  m.running ? tovui_tr("Stop") : "R/S", HIT_RUN_STOP, 0, m.step_count >= 1 && !m.running, false,
-                  m.running);
+    draw_pill_btn(f, app, place(small ? kRunButtonWidthSmall : kRunButtonWidth), m.running ? tovui_tr("Stop") : "R/S",
+                  quav_hit_kind::HIT_RUN_STOP, 0, m.step_count >= 1 && !m.running, false, m.running);
     char disp[16];
-    if (m.disp_mode == QUAV_NORM) std::snprintf(disp, sizeof disp, "NORM");
+    if (m.disp_mode == quav_disp_mode::QUAV_NORM) std::snprintf(disp, sizeof disp, "NORM");
     else
         std::snprintf(disp, sizeof disp, "%s %d",
-                      m.disp_mode == QUAV_FIX   ? "FIX"
-                      : m.disp_mode == QUAV_SCI ? "SCI"
-                                                : "ENG",
+                      m.disp_mode == quav_disp_mode::QUAV_FIX   ? "FIX"
+                      : m.disp_mode == quav_disp_mode::QUAV_SCI ? "SCI"
+                                                                : "ENG",
                       m.digits);
-    draw_pill_btn(f, app, place(small ? kDispButtonWidthSmall : kDispButtonWidth), disp, HIT_DISP_FORMAT, 0,
-                  app->modal == MODAL_DISP, false, false);
+    draw_pill_btn(f, app, place(small ? kDispButtonWidthSmall : kDispButtonWidth), disp, quav_hit_kind::HIT_DISP_FORMAT,
+                  0, app->modal == quav_modal_kind::MODAL_DISP, false, false);
     draw_pill_btn(f, app, place(small ? kAngleButtonWidthSmall : kAngleButtonWidth),
-                  kAngleLabels[std::clamp(static_cast<int>(m.angle_mode), 0, 2)], HIT_ANGLE_MODE, 0, false, false,
-                  false);
+                  kAngleLabels[std::clamp(static_cast<int>(m.angle_mode), 0, 2)], quav_hit_kind::HIT_ANGLE_MODE, 0,
+                  false, false, false);
     int leftmost = right + f.px(kToolbarInset);
     if (width >= kClipButtonsFromWidth) {
-        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Paste"), HIT_PASTE_X, 0, false, false, false);
-        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Copy"), HIT_COPY_X, 0, false, false, false);
+        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Paste"), quav_hit_kind::HIT_PASTE_X, 0, false, false,
+                      false);
+        draw_pill_btn(f, app, place(kClipButtonWidth), tovui_tr("Copy"), quav_hit_kind::HIT_COPY_X, 0, false, false,
+                      false);
         leftmost = right + f.px(kToolbarInset);
     }
     const char* title = m.running ? tovui_tr("QUAV Running")
@@ -68,8 +69,8 @@ void draw_tabs(const tovui_frame& f, quav_app* app, int x0, int y, int aw, const
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (w + gap);
         int wi = i == 3 ? aw - 3 * (w + gap) : w;
-        draw_pill_btn(f, app, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), HIT_TAB, i, i == current, false,
-                      false);
+        draw_pill_btn(f, app, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), quav_hit_kind::HIT_TAB, i, i == current,
+                      false, false);
     }
 }
 
@@ -122,7 +123,7 @@ void on_draw(tovui_window* win, cairo_t* cr, int width, int height, void* ctx) {
             default: draw_files_pane(f, app, pane); break;
         }
     }
-    if (app->modal != MODAL_NONE) draw_modal_overlay(f, app);
+    if (app->modal != quav_modal_kind::MODAL_NONE) draw_modal_overlay(f, app);
     tovui_draw_toast(f.win, f.cr);
 }
 
@@ -148,8 +149,8 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     tovui_color border = c[TOVUI_BORDER];
     bool strong = true;
     if (m.running) border = c[TOVUI_COLOR24];
-    else if (app->shift == quav_shift::f) border = c[TOVUI_FOCUS];
-    else if (app->shift == quav_shift::g) border = c[TOVUI_COLOR20];
+    else if (app->shift == quav_shift::SHIFT_F) border = c[TOVUI_FOCUS];
+    else if (app->shift == quav_shift::SHIFT_G) border = c[TOVUI_COLOR20];
     else if (m.entry_active) border = c[TOVUI_COLOR21];
     else strong = false;
     tovui_stroke_round(f.cr, box, f.px(kLcdRadius), strong ? 2.0 : 1.5, border);
@@ -162,7 +163,8 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     char buf[96];
     if (tall) {
         const int small_h = P * 16 / 100;
-        const lcd_row rows[] = {{"T:", m.t, HIT_LCD_STACK, 3}, {"Z:", m.z, HIT_LCD_STACK, 2}};
+        const lcd_row rows[] = {{"T:", m.t, quav_hit_kind::HIT_LCD_STACK, 3},
+                                {"Z:", m.z, quav_hit_kind::HIT_LCD_STACK, 2}};
         for (const lcd_row& row : rows) {
             f.text(tovui_rect{lx, y, N, small_h}, row.label, -2, false, 0, c[TOVUI_TEXT_MUTED], on);
             value_text(m, buf, sizeof buf, row.value);
@@ -175,26 +177,26 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
         f.text(tovui_rect{lx, y, N, yh}, "Y:", -1, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
         draw_fit_text_right(f, tovui_rect{lx + N, y, IW - N, yh}, buf, 0, -5, false, c[TOVUI_TEXT_LABEL], on);
-        add_hit(f, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        add_hit(f, tovui_rect{lx, y, IW, yh}, quav_hit_kind::HIT_LCD_STACK, 1);
         y += yh;
     } else {
         const int rh = P / 5, HW = (IW - f.px(kLcdHalfGap)) / 2;
         f.text(tovui_rect{lx, y, N, rh}, "T:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.t);
         draw_fit_text_right(f, tovui_rect{lx + N, y, HW - N, rh}, buf, -2, -5, false, c[TOVUI_TEXT_MUTED], on);
-        add_hit(f, tovui_rect{lx, y, HW, rh}, HIT_LCD_STACK, 3);
+        add_hit(f, tovui_rect{lx, y, HW, rh}, quav_hit_kind::HIT_LCD_STACK, 3);
         const int zx = lx + HW + f.px(kLcdHalfGap);
         f.text(tovui_rect{zx, y, N, rh}, "Z:", -3, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.z);
         draw_fit_text_right(f, tovui_rect{zx + N, y, IW - HW - f.px(kLcdHalfGap) - N, rh}, buf, -2, -5, false,
                             c[TOVUI_TEXT_MUTED], on);
-        add_hit(f, tovui_rect{zx, y, HW, rh}, HIT_LCD_STACK, 2);
+        add_hit(f, tovui_rect{zx, y, HW, rh}, quav_hit_kind::HIT_LCD_STACK, 2);
         y += rh;
         const int yh = P * 24 / 100;
         f.text(tovui_rect{lx, y, N, yh}, "Y:", -2, false, 0, c[TOVUI_TEXT_MUTED], on);
         value_text(m, buf, sizeof buf, m.y);
         draw_fit_text_right(f, tovui_rect{lx + N, y, IW - N, yh}, buf, -1, -4, false, c[TOVUI_TEXT_LABEL], on);
-        add_hit(f, tovui_rect{lx, y, IW, yh}, HIT_LCD_STACK, 1);
+        add_hit(f, tovui_rect{lx, y, IW, yh}, quav_hit_kind::HIT_LCD_STACK, 1);
         y += yh;
     }
     const int div_y = y + f.px(2);
@@ -207,12 +209,12 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     else value_text(m, buf, sizeof buf, m.x);
     draw_fit_text_right(f, tovui_rect{lx + xn, xy, IW - xn, xh}, buf, tall ? 8 : 5, -2, true,
                         m.entry_active ? c[TOVUI_FOCUS] : c[TOVUI_TEXT], on);
-    add_hit(f, tovui_rect{lx, xy, IW, xh}, HIT_LCD_X, 0);
+    add_hit(f, tovui_rect{lx, xy, IW, xh}, quav_hit_kind::HIT_LCD_X, 0);
 
     const int fh = f.px(kLcdFooter), fy = r.y + lh - fh - f.px(kLcdFooterBottom);
     if (m.error[0]) {
         f.text(tovui_rect{lx, fy, IW, fh}, m.error, -2, true, 0, c[TOVUI_DANGER], on);
-        add_hit(f, tovui_rect{lx, fy, IW, fh}, HIT_LCD_ERROR, 0);
+        add_hit(f, tovui_rect{lx, fy, IW, fh}, quav_hit_kind::HIT_LCD_ERROR, 0);
         return;
     }
     const int FW = (r.w * 58 - M * 116) / 100;
@@ -225,10 +227,10 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     if (m.running) {
         std::snprintf(line, sizeof line, "RUN PC:%02d", m.pc);
         ink = c[TOVUI_COLOR24];
-    } else if (app->shift == quav_shift::f) {
+    } else if (app->shift == quav_shift::SHIFT_F) {
         std::snprintf(line, sizeof line, "[f]");
         ink = c[TOVUI_FOCUS];
-    } else if (app->shift == quav_shift::g) {
+    } else if (app->shift == quav_shift::SHIFT_G) {
         std::snprintf(line, sizeof line, "[g]");
         ink = c[TOVUI_COLOR20];
     } else if (m.stat_n > 0) {
@@ -257,12 +259,13 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
             tovui_rect k{x0, y0, x1 - x0, y1 - y0};
 
             int shown = 0;
-            if (app->shift == quav_shift::f && slots[1].kind != KEY_NONE) shown = 1;
-            if (app->shift == quav_shift::g && slots[2].kind != KEY_NONE) shown = 2;
+            if (app->shift == quav_shift::SHIFT_F && slots[1].kind != quav_key_kind::KEY_NONE) shown = 1;
+            if (app->shift == quav_shift::SHIFT_G && slots[2].kind != quav_key_kind::KEY_NONE) shown = 2;
             const bool shifted = shown != 0;
-            const bool number = slots[0].kind == KEY_DIGIT || slots[0].kind == KEY_POINT ||
-                                (slots[0].kind == KEY_OP && slots[0].op == OP_CHS);
-            const bool is_f = slots[0].kind == KEY_F, is_g = slots[0].kind == KEY_G;
+            const bool number = slots[0].kind == quav_key_kind::KEY_DIGIT ||
+                                slots[0].kind == quav_key_kind::KEY_POINT ||
+                                (slots[0].kind == quav_key_kind::KEY_OP && slots[0].op == quav_opcode::OP_CHS);
+            const bool is_f = slots[0].kind == quav_key_kind::KEY_F, is_g = slots[0].kind == quav_key_kind::KEY_G;
             const bool is_enter = index == QUAV_KEYS - 1;
             tovui_color base = number ? blend_color(c[TOVUI_BUTTON], c[TOVUI_PANEL], 0.45) : c[TOVUI_BUTTON];
             tovui_color fill = base, border = c[TOVUI_BORDER];
@@ -273,15 +276,15 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
                 border = tint;
             } else if (is_f || is_g) {
                 tovui_color tint = is_f ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20];
-                active_shift_key = app->shift == (is_f ? quav_shift::f : quav_shift::g);
+                active_shift_key = app->shift == (is_f ? quav_shift::SHIFT_F : quav_shift::SHIFT_G);
                 fill = active_shift_key ? tint : blend_color(base, tint, 0.25);
                 border = tint;
             } else if (is_enter) {
                 fill = c[TOVUI_FOCUS];
                 border = c[TOVUI_COLOR21];
             }
-            const bool pressed = app->press_kind == HIT_KEY && app->press_index == index;
-            const bool hovered = app->hover_kind == HIT_KEY && app->hover_index == index;
+            const bool pressed = app->press_kind == quav_hit_kind::HIT_KEY && app->press_index == index;
+            const bool hovered = app->hover_kind == quav_hit_kind::HIT_KEY && app->hover_index == index;
             if (pressed) {
                 fill = blend_color(fill, c[TOVUI_ACCENT], 0.65);
                 border = c[TOVUI_COLOR21];
@@ -297,21 +300,21 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
             tovui_rect main_r{k.x + 3, k.y + 1, k.w - 6, k.h - 2};
             if (roomy && !shifted) {
                 const int half = (k.w - 8) / 2;
-                if (slots[1].kind != KEY_NONE)
+                if (slots[1].kind != quav_key_kind::KEY_NONE)
                     f.text(tovui_rect{k.x + 4, k.y + 2, half, f.px(kShiftLabelHeight)}, slots[1].label,
                               -5, false, 0, is_enter ? ink : c[TOVUI_FOCUS], fill);
-                if (slots[2].kind != KEY_NONE)
+                if (slots[2].kind != quav_key_kind::KEY_NONE)
                     f.text(tovui_rect{k.x + k.w / 2, k.y + 2, half, f.px(kShiftLabelHeight)},
                               slots[2].label, -5, false, 2, is_enter ? ink : c[TOVUI_COLOR20], fill);
                 main_r = tovui_rect{k.x + 3, k.y + f.px(kShiftLabelHeight), k.w - 6,
                                     k.h - f.px(kShiftLabelHeight + 2)};
             }
             const quav_key_slot& slot = slots[shown];
-            const char* label = slot.kind == KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
+            const char* label = slot.kind == quav_key_kind::KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
             tovui_color main_ink = shifted ? (shown == 1 ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]) : ink;
             f.text(main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
                       main_ink, fill);
-            add_hit(f, k, HIT_KEY, index);
+            add_hit(f, k, quav_hit_kind::HIT_KEY, index);
         }
     }
 }

@@ -79,15 +79,15 @@ void value_text(const quav_state& m, char* buf, size_t size, double v) {
 }
 
 void step_text(const quav_step& s, char* buf, size_t size) {
-    if (s.op == OP_NUM) {
+    if (s.op == quav_opcode::OP_NUM) {
         if (s.text[0]) std::snprintf(buf, size, "%s", s.text);
-        else format_value(quav_state{}, QUAV_NORM, 9, buf, size, s.value);
+        else format_value(quav_state{}, quav_disp_mode::QUAV_NORM, 9, buf, size, s.value);
         return;
     }
     const quav_op_info* info = orven_quav_op_by_code(s.op);
     if (!info) std::snprintf(buf, size, "NOP");
-    else if (info->arg_kind == ARG_REG) std::snprintf(buf, size, "%s R%02d", info->label, s.arg);
-    else if (info->arg_kind != ARG_NONE) std::snprintf(buf, size, "%s %d", info->label, s.arg);
+    else if (info->arg_kind == quav_arg_kind::ARG_REG) std::snprintf(buf, size, "%s R%02d", info->label, s.arg);
+    else if (info->arg_kind != quav_arg_kind::ARG_NONE) std::snprintf(buf, size, "%s %d", info->label, s.arg);
     else std::snprintf(buf, size, "%s", info->label);
 }
 
@@ -122,8 +122,9 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const int bh = f.row(kPrgmButtonRow);
     const char* labels[] = {m.running ? tovui_tr("Stop") : tovui_tr("Run"), tovui_tr("Step"), tovui_tr("+ Op"),
                             tovui_tr("Set PC"), tovui_tr("Del"), tovui_tr("Clear")};
-    const quav_hit_kind kinds[] = {HIT_PRGM_RUN,    HIT_PRGM_STEP, HIT_PRGM_ADD_OP,
-                                   HIT_PRGM_SET_PC, HIT_PRGM_DEL,  HIT_PRGM_CLEAR};
+    const quav_hit_kind kinds[] = {quav_hit_kind::HIT_PRGM_RUN,    quav_hit_kind::HIT_PRGM_STEP,
+                                   quav_hit_kind::HIT_PRGM_ADD_OP, quav_hit_kind::HIT_PRGM_SET_PC,
+                                   quav_hit_kind::HIT_PRGM_DEL,    quav_hit_kind::HIT_PRGM_CLEAR};
     const bool primary[] = {!m.running, false, false, false, false, false};
     const bool danger[] = {m.running, false, false, false, false, false};
     if (r.w >= f.px(kPrgmOneRowFromWidth)) {
@@ -138,20 +139,20 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     y += f.px(kBandGap);
     const int fh = f.row(kLiteralRow);
     tovui_draw_input(f.win, f.cr, tovui_rect{r.x, y, r.w - f.px(kAddNumWidth) - f.px(kBandGap), fh},
-                     tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false, app->focus == FOCUS_NUM_FIELD,
-                     static_cast<int>(HIT_PRGM_NUM_FIELD), 0);
+                     tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false,
+                     app->focus == quav_focus::FOCUS_NUM_FIELD, hit_id(quav_hit_kind::HIT_PRGM_NUM_FIELD), 0);
     draw_pill_btn(f, app, tovui_rect{r.x + r.w - f.px(kAddNumWidth), y, f.px(kAddNumWidth), fh},
-                  tovui_tr("+ Num"), HIT_PRGM_ADD_NUM, 0, false, true, false);
+                  tovui_tr("+ Num"), quav_hit_kind::HIT_PRGM_ADD_NUM, 0, false, true, false);
     y += fh + f.px(kBandGap);
 
     const int total = m.step_count < QUAV_MAX_STEPS ? m.step_count + 1 : QUAV_MAX_STEPS;
-    list_desc desc{LIST_PRGM, kRowPitch, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
+    list_desc desc{quav_list::LIST_PRGM, kRowPitch, 24, total, &app->prgm_scroll, &app->prgm_rows, nullptr};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     const int index_w = column_for(f, kStepIndexColumn, "▶00:", -1, true);
     for (int item = lf.first; item < total && item < lf.first + lf.visible; ++item) {
         const bool cursor = item == app->prgm_cursor;
         const bool is_pc = item == m.pc && item < m.step_count;
-        const auto [row, on] = list_row(f, app, lf, item, HIT_PRGM_ROW, 3, 4, cursor,
+        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_PRGM_ROW, 3, 4, cursor,
                                         is_pc ? c[TOVUI_FOCUS] : c[TOVUI_BORDER]);
         if (item >= m.step_count) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
@@ -222,8 +223,9 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
                   false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
     const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
-    const quav_hit_kind stat_kinds[] = {HIT_STAT_ADD,  HIT_STAT_SUB, HIT_STAT_MEAN,
-                                        HIT_STAT_SDEV, HIT_STAT_LR,  HIT_STAT_CLEAR};
+    const quav_hit_kind stat_kinds[] = {quav_hit_kind::HIT_STAT_ADD,  quav_hit_kind::HIT_STAT_SUB,
+                                        quav_hit_kind::HIT_STAT_MEAN, quav_hit_kind::HIT_STAT_SDEV,
+                                        quav_hit_kind::HIT_STAT_LR,   quav_hit_kind::HIT_STAT_CLEAR};
     const bool stat_primary[] = {true, false, false, false, false, false};
     button_row(f, app, r.x + f.px(6), r.y + ch - f.px(5) - sbh, r.w - f.px(12), sbh, f.px(4),
                stat_labels, stat_kinds, 6, stat_primary, nullptr);
@@ -231,16 +233,18 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     int y = r.y + ch + f.px(kBandGap);
     const int bh = f.row(kRegButtonRow);
     const char* reg_labels[] = {"RCL", "STO", tovui_tr("Copy"), tovui_tr("Zero"), "CLRG"};
-    const quav_hit_kind reg_kinds[] = {HIT_REG_RCL, HIT_REG_STO, HIT_REG_COPY, HIT_REG_ZERO, HIT_REG_CLEAR_ALL};
+    const quav_hit_kind reg_kinds[] = {quav_hit_kind::HIT_REG_RCL, quav_hit_kind::HIT_REG_STO,
+                                       quav_hit_kind::HIT_REG_COPY, quav_hit_kind::HIT_REG_ZERO,
+                                       quav_hit_kind::HIT_REG_CLEAR_ALL};
     const bool reg_primary[] = {true, false, false, false, false};
     button_row(f, app, r.x, y, r.w, bh, f.px(4), reg_labels, reg_kinds, 5, reg_primary, nullptr);
     y += bh + f.px(kBandGap);
 
-    list_desc desc{LIST_REGS, kRowPitch, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
+    list_desc desc{quav_list::LIST_REGS, kRowPitch, 20, QUAV_REGS, &app->reg_scroll, &app->reg_rows, nullptr};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     for (int item = lf.first; item < QUAV_REGS && item < lf.first + lf.visible; ++item) {
         const bool sel = item == app->reg_sel;
-        const auto [row, on] = list_row(f, app, lf, item, HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_REG_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         const double v = m.regs[item];
         char name[16], val[96];
         std::snprintf(name, sizeof name, "R%02d", item);
@@ -261,23 +265,25 @@ void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_file_entry* cur =
         app->file_cursor >= 0 && app->file_cursor < app->file_count ? &app->files[app->file_cursor] : nullptr;
     const char* row1[] = {tovui_tr("Save..."), tovui_tr("Open..."), tovui_tr("Save As...")};
-    const quav_hit_kind kinds1[] = {HIT_FILE_SAVE, HIT_FILE_OPEN, HIT_FILE_SAVE_AS};
+    const quav_hit_kind kinds1[] = {quav_hit_kind::HIT_FILE_SAVE, quav_hit_kind::HIT_FILE_OPEN,
+                                    quav_hit_kind::HIT_FILE_SAVE_AS};
     const bool prim1[] = {true, false, false};
     button_row(f, app, r.x, r.y, r.w, bh, gap, row1, kinds1, 3, prim1, nullptr);
     const char* row2[] = {tovui_tr("Load"), tovui_tr("Load & Edit"), tovui_tr("Delete")};
-    const quav_hit_kind kinds2[] = {HIT_FILE_LOAD, HIT_FILE_LOAD_EDIT, HIT_FILE_DELETE};
+    const quav_hit_kind kinds2[] = {quav_hit_kind::HIT_FILE_LOAD, quav_hit_kind::HIT_FILE_LOAD_EDIT,
+                                    quav_hit_kind::HIT_FILE_DELETE};
     const bool prim2[] = {cur != nullptr, false, false};
     const bool danger2[] = {false, false, cur && cur->user};
     button_row(f, app, r.x, r.y + bh + gap, r.w, bh, gap, row2, kinds2, 3, prim2, danger2);
     const int y = r.y + 2 * bh + gap + f.px(kBandGap);
 
-    list_desc desc{LIST_FILES,       kFileRowPitch,    16, app->file_count, &app->file_scroll, &app->file_rows,
+    list_desc desc{quav_list::LIST_FILES, kFileRowPitch, 16, app->file_count, &app->file_scroll, &app->file_rows,
                    "No .rpn programs found"};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
     for (int item = lf.first; item < app->file_count && item < lf.first + lf.visible; ++item) {
         const quav_file_entry& e = app->files[item];
         const bool sel = item == app->file_cursor;
-        const auto [row, on] = list_row(f, app, lf, item, HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_FILE_ROW, 4, 5, sel, c[TOVUI_FOCUS]);
         const int th = row.h * 52 / 100;
         char badge[32];
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
@@ -296,31 +302,33 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     const tovui_color* c = f.theme->colors;
     const int sh = f.row(kSearchRow);
     tovui_draw_input(f.win, f.cr, tovui_rect{r.x, r.y, r.w, sh}, tovui_tr("Search functions or opcodes..."),
-                     app->func_search, false, app->focus == FOCUS_FUNC_SEARCH, static_cast<int>(HIT_FUNC_SEARCH), 0);
+                     app->func_search, false, app->focus == quav_focus::FOCUS_FUNC_SEARCH,
+                     hit_id(quav_hit_kind::HIT_FUNC_SEARCH), 0);
     const int cy = r.y + sh + f.px(kBandGap), chh = f.row(kChipRow), gap = f.px(4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
     for (int i = 0; i < 7; ++i) {
         int x = r.x + i * (cw + gap);
         int w = i == 6 ? r.x + r.w - x : cw;
-        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
+        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), quav_hit_kind::HIT_FUNC_CATEGORY, i - 1,
                       app->func_category == i - 1, false, false);
     }
     const int ah = f.row(kFuncActionRow), ay = r.y + r.h - ah, agap = f.px(6);
     if (in_dialog) {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm"), tovui_tr("Close")};
-        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD, HIT_FUNC_CLOSE};
+        const quav_hit_kind kinds[] = {quav_hit_kind::HIT_FUNC_EXEC, quav_hit_kind::HIT_FUNC_ADD,
+                                       quav_hit_kind::HIT_FUNC_CLOSE};
         const bool prim[] = {!app->prompt_insert, app->prompt_insert, false};
         button_row(f, app, r.x, ay, r.w, ah, agap, labels, kinds, 3, prim, nullptr);
     } else {
         const char* labels[] = {tovui_tr("Exec"), tovui_tr("+ Prgm")};
-        const quav_hit_kind kinds[] = {HIT_FUNC_EXEC, HIT_FUNC_ADD};
+        const quav_hit_kind kinds[] = {quav_hit_kind::HIT_FUNC_EXEC, quav_hit_kind::HIT_FUNC_ADD};
         const bool prim[] = {true, false};
         button_row(f, app, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
     }
     const int ly = cy + chh + f.px(kBandGap);
-    list_desc desc{
-        LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows, "No matching functions"};
+    list_desc desc{quav_list::LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows,
+                   "No matching functions"};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
     static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
     auto op_label = [&](int item, char* buf, size_t size) {
@@ -338,7 +346,7 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
-        const auto [row, on] = list_row(f, app, lf, item, HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
         char label[48];
         op_label(item, label, sizeof label);
         f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,

@@ -10,15 +10,17 @@ namespace {
 
 int* scroll_of(quav_app* app, quav_list list) {
     switch (list) {
-        case LIST_PRGM: return &app->prgm_scroll;
-        case LIST_REGS: return &app->reg_scroll;
-        case LIST_FILES: return &app->file_scroll;
-        case LIST_FUNCS: return &app->func_scroll;
+        case quav_list::LIST_PRGM: return &app->prgm_scroll;
+        case quav_list::LIST_REGS: return &app->reg_scroll;
+        case quav_list::LIST_FILES: return &app->file_scroll;
+        case quav_list::LIST_FUNCS: return &app->func_scroll;
         default: return nullptr;
     }
 }
 
-quav_hit_kind kind_of(const tovui_hit* hit) { return hit ? static_cast<quav_hit_kind>(hit->kind) : HIT_NONE; }
+quav_hit_kind kind_of(const tovui_hit* hit) {
+    return hit ? static_cast<quav_hit_kind>(hit->kind) : quav_hit_kind::HIT_NONE;
+}
 
 }  // namespace
 
@@ -39,12 +41,12 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
             break;
         }
         case 1: {  // motion
-            if (app->drag_list != LIST_NONE) {
+            if (app->drag_list != quav_list::LIST_NONE) {
                 int travel = y - app->drag_y0;
                 if (std::abs(travel) > tovui_scale_px(win, layout::kDragThreshold)) app->dragging = true;
                 if (app->dragging) {
                     int row = tovui_touch_row_px(
-                        win, app->drag_list == LIST_FILES ? layout::kFileRowPitch : layout::kRowPitch);
+                        win, app->drag_list == quav_list::LIST_FILES ? layout::kFileRowPitch : layout::kRowPitch);
                     if (row < 8) row = 8;
                     int* scroll = scroll_of(app, app->drag_list);
                     *scroll = app->drag_scroll0 - travel / row;
@@ -68,15 +70,15 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
             quav_hit_kind kind = app->press_kind;
             int index = app->press_index;
             bool dragged = app->dragging;
-            app->press_kind = HIT_NONE;
+            app->press_kind = quav_hit_kind::HIT_NONE;
             app->press_index = 0;
-            app->drag_list = LIST_NONE;
+            app->drag_list = quav_list::LIST_NONE;
             app->dragging = false;
             const tovui_hit* hit = tovui_hit_test(win, x, y);
-            if (hit && !dragged && kind != HIT_NONE && kind_of(hit) == kind && hit->index == index) {
+            if (hit && !dragged && kind != quav_hit_kind::HIT_NONE && kind_of(hit) == kind && hit->index == index) {
                 execute_hit(win, app, kind, index);
-            } else if (!hit && app->focus != FOCUS_NONE && app->modal != MODAL_SAVE) {
-                app->focus = FOCUS_NONE;
+            } else if (!hit && app->focus != quav_focus::FOCUS_NONE && app->modal != quav_modal_kind::MODAL_SAVE) {
+                app->focus = quav_focus::FOCUS_NONE;
             }
             tovui_request_redraw(win);
             break;
@@ -84,7 +86,7 @@ void on_ptr(tovui_window* win, int type, int x, int y, int button, void* ctx) {
         case 3:
         case 4: {
             quav_list list = list_at_point(app, x, y);
-            if (list != LIST_NONE) {
+            if (list != quav_list::LIST_NONE) {
                 scroll_list_by(app, list, type == 3 ? -3 : 3);
                 tovui_request_redraw(win);
             }

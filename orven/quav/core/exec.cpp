@@ -11,30 +11,30 @@ namespace quav {
 
 namespace quav_exec {
 
-int fail(quav_state& s, const char* message) {
+quav_exec_result fail(quav_state& s, const char* message) {
     quav_copy(s.error, message, 63);
-    return QUAV_ERROR;
+    return quav_exec_result::QUAV_ERROR;
 }
 
-int unary(quav_state& s, double r, const char* message) {
+quav_exec_result unary(quav_state& s, double r, const char* message) {
     if (!std::isfinite(r)) return fail(s, message);
     s.last_x = s.x;
     s.x = quav_nz(r);
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int binary(quav_state& s, double r, const char* message) {
+quav_exec_result binary(quav_state& s, double r, const char* message) {
     if (!std::isfinite(r)) return fail(s, message);
     s.last_x = s.x;
     s.x = quav_nz(r);
     s.y = s.z;
     s.z = s.t;
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int push(quav_state& s, double v, const char* message) {
+quav_exec_result push(quav_state& s, double v, const char* message) {
     if (!std::isfinite(v)) return fail(s, message);
     if (s.lift) {
         s.t = s.z;
@@ -43,16 +43,16 @@ int push(quav_state& s, double v, const char* message) {
     }
     s.x = quav_nz(v);
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int pair(quav_state& s, double new_x, double new_y, const char* message) {
+quav_exec_result pair(quav_state& s, double new_x, double new_y, const char* message) {
     if (!std::isfinite(new_x) || !std::isfinite(new_y)) return fail(s, message);
     s.last_x = s.x;
     s.x = quav_nz(new_x);
     s.y = quav_nz(new_y);
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
 bool integral(double v, double tol) { return std::fabs(v - std::round(v)) <= tol; }
@@ -78,27 +78,28 @@ bool orven_quav_commit_entry(quav_state& s) {
     return true;
 }
 
-int orven_quav_set_binary(quav_state* s, const char* message, double r) {
+quav_exec_result orven_quav_set_binary(quav_state* s, const char* message, double r) {
     return quav_exec::binary(*s, r, message);
 }
 
-int orven_quav_set_unary(quav_state* s, const char* message, double r) {
+quav_exec_result orven_quav_set_unary(quav_state* s, const char* message, double r) {
     return quav_exec::unary(*s, r, message);
 }
 
-int orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program) {
-    if (!s || !step) return QUAV_OK;
+quav_exec_result orven_quav_exec_step(quav_state* s, const quav_step* step, bool from_program) {
+    if (!s || !step) return quav_exec_result::QUAV_OK;
     const quav_opcode op = step->op;
-    if (op <= OP_NOP || op > OP_LAST) return QUAV_OK;
+    if (op <= quav_opcode::OP_NOP || op > quav_opcode::OP_LAST) return quav_exec_result::QUAV_OK;
     s->error[0] = '\0';
-    if (!from_program && s->entry_active && op != OP_NUM && op != OP_CHS && op != OP_CLX) {
-        if (!orven_quav_commit_entry(*s)) return QUAV_ERROR;
+    if (!from_program && s->entry_active && op != quav_opcode::OP_NUM && op != quav_opcode::OP_CHS &&
+        op != quav_opcode::OP_CLX) {
+        if (!orven_quav_commit_entry(*s)) return quav_exec_result::QUAV_ERROR;
     }
-    int r = quav_exec::math_op(*s, *step);
-    if (r == quav_exec::kUnhandled) r = quav_exec::stack_op(*s, *step, from_program);
-    if (r == quav_exec::kUnhandled) r = quav_exec::stat_op(*s, *step);
-    if (r == quav_exec::kUnhandled) r = quav_exec::flow_op(*s, *step, from_program);
-    return r == quav_exec::kUnhandled ? QUAV_OK : r;
+    std::optional<quav_exec_result> r = quav_exec::math_op(*s, *step);
+    if (!r) r = quav_exec::stack_op(*s, *step, from_program);
+    if (!r) r = quav_exec::stat_op(*s, *step);
+    if (!r) r = quav_exec::flow_op(*s, *step, from_program);
+    return r.value_or(quav_exec_result::QUAV_OK);
 }
 
 }  // namespace quav

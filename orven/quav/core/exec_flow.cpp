@@ -15,7 +15,7 @@ constexpr const char* kSubDepth = "Error: Sub depth";
 
 int find_label(const quav_state& s, int label) {
     for (int i = 0; i < s.step_count && i < QUAV_MAX_STEPS; ++i)
-        if (s.steps[i].op == OP_LBL && s.steps[i].arg == label) return i;
+        if (s.steps[i].op == quav_opcode::OP_LBL && s.steps[i].arg == label) return i;
     return -1;
 }
 
@@ -23,14 +23,14 @@ void skip_next(quav_state& s) {
     if (s.pc < s.step_count) s.pc += 1;
 }
 
-int gsb(quav_state& s, int label, bool from_program) {
+quav_exec_result gsb(quav_state& s, int label, bool from_program) {
     if (from_program) {
         if (s.ret_depth > QUAV_RET_DEPTH - 1) return fail(s, kSubDepth);
         int at = find_label(s, label);
         if (at < 0) return fail(s, kLabel);
         s.ret_stack[s.ret_depth++] = s.pc;
         s.pc = at;
-        return QUAV_OK;
+        return quav_exec_result::QUAV_OK;
     }
     int at = find_label(s, label);
     if (at < 0) return fail(s, kLabel);
@@ -40,23 +40,23 @@ int gsb(quav_state& s, int label, bool from_program) {
     s.paused = false;
     s.steps_run = 0;
     s.error[0] = '\0';
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int rtn(quav_state& s, bool from_program) {
+quav_exec_result rtn(quav_state& s, bool from_program) {
     if (!from_program || s.ret_depth == 0) {
         s.pc = 0;
         s.ret_depth = 0;
-        if (!from_program) return QUAV_OK;
+        if (!from_program) return quav_exec_result::QUAV_OK;
         s.running = false;
-        return QUAV_HALT;
+        return quav_exec_result::QUAV_HALT;
     }
     s.pc = s.ret_stack[--s.ret_depth];
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
 // Loop counter of the form +-iiiii.fffcc: counter i, limit fff, step cc.
-int loop_counter(quav_state& s, const quav_step& step, bool from_program) {
+quav_exec_result loop_counter(quav_state& s, const quav_step& step, bool from_program) {
     if (static_cast<unsigned>(step.arg) >= QUAV_REGS) return fail(s, kReg);
     double v = s.regs[step.arg];
     double a = std::fabs(v);
@@ -67,67 +67,67 @@ int loop_counter(quav_state& s, const quav_step& step, bool from_program) {
     int limit = f / 100;
     int c = f % 100;
     if (c == 0) c = 1;
-    double counter = step.op == OP_ISG ? i + c : i - c;
+    double counter = step.op == quav_opcode::OP_ISG ? i + c : i - c;
     double sign = counter < 0 ? -1.0 : 1.0;
     double stored = sign * (std::fabs(counter) + f / 100000.0);
     if (!std::isfinite(stored)) return fail(s, kOverflow);
     s.regs[step.arg] = quav_nz(stored);
     if (from_program) {
-        bool skip = step.op == OP_ISG ? counter > limit : counter <= limit;
+        bool skip = step.op == quav_opcode::OP_ISG ? counter > limit : counter <= limit;
         if (skip) skip_next(s);
     }
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
 bool test_holds(const quav_state& s, quav_opcode op) {
     const double x = s.x, y = s.y;
     switch (op) {
-        case OP_X_EQ_0: return x == 0;
-        case OP_X_NE_0: return x != 0;
-        case OP_X_LT_0: return x < 0;
-        case OP_X_GT_0: return x > 0;
-        case OP_X_LE_0: return x <= 0;
-        case OP_X_GE_0: return x >= 0;
-        case OP_X_EQ_Y: return x == y;
-        case OP_X_NE_Y: return x != y;
-        case OP_X_LT_Y: return x < y;
-        case OP_X_GT_Y: return x > y;
-        case OP_X_LE_Y: return x <= y;
+        case quav_opcode::OP_X_EQ_0: return x == 0;
+        case quav_opcode::OP_X_NE_0: return x != 0;
+        case quav_opcode::OP_X_LT_0: return x < 0;
+        case quav_opcode::OP_X_GT_0: return x > 0;
+        case quav_opcode::OP_X_LE_0: return x <= 0;
+        case quav_opcode::OP_X_GE_0: return x >= 0;
+        case quav_opcode::OP_X_EQ_Y: return x == y;
+        case quav_opcode::OP_X_NE_Y: return x != y;
+        case quav_opcode::OP_X_LT_Y: return x < y;
+        case quav_opcode::OP_X_GT_Y: return x > y;
+        case quav_opcode::OP_X_LE_Y: return x <= y;
         default: return x >= y;
     }
 }
 
 }  // namespace
 
-int flow_op(quav_state& s, const quav_step& step, bool from_program) {
+std::optional<quav_exec_result> flow_op(quav_state& s, const quav_step& step, bool from_program) {
     switch (step.op) {
-        case OP_LBL: return QUAV_OK;
-        case OP_GTO: {
+        case quav_opcode::OP_LBL: return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_GTO: {
             int at = find_label(s, step.arg);
             if (at < 0) return fail(s, kLabel);
             s.pc = at;
-            return QUAV_OK;
+            return quav_exec_result::QUAV_OK;
         }
-        case OP_GSB: return gsb(s, step.arg, from_program);
-        case OP_RTN: return rtn(s, from_program);
-        case OP_ISG:
-        case OP_DSE: return loop_counter(s, step, from_program);
-        case OP_PAUSE:
-            if (!from_program) return QUAV_OK;
+        case quav_opcode::OP_GSB: return gsb(s, step.arg, from_program);
+        case quav_opcode::OP_RTN: return rtn(s, from_program);
+        case quav_opcode::OP_ISG:
+        case quav_opcode::OP_DSE: return loop_counter(s, step, from_program);
+        case quav_opcode::OP_PAUSE:
+            if (!from_program) return quav_exec_result::QUAV_OK;
             s.paused = true;
-            return QUAV_PAUSE;
-        case OP_STOP:
+            return quav_exec_result::QUAV_PAUSE;
+        case quav_opcode::OP_STOP:
             if (from_program) {
                 s.running = false;
                 s.paused = false;
             }
-            return QUAV_HALT;
+            return quav_exec_result::QUAV_HALT;
         default:
-            if (step.op >= OP_X_EQ_0 && step.op <= OP_X_GE_Y) {
+            if (step.op >= quav_opcode::OP_X_EQ_0 && step.op <= quav_opcode::OP_X_GE_Y) {
                 if (from_program && !test_holds(s, step.op)) skip_next(s);
-                return QUAV_OK;
+                return quav_exec_result::QUAV_OK;
             }
-            return kUnhandled;
+            return std::nullopt;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "orven/quav/core/state.h"
 
+#include <optional>
+
 namespace quav {
 
 namespace quav_exec {
@@ -13,25 +15,23 @@ inline constexpr const char* kDomain = "Error: Domain";
 inline constexpr const char* kDivZero = "Error: Div by 0";
 inline constexpr const char* kReg = "Error: Reg";
 
-// Not handled by a group: the dispatcher tries the next one.
-inline constexpr int kUnhandled = -1;
-
-int fail(quav_state& s, const char* message);
+quav_exec_result fail(quav_state& s, const char* message);
 
 // Stack effects; each checks that the stored results are finite and fails
 // with `message` otherwise, before storing anything.
-int unary(quav_state& s, double r, const char* message = kOverflow);
-int binary(quav_state& s, double r, const char* message = kOverflow);
-int push(quav_state& s, double v, const char* message = kOverflow);
-int pair(quav_state& s, double new_x, double new_y, const char* message = kOverflow);
+quav_exec_result unary(quav_state& s, double r, const char* message = kOverflow);
+quav_exec_result binary(quav_state& s, double r, const char* message = kOverflow);
+quav_exec_result push(quav_state& s, double v, const char* message = kOverflow);
+quav_exec_result pair(quav_state& s, double new_x, double new_y, const char* message = kOverflow);
 
 // |v - round(v)| within tol, round half away from zero.
 bool integral(double v, double tol);
 
-int math_op(quav_state& s, const quav_step& step);
-int stack_op(quav_state& s, const quav_step& step, bool from_program);
-int stat_op(quav_state& s, const quav_step& step);
-int flow_op(quav_state& s, const quav_step& step, bool from_program);
+// Each group: nullopt for an operation not its own, so the dispatcher tries the next one.
+std::optional<quav_exec_result> math_op(quav_state& s, const quav_step& step);
+std::optional<quav_exec_result> stack_op(quav_state& s, const quav_step& step, bool from_program);
+std::optional<quav_exec_result> stat_op(quav_state& s, const quav_step& step);
+std::optional<quav_exec_result> flow_op(quav_state& s, const quav_step& step, bool from_program);
 
 }  // namespace quav_exec
 

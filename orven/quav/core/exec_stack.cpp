@@ -11,29 +11,29 @@ namespace quav {
 namespace quav_exec {
 namespace {
 
-int clear_x(quav_state& s) {
+quav_exec_result clear_x(quav_state& s) {
     s.x = 0.0;
     s.lift = false;
     s.entry_active = false;
     s.entry[0] = '\0';
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int enter(quav_state& s) {
-    if (s.entry_active && !orven_quav_commit_entry(s)) return QUAV_ERROR;
+quav_exec_result enter(quav_state& s) {
+    if (s.entry_active && !orven_quav_commit_entry(s)) return quav_exec_result::QUAV_ERROR;
     s.t = s.z;
     s.z = s.y;
     s.y = s.x;
     s.lift = false;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int store_arith(quav_state& s, double& reg, quav_opcode op) {
+quav_exec_result store_arith(quav_state& s, double& reg, quav_opcode op) {
     double x = s.x, r = 0.0;
     switch (op) {
-        case OP_STO_ADD: r = reg + x; break;
-        case OP_STO_SUB: r = reg - x; break;
-        case OP_STO_MUL: r = reg * x; break;
+        case quav_opcode::OP_STO_ADD: r = reg + x; break;
+        case quav_opcode::OP_STO_SUB: r = reg - x; break;
+        case quav_opcode::OP_STO_MUL: r = reg * x; break;
         default:
             if (x == 0) return fail(s, kDivZero);
             r = reg / x;
@@ -42,32 +42,32 @@ int store_arith(quav_state& s, double& reg, quav_opcode op) {
     if (!std::isfinite(r)) return fail(s, kOverflow);
     reg = quav_nz(r);
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int recall_arith(quav_state& s, double reg, quav_opcode op) {
+quav_exec_result recall_arith(quav_state& s, double reg, quav_opcode op) {
     double x = s.x;
     switch (op) {
-        case OP_RCL_ADD: return unary(s, x + reg);
-        case OP_RCL_SUB: return unary(s, x - reg);
-        case OP_RCL_MUL: return unary(s, x * reg);
+        case quav_opcode::OP_RCL_ADD: return unary(s, x + reg);
+        case quav_opcode::OP_RCL_SUB: return unary(s, x - reg);
+        case quav_opcode::OP_RCL_MUL: return unary(s, x * reg);
         default: return reg == 0 ? fail(s, kDivZero) : unary(s, x / reg);
     }
 }
 
-int register_op(quav_state& s, const quav_step& step) {
+quav_exec_result register_op(quav_state& s, const quav_step& step) {
     if (static_cast<unsigned>(step.arg) >= QUAV_REGS) return fail(s, kReg);
     double& reg = s.regs[step.arg];
     switch (step.op) {
-        case OP_STO:
+        case quav_opcode::OP_STO:
             reg = quav_nz(s.x);
             s.lift = true;
-            return QUAV_OK;
-        case OP_RCL: return push(s, reg);
-        case OP_STO_ADD:
-        case OP_STO_SUB:
-        case OP_STO_MUL:
-        case OP_STO_DIV: return store_arith(s, reg, step.op);
+            return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_RCL: return push(s, reg);
+        case quav_opcode::OP_STO_ADD:
+        case quav_opcode::OP_STO_SUB:
+        case quav_opcode::OP_STO_MUL:
+        case quav_opcode::OP_STO_DIV: return store_arith(s, reg, step.op);
         default: return recall_arith(s, reg, step.op);
     }
 }
@@ -76,71 +76,73 @@ int clamp_digit(int v) { return v < 0 ? 0 : v > 9 ? 9 : v; }
 
 }  // namespace
 
-int stack_op(quav_state& s, const quav_step& step, bool from_program) {
+std::optional<quav_exec_result> stack_op(quav_state& s, const quav_step& step, bool from_program) {
     switch (step.op) {
-        case OP_ENTER: return enter(s);
-        case OP_SWAP: {
+        case quav_opcode::OP_ENTER: return enter(s);
+        case quav_opcode::OP_SWAP: {
             double x = s.x;
             s.x = s.y;
             s.y = x;
             s.lift = true;
-            return QUAV_OK;
+            return quav_exec_result::QUAV_OK;
         }
-        case OP_RDN: {
+        case quav_opcode::OP_RDN: {
             double x = s.x;
             s.x = s.y;
             s.y = s.z;
             s.z = s.t;
             s.t = x;
             s.lift = true;
-            return QUAV_OK;
+            return quav_exec_result::QUAV_OK;
         }
-        case OP_RUP: {
+        case quav_opcode::OP_RUP: {
             double t = s.t;
             s.t = s.z;
             s.z = s.y;
             s.y = s.x;
             s.x = t;
             s.lift = true;
-            return QUAV_OK;
+            return quav_exec_result::QUAV_OK;
         }
-        case OP_LASTX: return push(s, s.last_x);
-        case OP_CLX: return clear_x(s);
-        case OP_CLST:
+        case quav_opcode::OP_LASTX: return push(s, s.last_x);
+        case quav_opcode::OP_CLX: return clear_x(s);
+        case quav_opcode::OP_CLST:
             s.y = s.z = s.t = s.last_x = 0.0;
             return clear_x(s);
-        case OP_CHS:
+        case quav_opcode::OP_CHS:
             if (!from_program && s.entry_active) {
                 orven_quav_input_chs(&s);
-                return QUAV_OK;
+                return quav_exec_result::QUAV_OK;
             }
             s.x = quav_nz(-s.x);
-            return QUAV_OK;
-        case OP_NUM: return push(s, step.value);
-        case OP_STO:
-        case OP_RCL:
-        case OP_STO_ADD:
-        case OP_STO_SUB:
-        case OP_STO_MUL:
-        case OP_STO_DIV:
-        case OP_RCL_ADD:
-        case OP_RCL_SUB:
-        case OP_RCL_MUL:
-        case OP_RCL_DIV: return register_op(s, step);
-        case OP_CLREG:
+            return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_NUM: return push(s, step.value);
+        case quav_opcode::OP_STO:
+        case quav_opcode::OP_RCL:
+        case quav_opcode::OP_STO_ADD:
+        case quav_opcode::OP_STO_SUB:
+        case quav_opcode::OP_STO_MUL:
+        case quav_opcode::OP_STO_DIV:
+        case quav_opcode::OP_RCL_ADD:
+        case quav_opcode::OP_RCL_SUB:
+        case quav_opcode::OP_RCL_MUL:
+        case quav_opcode::OP_RCL_DIV: return register_op(s, step);
+        case quav_opcode::OP_CLREG:
             for (double& r : s.regs) r = 0.0;
-            return QUAV_OK;
-        case OP_DEG: s.angle_mode = QUAV_DEG; return QUAV_OK;
-        case OP_RAD: s.angle_mode = QUAV_RAD; return QUAV_OK;
-        case OP_GRAD: s.angle_mode = QUAV_GRAD; return QUAV_OK;
-        case OP_NORM: s.disp_mode = QUAV_NORM; return QUAV_OK;
-        case OP_FIX:
-        case OP_SCI:
-        case OP_ENG:
-            s.disp_mode = step.op == OP_FIX ? QUAV_FIX : step.op == OP_SCI ? QUAV_SCI : QUAV_ENG;
+            return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_DEG: s.angle_mode = quav_angle_mode::QUAV_DEG; return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_RAD: s.angle_mode = quav_angle_mode::QUAV_RAD; return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_GRAD: s.angle_mode = quav_angle_mode::QUAV_GRAD; return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_NORM: s.disp_mode = quav_disp_mode::QUAV_NORM; return quav_exec_result::QUAV_OK;
+        case quav_opcode::OP_FIX:
+        case quav_opcode::OP_SCI:
+        case quav_opcode::OP_ENG:
+            s.disp_mode = step.op == quav_opcode::OP_FIX   ? quav_disp_mode::QUAV_FIX
+                          : step.op == quav_opcode::OP_SCI ? quav_disp_mode::QUAV_SCI
+                                                           : quav_disp_mode::QUAV_ENG;
             s.digits = clamp_digit(step.arg);
-            return QUAV_OK;
-        default: return kUnhandled;
+            return quav_exec_result::QUAV_OK;
+        default: return std::nullopt;
     }
 }
 

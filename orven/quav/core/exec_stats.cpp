@@ -15,7 +15,7 @@ constexpr const char* kStatN = "Error: Stat n";
 constexpr const char* kStatN2 = "Error: Stat n<2";
 constexpr const char* kCollinear = "Error: Collinear";
 
-int add_sample(quav_state& s) {
+quav_exec_result add_sample(quav_state& s) {
     double x = s.x, y = s.y;
     double sx = s.sum_x + x, sx2 = s.sum_x2 + x * x, sy = s.sum_y + y, sy2 = s.sum_y2 + y * y,
            sxy = s.sum_xy + x * y;
@@ -30,10 +30,10 @@ int add_sample(quav_state& s) {
     s.last_x = s.x;
     s.x = s.stat_n;
     s.lift = false;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int remove_sample(quav_state& s) {
+quav_exec_result remove_sample(quav_state& s) {
     if (s.stat_n < 1) return fail(s, kEmpty);
     double x = s.x, y = s.y;
     if (s.stat_n == 1) {
@@ -49,11 +49,11 @@ int remove_sample(quav_state& s) {
     s.last_x = s.x;
     s.x = s.stat_n;
     s.lift = false;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
 // X and Y become the two results, the old X and Y move to Z and T.
-int two_results(quav_state& s, double new_x, double new_y) {
+quav_exec_result two_results(quav_state& s, double new_x, double new_y) {
     if (!std::isfinite(new_x) || !std::isfinite(new_y)) return fail(s, kOverflow);
     double old_x = s.x, old_y = s.y;
     s.z = old_x;
@@ -61,10 +61,10 @@ int two_results(quav_state& s, double new_x, double new_y) {
     s.x = new_x == 0 ? 0.0 : new_x;
     s.y = new_y == 0 ? 0.0 : new_y;
     s.lift = true;
-    return QUAV_OK;
+    return quav_exec_result::QUAV_OK;
 }
 
-int deviation(quav_state& s, bool sample) {
+quav_exec_result deviation(quav_state& s, bool sample) {
     double n = s.stat_n;
     double d = sample ? n - 1 : n;
     if (d < 1) return fail(s, kStatN);
@@ -90,7 +90,7 @@ bool regression(quav_state& s, double& m, double& b) {
     return true;
 }
 
-int correlation(quav_state& s) {
+quav_exec_result correlation(quav_state& s) {
     if (s.stat_n < 2) return fail(s, kStatN2);
     double n = s.stat_n;
     double dx = n * s.sum_x2 - s.sum_x * s.sum_x;
@@ -104,32 +104,32 @@ int correlation(quav_state& s) {
 
 }  // namespace
 
-int stat_op(quav_state& s, const quav_step& step) {
+std::optional<quav_exec_result> stat_op(quav_state& s, const quav_step& step) {
     switch (step.op) {
-        case OP_SIG_ADD: return add_sample(s);
-        case OP_SIG_SUB: return remove_sample(s);
-        case OP_MEAN:
+        case quav_opcode::OP_SIG_ADD: return add_sample(s);
+        case quav_opcode::OP_SIG_SUB: return remove_sample(s);
+        case quav_opcode::OP_MEAN:
             if (s.stat_n < 1) return fail(s, kEmpty);
             return two_results(s, s.sum_x / s.stat_n, s.sum_y / s.stat_n);
-        case OP_SDEV: return deviation(s, true);
-        case OP_PSDEV: return deviation(s, false);
-        case OP_LR: {
+        case quav_opcode::OP_SDEV: return deviation(s, true);
+        case quav_opcode::OP_PSDEV: return deviation(s, false);
+        case quav_opcode::OP_LR: {
             double m = 0, b = 0;
-            if (!regression(s, m, b)) return QUAV_ERROR;
+            if (!regression(s, m, b)) return quav_exec_result::QUAV_ERROR;
             return two_results(s, b, m);
         }
-        case OP_CORR: return correlation(s);
-        case OP_YHAT: {
+        case quav_opcode::OP_CORR: return correlation(s);
+        case quav_opcode::OP_YHAT: {
             double m = 0, b = 0;
-            if (!regression(s, m, b)) return QUAV_ERROR;
+            if (!regression(s, m, b)) return quav_exec_result::QUAV_ERROR;
             return unary(s, b + s.x * m);
         }
-        case OP_N: return push(s, s.stat_n);
-        case OP_CLSIG:
+        case quav_opcode::OP_N: return push(s, s.stat_n);
+        case quav_opcode::OP_CLSIG:
             s.stat_n = 0;
             s.sum_x = s.sum_x2 = s.sum_y = s.sum_y2 = s.sum_xy = 0.0;
-            return QUAV_OK;
-        default: return kUnhandled;
+            return quav_exec_result::QUAV_OK;
+        default: return std::nullopt;
     }
 }
 

@@ -61,21 +61,21 @@ void orven_quav_format_number(quav_disp_mode mode, int digits, char* buf, size_t
         std::snprintf(out, sizeof out, "%s", x < 0 ? "-Inf" : "Inf");
     } else if (x == 0.0) {
         switch (mode) {
-            case QUAV_FIX: std::snprintf(out, sizeof out, "%.*f", d, 0.0); break;
-            case QUAV_SCI: std::snprintf(out, sizeof out, "%.*e", d, 0.0); break;
-            case QUAV_ENG: std::snprintf(out, sizeof out, "%.*fe+00", d, 0.0); break;
+            case quav_disp_mode::QUAV_FIX: std::snprintf(out, sizeof out, "%.*f", d, 0.0); break;
+            case quav_disp_mode::QUAV_SCI: std::snprintf(out, sizeof out, "%.*e", d, 0.0); break;
+            case quav_disp_mode::QUAV_ENG: std::snprintf(out, sizeof out, "%.*fe+00", d, 0.0); break;
             default: std::snprintf(out, sizeof out, "%.12g", 0.0); break;
         }
     } else {
         switch (mode) {
-            case QUAV_FIX:
+            case quav_disp_mode::QUAV_FIX:
                 if (std::fabs(x) < 1e12)
                     std::snprintf(out, sizeof out, "%.*f", d, x);
                 else
                     std::snprintf(out, sizeof out, "%.*e", d, x);
                 break;
-            case QUAV_SCI: std::snprintf(out, sizeof out, "%.*e", d, x); break;
-            case QUAV_ENG: eng_text(out, sizeof out, d, x); break;
+            case quav_disp_mode::QUAV_SCI: std::snprintf(out, sizeof out, "%.*e", d, x); break;
+            case quav_disp_mode::QUAV_ENG: eng_text(out, sizeof out, d, x); break;
             default: norm_text(out, sizeof out, x); break;
         }
         drop_negative_zero(out);

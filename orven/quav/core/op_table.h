@@ -31,10 +31,8 @@ enum class quav_opcode : int {
     OP_PAUSE = 108, OP_STOP = 109,
     OP_LAST = OP_STOP
 };
-using enum quav_opcode;
 
 enum class quav_arg_kind : uint32_t { ARG_NONE = 0, ARG_REG = 1, ARG_LABEL = 2, ARG_DIGIT = 3 };
-using enum quav_arg_kind;
 
 enum class quav_op_category : uint32_t {
     CAT_TRIG = 0,
@@ -44,7 +42,6 @@ enum class quav_op_category : uint32_t {
     CAT_FLOW = 4,
     CAT_MODE = 5
 };
-using enum quav_op_category;
 
 struct quav_op_info {
     quav_opcode op;

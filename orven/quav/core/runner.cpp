@@ -32,7 +32,7 @@ void end_run_with_error(quav_runner& r) {
 }
 
 // Executes the step at pc as a program step.
-int exec_at_pc(quav_state& m) {
+quav_exec_result exec_at_pc(quav_state& m) {
     quav_step step = m.steps[m.pc];
     m.pc += 1;
     m.steps_run += 1;
@@ -128,16 +128,16 @@ void on_vm_tick(quav_runner& r) {
             end_run(r);
             return;
         }
-        int res = exec_at_pc(m);
-        if (res == QUAV_ERROR) {
+        quav_exec_result res = exec_at_pc(m);
+        if (res == quav_exec_result::QUAV_ERROR) {
             end_run_with_error(r);
             return;
         }
-        if (res == QUAV_HALT) {
+        if (res == quav_exec_result::QUAV_HALT) {
             end_run(r);
             return;
         }
-        if (res == QUAV_PAUSE) {
+        if (res == quav_exec_result::QUAV_PAUSE) {
             r.pause_until_ms = r.host.now_ms() + QUAV_PAUSE_MS;
             r.host.redraw();
             return;
@@ -170,15 +170,15 @@ void step_vm_once(quav_runner& r) {
         m.running = false;
         m.paused = false;
     } else {
-        int res = exec_at_pc(m);
-        if (res == QUAV_ERROR) {
+        quav_exec_result res = exec_at_pc(m);
+        if (res == quav_exec_result::QUAV_ERROR) {
             m.running = false;
             m.paused = false;
             r.host.toast(m.error, 1800);
-        } else if (res == QUAV_HALT) {
+        } else if (res == quav_exec_result::QUAV_HALT) {
             m.running = false;
             m.paused = false;
-        } else if (res == QUAV_OK) {
+        } else if (res == quav_exec_result::QUAV_OK) {
             fell_off_end(m);
         }
         r.prgm_cursor = clamp_cursor(m, m.pc);
@@ -202,7 +202,7 @@ void insert_prgm_step(quav_runner& r, const quav_step& step) {
     m.steps[at] = step;
     m.step_count += 1;
     r.prgm_cursor += 1;
-    r.shift = quav_shift::none;
+    r.shift = quav_shift::SHIFT_NONE;
     r.host.sync_prgm_scroll();
     r.host.save_state();
     r.host.redraw();

@@ -30,7 +30,7 @@ public:
 };
 
 // Keypad shift: none, f or g.
-enum class quav_shift { none = 0, f = 1, g = 2 };
+enum class quav_shift { SHIFT_NONE = 0, SHIFT_F = 1, SHIFT_G = 2 };
 
 // The run state outside the model.
 struct quav_runner {

@@ -10,10 +10,8 @@ namespace quav {
 
 enum class quav_angle_mode : int { QUAV_DEG = 0, QUAV_RAD = 1, QUAV_GRAD = 2 };
 enum class quav_disp_mode : int { QUAV_NORM = 0, QUAV_FIX = 1, QUAV_SCI = 2, QUAV_ENG = 3 };
-using enum quav_angle_mode;
-using enum quav_disp_mode;
 
-enum quav_exec_result { QUAV_OK = 0, QUAV_HALT = 1, QUAV_PAUSE = 2, QUAV_ERROR = 3 };
+enum class quav_exec_result : int { QUAV_OK = 0, QUAV_HALT = 1, QUAV_PAUSE = 2, QUAV_ERROR = 3 };
 
 constexpr int QUAV_REGS = 20;
 constexpr int QUAV_MAX_STEPS = 100;

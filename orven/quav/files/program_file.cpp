@@ -51,9 +51,9 @@ void apply_mode_line(program_draft& d, const char* upper) {
     char rest[32];
     quav_copy(rest, upper + 5, 31);
     quav_trim(rest);
-    if (std::strcmp(rest, "DEG") == 0) d.angle_mode = QUAV_DEG;
-    else if (std::strcmp(rest, "RAD") == 0) d.angle_mode = QUAV_RAD;
-    else if (std::strcmp(rest, "GRAD") == 0 || std::strcmp(rest, "GRD") == 0) d.angle_mode = QUAV_GRAD;
+    if (std::strcmp(rest, "DEG") == 0) d.angle_mode = quav_angle_mode::QUAV_DEG;
+    else if (std::strcmp(rest, "RAD") == 0) d.angle_mode = quav_angle_mode::QUAV_RAD;
+    else if (std::strcmp(rest, "GRAD") == 0 || std::strcmp(rest, "GRD") == 0) d.angle_mode = quav_angle_mode::QUAV_GRAD;
 }
 
 void apply_disp_line(program_draft& d, const char* upper) {
@@ -151,7 +151,7 @@ std::string orven_quav_program_text(const quav_state& s) {
     out += std::string("MODE ") + kAngleNames[angle] + "\n";
     int digits = s.digits < 0 ? 0 : s.digits > 9 ? 9 : s.digits;
     char line[96];
-    if (s.disp_mode >= QUAV_FIX && s.disp_mode <= QUAV_ENG)
+    if (s.disp_mode >= quav_disp_mode::QUAV_FIX && s.disp_mode <= quav_disp_mode::QUAV_ENG)
         std::snprintf(line, sizeof line, "DISP %s %d\n", kDispNames[static_cast<int>(s.disp_mode)], digits);
     else
         std::snprintf(line, sizeof line, "DISP NORM\n");

@@ -37,12 +37,12 @@ struct glued_form {
 };
 
 const glued_form GLUED[] = {
-    {"STO+", OP_STO_ADD, 19}, {"STO-", OP_STO_SUB, 19}, {"STO*", OP_STO_MUL, 19},
-    {"STO/", OP_STO_DIV, 19}, {"RCL+", OP_RCL_ADD, 19}, {"RCL-", OP_RCL_SUB, 19},
-    {"RCL*", OP_RCL_MUL, 19}, {"RCL/", OP_RCL_DIV, 19}, {"STO", OP_STO, 19},
-    {"RCL", OP_RCL, 19},      {"ISG", OP_ISG, 19},      {"DSE", OP_DSE, 19},
-    {"LBL", OP_LBL, 9},       {"GTO", OP_GTO, 9},       {"GSB", OP_GSB, 9},
-    {"FIX", OP_FIX, 9},       {"SCI", OP_SCI, 9},       {"ENG", OP_ENG, 9},
+    {"STO+", quav_opcode::OP_STO_ADD, 19}, {"STO-", quav_opcode::OP_STO_SUB, 19}, {"STO*", quav_opcode::OP_STO_MUL, 19},
+    {"STO/", quav_opcode::OP_STO_DIV, 19}, {"RCL+", quav_opcode::OP_RCL_ADD, 19}, {"RCL-", quav_opcode::OP_RCL_SUB, 19},
+    {"RCL*", quav_opcode::OP_RCL_MUL, 19}, {"RCL/", quav_opcode::OP_RCL_DIV, 19}, {"STO", quav_opcode::OP_STO, 19},
+    {"RCL", quav_opcode::OP_RCL, 19},      {"ISG", quav_opcode::OP_ISG, 19},      {"DSE", quav_opcode::OP_DSE, 19},
+    {"LBL", quav_opcode::OP_LBL, 9},       {"GTO", quav_opcode::OP_GTO, 9},       {"GSB", quav_opcode::OP_GSB, 9},
+    {"FIX", quav_opcode::OP_FIX, 9},       {"SCI", quav_opcode::OP_SCI, 9},       {"ENG", quav_opcode::OP_ENG, 9},
 };
 
 constexpr int kMaxWords = 8;
@@ -128,8 +128,8 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
         if (std::strcmp(word, a.alias) == 0) name = a.name;
 
     const quav_op_info* info = orven_quav_op_by_name(name);
-    if (info && info->op != OP_NUM) {
-        if (info->arg_kind == ARG_NONE) {
+    if (info && info->op != quav_opcode::OP_NUM) {
+        if (info->arg_kind == quav_arg_kind::ARG_NONE) {
             set_step(out, info->op, 0);
             return true;
         }
@@ -138,18 +138,18 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
             return false;
         }
         const char* digits = arg_word;
-        if (info->arg_kind == ARG_REG && (digits[0] == 'R' || digits[0] == 'r') && digits[1] != '\0')
+        if (info->arg_kind == quav_arg_kind::ARG_REG && (digits[0] == 'R' || digits[0] == 'r') && digits[1] != '\0')
             ++digits;
         long v = 0;
         if (!digits_value(digits, &v)) {
             set_error(err, "Bad argument for ", word);
             return false;
         }
-        if (info->arg_kind == ARG_REG && v > 19) {
+        if (info->arg_kind == quav_arg_kind::ARG_REG && v > 19) {
             set_error(err, "Register out of range", "");
             return false;
         }
-        if (info->arg_kind != ARG_REG && v > 9) {
+        if (info->arg_kind != quav_arg_kind::ARG_REG && v > 9) {
             set_error(err, "Argument out of range", "");
             return false;
         }
@@ -163,14 +163,14 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
         set_error(err, "Unknown step: ", written);
         return false;
     }
-    set_step(out, OP_NUM, 0);
+    set_step(out, quav_opcode::OP_NUM, 0);
     out->value = quav_nz(v);
     quav_copy(out->text, written);
     return true;
 }
 
 void orven_quav_format_step_line(const quav_step& step, char* buf, size_t size) {
-    if (step.op == OP_NUM) {
+    if (step.op == quav_opcode::OP_NUM) {
         char* end = nullptr;
         if (step.text[0] != '\0') {
             double back = std::strtod(step.text, &end);
@@ -190,9 +190,9 @@ void orven_quav_format_step_line(const quav_step& step, char* buf, size_t size) 
     const quav_op_info* info = orven_quav_op_by_code(step.op);
     if (!info) {
         std::snprintf(buf, size, "NOP");
-    } else if (info->arg_kind == ARG_REG) {
+    } else if (info->arg_kind == quav_arg_kind::ARG_REG) {
         std::snprintf(buf, size, "%s %02d", info->name, step.arg);
-    } else if (info->arg_kind != ARG_NONE) {
+    } else if (info->arg_kind != quav_arg_kind::ARG_NONE) {
         std::snprintf(buf, size, "%s %d", info->name, step.arg);
     } else {
         std::snprintf(buf, size, "%s", info->name);

@@ -17,7 +17,7 @@ void load(quav_state& s, std::initializer_list<const char*> lines) {
 }
 
 // The step at pc, as the runner executes it.
-int step(quav_state& s) {
+quav_exec_result step(quav_state& s) {
     quav_step copy = s.steps[s.pc];
     s.pc += 1;
     s.steps_run += 1;
@@ -40,11 +40,11 @@ TEST(EngineFlow, TestsSkipTheNextStepWhenFalse) {
         load(s, {c.test, "SIN", "COS"});
         s.x = c.x;
         s.y = c.y;
-        EXPECT_EQ(step(s), QUAV_OK);
+        EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);
         EXPECT_EQ(s.pc, c.holds ? 1 : 2) << c.test;
         // Interactive tests never skip.
         s.pc = 1;
-        EXPECT_EQ(quav_keys(s, c.test), QUAV_OK);
+        EXPECT_EQ(quav_keys(s, c.test), quav_exec_result::QUAV_OK);
         EXPECT_EQ(s.pc, 1);
     }
 }
@@ -52,18 +52,18 @@ TEST(EngineFlow, TestsSkipTheNextStepWhenFalse) {
 TEST(EngineFlow, SkipAtTheEndStaysAtTheEnd) {
     quav_state s = quav_fresh();
     load(s, {"X!=0?"});
-    EXPECT_EQ(step(s), QUAV_OK);
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);
     EXPECT_EQ(s.pc, 1);
 }
 
 TEST(EngineFlow, GtoAndLabelErrors) {
     quav_state s = quav_fresh();
-    EXPECT_EQ(quav_keys(s, "GTO:1"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "GTO:1"), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Label");
     load(s, {"LBL 2", "SIN", "LBL 1", "COS"});
-    EXPECT_EQ(quav_keys(s, "GTO:1"), QUAV_OK);
+    EXPECT_EQ(quav_keys(s, "GTO:1"), quav_exec_result::QUAV_OK);
     EXPECT_EQ(s.pc, 2);
-    EXPECT_EQ(quav_keys(s, "GSB:7"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "GSB:7"), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Label");
     EXPECT_FALSE(s.running);
 }
@@ -73,14 +73,14 @@ TEST(EngineFlow, InteractiveGsbStartsARunAndRtnResets) {
     load(s, {"SIN", "LBL 5", "COS"});
     s.ret_depth = 3;
     s.steps_run = 77;
-    EXPECT_EQ(quav_keys(s, "GSB:5"), QUAV_OK);
+    EXPECT_EQ(quav_keys(s, "GSB:5"), quav_exec_result::QUAV_OK);
     EXPECT_EQ(s.pc, 1);
     EXPECT_TRUE(s.running);
     EXPECT_EQ(s.ret_depth, 0);
     EXPECT_EQ(s.steps_run, 0);
     s.running = false;
     s.ret_depth = 2;
-    EXPECT_EQ(quav_keys(s, "RTN"), QUAV_OK);
+    EXPECT_EQ(quav_keys(s, "RTN"), quav_exec_result::QUAV_OK);
     EXPECT_EQ(s.pc, 0);
     EXPECT_EQ(s.ret_depth, 0);
 }
@@ -89,23 +89,23 @@ TEST(EngineFlow, ProgramGsbRtnAndDepthLimit) {
     quav_state s = quav_fresh();
     load(s, {"GSB 1", "STOP", "LBL 1", "RTN"});
     s.running = true;
-    EXPECT_EQ(step(s), QUAV_OK);
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);
     EXPECT_EQ(s.pc, 2);
     EXPECT_EQ(s.ret_depth, 1);
     EXPECT_EQ(s.ret_stack[0], 1);
-    EXPECT_EQ(step(s), QUAV_OK);  // LBL
-    EXPECT_EQ(step(s), QUAV_OK);  // RTN pops
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);  // LBL
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);  // RTN pops
     EXPECT_EQ(s.pc, 1);
-    EXPECT_EQ(step(s), QUAV_HALT);  // STOP
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_HALT);  // STOP
     EXPECT_FALSE(s.running);
 
     // A subroutine that calls itself: the 17th GSB fails.
     load(s, {"LBL 0", "GSB 0"});
     s.pc = 0;
     s.ret_depth = 0;
-    int rc = QUAV_OK;
-    for (int guard = 0; rc == QUAV_OK && guard < 100; ++guard) rc = step(s);
-    EXPECT_EQ(rc, QUAV_ERROR);
+    quav_exec_result rc = quav_exec_result::QUAV_OK;
+    for (int guard = 0; rc == quav_exec_result::QUAV_OK && guard < 100; ++guard) rc = step(s);
+    EXPECT_EQ(rc, quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Sub depth");
     EXPECT_EQ(s.ret_depth, 16);
 }
@@ -115,7 +115,7 @@ TEST(EngineFlow, RtnAtDepthZeroHalts) {
     load(s, {"SIN", "RTN"});
     s.pc = 1;
     s.running = true;
-    EXPECT_EQ(step(s), QUAV_HALT);
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_HALT);
     EXPECT_EQ(s.pc, 0);
     EXPECT_FALSE(s.running);
 }
@@ -124,9 +124,9 @@ TEST(EngineFlow, PauseAndStopInPrograms) {
     quav_state s = quav_fresh();
     load(s, {"PAUSE", "STOP"});
     s.running = true;
-    EXPECT_EQ(step(s), QUAV_PAUSE);
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_PAUSE);
     EXPECT_TRUE(s.paused);
-    EXPECT_EQ(step(s), QUAV_HALT);
+    EXPECT_EQ(step(s), quav_exec_result::QUAV_HALT);
     EXPECT_FALSE(s.running);
     EXPECT_FALSE(s.paused);
 }
@@ -154,7 +154,7 @@ TEST(EngineFlow, IsgAndDse) {
         quav_state s = quav_fresh();
         load(s, {c.op, "SIN", "COS"});
         s.regs[0] = c.before;
-        EXPECT_EQ(step(s), QUAV_OK);
+        EXPECT_EQ(step(s), quav_exec_result::QUAV_OK);
         EXPECT_NEAR(s.regs[0], c.after, 1e-12) << c.op << " " << c.before;
         EXPECT_EQ(s.pc, c.skip ? 2 : 1) << c.op << " " << c.before;
         // Interactively the register changes but nothing skips.
@@ -172,13 +172,13 @@ TEST(EngineFlow, IsgSumLoopRunsTenTimes) {
              "GTO 1", "RCL 01"});
     s.running = true;
     int guard = 0;
-    while (s.pc < s.step_count && guard++ < 1000) ASSERT_EQ(step(s), QUAV_OK) << s.error;
+    while (s.pc < s.step_count && guard++ < 1000) ASSERT_EQ(step(s), quav_exec_result::QUAV_OK) << s.error;
     EXPECT_EQ(s.x, 55);
 }
 
 TEST(EngineFlow, LoopCounterRegisterArgument) {
     quav_state s = quav_fresh();
-    EXPECT_EQ(quav_keys(s, "ISG:20"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "ISG:20"), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Reg");
 }
 

@@ -24,10 +24,10 @@ TEST_P(MathTable, ResultAndError) {
     quav_state s = quav_fresh();
     s.angle_mode = c.angle;
     quav_state before_op = s;
-    int rc = quav_keys(s, c.keys);
-    ASSERT_EQ(rc, c.rc) << c.keys << " error=" << s.error;
+    quav_exec_result rc = quav_keys(s, c.keys);
+    ASSERT_EQ(static_cast<int>(rc), c.rc) << c.keys << " error=" << s.error;
     EXPECT_STREQ(s.error, c.error) << c.keys;
-    if (rc == QUAV_OK) {
+    if (rc == quav_exec_result::QUAV_OK) {
         if (c.tol == 0) EXPECT_EQ(s.x, c.x) << c.keys;
         else EXPECT_NEAR(s.x, c.x, c.tol) << c.keys;
         EXPECT_FALSE(quav_is_negative_zero(s.x)) << c.keys;
@@ -35,7 +35,8 @@ TEST_P(MathTable, ResultAndError) {
     (void)before_op;
 }
 
-constexpr quav_angle_mode DEG = QUAV_DEG, RAD = QUAV_RAD, GRAD = QUAV_GRAD;
+constexpr quav_angle_mode DEG = quav_angle_mode::QUAV_DEG, RAD = quav_angle_mode::QUAV_RAD,
+                          GRAD = quav_angle_mode::QUAV_GRAD;
 const char* const NOERR = "";
 const char* const DOM = "Error: Domain";
 const char* const OVF = "Error: Overflow";
@@ -167,7 +168,7 @@ TEST(EngineMath, FailedOperationLeavesModelAsAfterCommit) {
     quav_state s = quav_fresh();
     quav_keys(s, "3 ENTER 0");
     EXPECT_TRUE(s.entry_active);
-    EXPECT_EQ(quav_keys(s, "/"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "/"), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Div by 0");
     EXPECT_FALSE(s.entry_active);  // the commit stays
     EXPECT_EQ(s.x, 0);

@@ -27,7 +27,7 @@ class StackTable : public ::testing::TestWithParam<StackCase> {};
 TEST_P(StackTable, Effect) {
     const StackCase& c = GetParam();
     quav_state s = stack_of(1, 2, 3, 4);
-    ASSERT_EQ(quav_keys(s, c.keys), QUAV_OK) << s.error;
+    ASSERT_EQ(quav_keys(s, c.keys), quav_exec_result::QUAV_OK) << s.error;
     EXPECT_EQ(s.x, c.x) << c.keys;
     EXPECT_EQ(s.y, c.y) << c.keys;
     EXPECT_EQ(s.z, c.z) << c.keys;
@@ -75,12 +75,12 @@ TEST(EngineStack, ChsDuringEntryEditsTheEntry) {
 TEST(EngineStack, InteractiveStopAndPauseOnlyCommit) {
     quav_state s = quav_fresh();
     quav_keys(s, "42");
-    EXPECT_EQ(quav_keys(s, "STOP"), QUAV_HALT);
+    EXPECT_EQ(quav_keys(s, "STOP"), quav_exec_result::QUAV_HALT);
     EXPECT_FALSE(s.entry_active);
     EXPECT_EQ(s.x, 42);
     EXPECT_TRUE(s.lift);
     quav_state before = s;
-    EXPECT_EQ(quav_keys(s, "PAUSE"), QUAV_OK);
+    EXPECT_EQ(quav_keys(s, "PAUSE"), quav_exec_result::QUAV_OK);
     EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
 }
 
@@ -92,11 +92,11 @@ TEST(EngineStack, UnparsableEntryFailsWithSyntaxAndStays) {
     orven_quav_input_digit(&s, 9);   // 1e999 does not parse
     EXPECT_STREQ(s.entry, "1e999");
     EXPECT_EQ(s.x, 1e99);
-    EXPECT_EQ(quav_keys(s, "SIN"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "SIN"), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Syntax");
     EXPECT_TRUE(s.entry_active);
     EXPECT_STREQ(s.entry, "1e999");
-    EXPECT_EQ(quav_keys(s, "ENTER"), QUAV_ERROR);
+    EXPECT_EQ(quav_keys(s, "ENTER"), quav_exec_result::QUAV_ERROR);
     EXPECT_TRUE(s.entry_active);
 }
 
@@ -115,8 +115,8 @@ TEST_P(RegisterTable, Effect) {
     const RegCase& c = GetParam();
     quav_state s = quav_fresh();
     s.regs[5] = 10;
-    int rc = quav_keys(s, c.keys);
-    EXPECT_EQ(rc, c.rc) << c.keys;
+    quav_exec_result rc = quav_keys(s, c.keys);
+    EXPECT_EQ(static_cast<int>(rc), c.rc) << c.keys;
     EXPECT_STREQ(s.error, c.error) << c.keys;
     EXPECT_EQ(s.regs[c.reg], c.reg_value) << c.keys;
     EXPECT_EQ(s.x, c.x) << c.keys;
@@ -143,15 +143,15 @@ TEST(EngineModes, SetModesWithoutTouchingTheStack) {
     quav_state s = stack_of(1, 2, 3, 4);
     s.lift = false;
     quav_keys(s, "RAD FIX:12");
-    EXPECT_EQ(s.angle_mode, QUAV_RAD);
-    EXPECT_EQ(s.disp_mode, QUAV_FIX);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_RAD);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_FIX);
     EXPECT_EQ(s.digits, 9);
     quav_keys(s, "SCI:2 GRAD");
-    EXPECT_EQ(s.disp_mode, QUAV_SCI);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_SCI);
     EXPECT_EQ(s.digits, 2);
-    EXPECT_EQ(s.angle_mode, QUAV_GRAD);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_GRAD);
     quav_keys(s, "ENG:3 NORM DEG");
-    EXPECT_EQ(s.disp_mode, QUAV_NORM);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_NORM);
     EXPECT_EQ(s.digits, 3);
     EXPECT_EQ(s.x, 1);
     EXPECT_FALSE(s.lift);
@@ -161,9 +161,9 @@ TEST(EngineFrame, UnknownOpcodesAndNopDoNothing) {
     quav_state s = quav_fresh();
     quav_keys(s, "5");
     quav_state before = s;
-    EXPECT_EQ(quav_op(s, 110), QUAV_OK);
-    EXPECT_EQ(quav_op(s, OP_NOP), QUAV_OK);
-    EXPECT_EQ(quav_op(s, -3), QUAV_OK);
+    EXPECT_EQ(quav_op(s, 110), quav_exec_result::QUAV_OK);
+    EXPECT_EQ(quav_op(s, quav_opcode::OP_NOP), quav_exec_result::QUAV_OK);
+    EXPECT_EQ(quav_op(s, -3), quav_exec_result::QUAV_OK);
     EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
 }
 
@@ -171,10 +171,10 @@ TEST(EngineFrame, SetBinaryAndUnaryRefuseNonFinite) {
     quav_state s = quav_fresh();
     s.x = 1;
     s.y = 2;
-    EXPECT_EQ(orven_quav_set_binary(&s, "Error: Overflow", 1.0 / 0.0), QUAV_ERROR);
+    EXPECT_EQ(orven_quav_set_binary(&s, "Error: Overflow", 1.0 / 0.0), quav_exec_result::QUAV_ERROR);
     EXPECT_STREQ(s.error, "Error: Overflow");
     EXPECT_EQ(s.x, 1);
-    EXPECT_EQ(orven_quav_set_unary(&s, "Error: Overflow", -0.0), QUAV_OK);
+    EXPECT_EQ(orven_quav_set_unary(&s, "Error: Overflow", -0.0), quav_exec_result::QUAV_OK);
     EXPECT_FALSE(quav_is_negative_zero(s.x));
     EXPECT_EQ(s.last_x, 1);
 }

@@ -25,7 +25,8 @@ TEST_P(FormatTable, Text) {
     EXPECT_STREQ(buf, c.text) << static_cast<int>(c.mode) << "/" << c.digits << " " << c.x;
 }
 
-constexpr quav_disp_mode NORM = QUAV_NORM, FIX = QUAV_FIX, SCI = QUAV_SCI, ENG = QUAV_ENG;
+constexpr quav_disp_mode NORM = quav_disp_mode::QUAV_NORM, FIX = quav_disp_mode::QUAV_FIX,
+                         SCI = quav_disp_mode::QUAV_SCI, ENG = quav_disp_mode::QUAV_ENG;
 const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Display, FormatTable, ::testing::Values(
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Display, FormatTable, ::testing::Values(
 
 TEST(Display, TruncatesLikeSnprintf) {
     char buf[5];
-    orven_quav_format_number(QUAV_FIX, 4, buf, sizeof buf, 123.4567);
+    orven_quav_format_number(quav_disp_mode::QUAV_FIX, 4, buf, sizeof buf, 123.4567);
     EXPECT_STREQ(buf, "123.");
 }
 

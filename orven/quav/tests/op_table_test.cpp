@@ -16,7 +16,7 @@ TEST(OpTable, EveryOpcodeOnceAndNamesUnique) {
         names.insert(row.name);
         EXPECT_EQ(orven_quav_op_by_code(row.op), &row);
         EXPECT_EQ(orven_quav_op_by_name(row.name), &row);
-        EXPECT_EQ(row.in_browser, row.op == OP_NOP || row.op == OP_NUM ? 0u : 1u) << row.name;
+        EXPECT_EQ(row.in_browser, row.op == quav_opcode::OP_NOP || row.op == quav_opcode::OP_NUM ? 0u : 1u) << row.name;
     }
     EXPECT_EQ(codes.size(), 110u);
     EXPECT_EQ(*codes.rbegin(), 109u);
@@ -32,16 +32,16 @@ TEST(OpTable, BrowserOrderAndRows) {
     EXPECT_STREQ(ORVEN_QUAV_OP_TABLE[109].name, "NUM");
     const quav_op_info* abs = orven_quav_op_by_name("ABS");
     EXPECT_STREQ(abs->label, "|x|");
-    EXPECT_EQ(abs->category, CAT_MATH);
+    EXPECT_EQ(abs->category, quav_op_category::CAT_MATH);
     EXPECT_STREQ(orven_quav_op_by_name("ATANH")->desc, "Inverse hyperbolic tan (|X| < 1)");
-    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, ARG_REG);
-    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, ARG_REG);
-    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, ARG_LABEL);
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, ARG_DIGIT);
-    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, CAT_MATH);
-    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, CAT_STK);
-    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, CAT_FLOW);
-    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, CAT_MODE);
+    EXPECT_EQ(orven_quav_op_by_name("STO")->arg_kind, quav_arg_kind::ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("ISG")->arg_kind, quav_arg_kind::ARG_REG);
+    EXPECT_EQ(orven_quav_op_by_name("GSB")->arg_kind, quav_arg_kind::ARG_LABEL);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->arg_kind, quav_arg_kind::ARG_DIGIT);
+    EXPECT_EQ(orven_quav_op_by_name("RAND")->category, quav_op_category::CAT_MATH);
+    EXPECT_EQ(orven_quav_op_by_name("CLREG")->category, quav_op_category::CAT_STK);
+    EXPECT_EQ(orven_quav_op_by_name("NOP")->category, quav_op_category::CAT_FLOW);
+    EXPECT_EQ(orven_quav_op_by_name("ENG")->category, quav_op_category::CAT_MODE);
 }
 
 }  // namespace

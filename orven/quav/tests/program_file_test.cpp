@@ -27,14 +27,14 @@ TEST(ProgramFile, ReadsHeadersAndSteps) {
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str())) << s.error;
     EXPECT_STREQ(s.title, "Demo");
     EXPECT_STREQ(s.description, "Adds");
-    EXPECT_EQ(s.angle_mode, QUAV_RAD);
-    EXPECT_EQ(s.disp_mode, QUAV_SCI);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_RAD);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_SCI);
     EXPECT_EQ(s.digits, 3);
     ASSERT_EQ(s.step_count, 4);
-    EXPECT_EQ(s.steps[0].op, OP_STO);
-    EXPECT_EQ(s.steps[1].op, OP_LBL);
-    EXPECT_EQ(s.steps[2].op, OP_NUM);
-    EXPECT_EQ(s.steps[3].op, OP_SIG_ADD);
+    EXPECT_EQ(s.steps[0].op, quav_opcode::OP_STO);
+    EXPECT_EQ(s.steps[1].op, quav_opcode::OP_LBL);
+    EXPECT_EQ(s.steps[2].op, quav_opcode::OP_NUM);
+    EXPECT_EQ(s.steps[3].op, quav_opcode::OP_SIG_ADD);
     EXPECT_STREQ(s.program_path, p.c_str());
 }
 
@@ -47,7 +47,7 @@ TEST(ProgramFile, WritesAndReadsBack) {
         ASSERT_TRUE(orven_quav_parse_step_line(l, &s.steps[s.step_count++], err));
     }
     quav_copy(s.title, "Roundtrip");
-    s.disp_mode = QUAV_FIX;
+    s.disp_mode = quav_disp_mode::QUAV_FIX;
     s.digits = 2;
     std::string p = dir.file("sub/dir/out.rpn");
     ASSERT_TRUE(orven_quav_save_program_file(&s, p.c_str())) << s.error;
@@ -65,7 +65,7 @@ TEST(ProgramFile, WritesAndReadsBack) {
         EXPECT_EQ(back.steps[i].arg, s.steps[i].arg);
         EXPECT_EQ(back.steps[i].value, s.steps[i].value);
     }
-    EXPECT_EQ(back.disp_mode, QUAV_FIX);
+    EXPECT_EQ(back.disp_mode, quav_disp_mode::QUAV_FIX);
 }
 
 TEST(ProgramFile, LongLiteralSurvivesSaveAndLoad) {
@@ -115,13 +115,13 @@ TEST(ProgramFile, ModeLinesAnyCase) {
     quav_state s = quav_fresh();
     std::string p = dir.write("m.rpn", "MODE XYZ\nDISP BOGUS 3\n");
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str()));
-    EXPECT_EQ(s.angle_mode, QUAV_DEG);
-    EXPECT_EQ(s.disp_mode, QUAV_NORM);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_DEG);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_NORM);
     EXPECT_EQ(s.digits, 3);
     p = dir.write("g.rpn", "mode grd\ndisp eng 15\n");
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str()));
-    EXPECT_EQ(s.angle_mode, QUAV_GRAD);
-    EXPECT_EQ(s.disp_mode, QUAV_ENG);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_GRAD);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_ENG);
     EXPECT_EQ(s.digits, 9);
 }
 
@@ -150,7 +150,7 @@ TEST(ProgramFile, LongFileIsReadWhole) {
     quav_state s = quav_fresh();
     ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str())) << s.error;
     ASSERT_EQ(s.step_count, 1);
-    EXPECT_EQ(s.steps[0].op, OP_STO);
+    EXPECT_EQ(s.steps[0].op, quav_opcode::OP_STO);
     EXPECT_EQ(s.steps[0].arg, 15);
 }
 

@@ -21,7 +21,7 @@ inline quav_state quav_fresh() {
     return s;
 }
 
-inline int quav_op(quav_state& s, quav_opcode op, int arg = 0, bool from_program = false) {
+inline quav_exec_result quav_op(quav_state& s, quav_opcode op, int arg = 0, bool from_program = false) {
     quav_step step{};
     step.op = op;
     step.arg = arg;
@@ -29,7 +29,7 @@ inline int quav_op(quav_state& s, quav_opcode op, int arg = 0, bool from_program
 }
 
 // An opcode that may lie outside the table, as a damaged file could hold.
-inline int quav_op(quav_state& s, int raw_op) { return quav_op(s, static_cast<quav_opcode>(raw_op)); }
+inline quav_exec_result quav_op(quav_state& s, int raw_op) { return quav_op(s, static_cast<quav_opcode>(raw_op)); }
 
 inline void quav_type_number(quav_state& s, const std::string& text) {
     bool negative = text[0] == '-';
@@ -46,10 +46,10 @@ inline void quav_type_number(quav_state& s, const std::string& text) {
 // Space-separated keys: numbers are typed ("-8", "1.5e3", "2e~5" where ~ is
 // CHS), names are operations, "STO:5" passes an argument. Returns the last
 // operation's result.
-inline int quav_keys(quav_state& s, const std::string& keys) {
+inline quav_exec_result quav_keys(quav_state& s, const std::string& keys) {
     std::istringstream in(keys);
     std::string tok;
-    int result = 0;
+    quav_exec_result result = quav_exec_result::QUAV_OK;
     while (in >> tok) {
         char c = tok[0];
         bool number = (c >= '0' && c <= '9') || c == '.' ||

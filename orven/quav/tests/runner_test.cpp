@@ -33,7 +33,7 @@ struct Fixture {
     quav_state m = quav_fresh();
     int cursor = 0;
     int64_t pause_until = 0;
-    quav_shift shift = quav_shift::none;
+    quav_shift shift = quav_shift::SHIFT_NONE;
     FakeHost host;
     quav_runner r{m, cursor, pause_until, shift, host};
 
@@ -209,19 +209,19 @@ TEST(Runner, SingleStepStopsARun) {
 TEST(Runner, InsertAtCursorAndFull) {
     Fixture f;
     f.program({"1", "2"});
-    f.shift = quav_shift::g;
+    f.shift = quav_shift::SHIFT_G;
     quav_step s{};
-    s.op = OP_SIN;
+    s.op = quav_opcode::OP_SIN;
     f.cursor = 1;
     insert_prgm_step(f.r, s);
     EXPECT_EQ(f.m.step_count, 3);
-    EXPECT_EQ(f.m.steps[1].op, OP_SIN);
+    EXPECT_EQ(f.m.steps[1].op, quav_opcode::OP_SIN);
     EXPECT_EQ(f.cursor, 2);
-    EXPECT_EQ(f.shift, quav_shift::none);
+    EXPECT_EQ(f.shift, quav_shift::SHIFT_NONE);
     f.cursor = 3;  // the end row appends
-    s.op = OP_COS;
+    s.op = quav_opcode::OP_COS;
     insert_prgm_step(f.r, s);
-    EXPECT_EQ(f.m.steps[3].op, OP_COS);
+    EXPECT_EQ(f.m.steps[3].op, quav_opcode::OP_COS);
     while (f.m.step_count < QUAV_MAX_STEPS) insert_prgm_step(f.r, s);
     insert_prgm_step(f.r, s);
     EXPECT_EQ(f.m.step_count, 100);

@@ -31,7 +31,7 @@ quav_state run_sample(const char* name, double y, double x) {
     m.y = y;
     m.x = x;
     int cursor = 0;
-    quav_shift shift = quav_shift::none;
+    quav_shift shift = quav_shift::SHIFT_NONE;
     int64_t pause = 0;
     Host host;
     quav_runner r{m, cursor, pause, shift, host};
@@ -54,7 +54,7 @@ TEST(Samples, SumOneToTen) {
 TEST(Samples, HypotenuseThroughASubroutine) {
     quav_state m = run_sample("hypotenuse.rpn", 3, 4);
     EXPECT_DOUBLE_EQ(m.x, 5);
-    EXPECT_EQ(m.disp_mode, QUAV_FIX);
+    EXPECT_EQ(m.disp_mode, quav_disp_mode::QUAV_FIX);
 }
 
 TEST(Samples, LineFit) {

@@ -23,8 +23,8 @@ quav_state rich_state() {
     s.t = 12345.678;
     s.last_x = 3;
     s.lift = true;
-    s.angle_mode = QUAV_GRAD;
-    s.disp_mode = QUAV_ENG;
+    s.angle_mode = quav_angle_mode::QUAV_GRAD;
+    s.disp_mode = quav_disp_mode::QUAV_ENG;
     s.digits = 7;
     for (int i = 0; i < QUAV_REGS; ++i) s.regs[i] = i * 1.1;
     s.stat_n = 3;
@@ -62,8 +62,8 @@ TEST(StateFile, RoundTripIsExact) {
     EXPECT_EQ(back.t, s.t);
     EXPECT_EQ(back.last_x, s.last_x);
     EXPECT_TRUE(back.lift);
-    EXPECT_EQ(back.angle_mode, QUAV_GRAD);
-    EXPECT_EQ(back.disp_mode, QUAV_ENG);
+    EXPECT_EQ(back.angle_mode, quav_angle_mode::QUAV_GRAD);
+    EXPECT_EQ(back.disp_mode, quav_disp_mode::QUAV_ENG);
     EXPECT_EQ(back.digits, 7);
     EXPECT_EQ(back.pc, 4);
     EXPECT_STREQ(back.title, "Tab here");
@@ -113,16 +113,16 @@ TEST(StateFile, ClampsAndDrops) {
     EXPECT_FALSE(quav_is_negative_zero(s.x));
     EXPECT_EQ(s.y, 1);
     EXPECT_FALSE(s.lift);
-    EXPECT_EQ(s.angle_mode, QUAV_GRAD);
-    EXPECT_EQ(s.disp_mode, QUAV_ENG);
+    EXPECT_EQ(s.angle_mode, quav_angle_mode::QUAV_GRAD);
+    EXPECT_EQ(s.disp_mode, quav_disp_mode::QUAV_ENG);
     EXPECT_EQ(s.digits, 9);
     EXPECT_STREQ(s.title, "Untitled");
     EXPECT_EQ(s.regs[2], 0);
     EXPECT_FALSE(quav_is_negative_zero(s.regs[2]));
     EXPECT_EQ(s.stat_n, 0);
     ASSERT_EQ(s.step_count, 2);
-    EXPECT_EQ(s.steps[0].op, OP_SIN);
-    EXPECT_EQ(s.steps[1].op, OP_COS);
+    EXPECT_EQ(s.steps[0].op, quav_opcode::OP_SIN);
+    EXPECT_EQ(s.steps[1].op, quav_opcode::OP_COS);
     EXPECT_EQ(s.pc, 0);  // 12 is past the end of 2 steps
 }
 

@@ -33,48 +33,48 @@ TEST_P(StepParser, Line) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StepParser, ::testing::Values(
-    ParseCase{"01 STO 05", true, OP_STO, 5, ""},
-    ParseCase{"1: STO R05", true, OP_STO, 5, ""},
-    ParseCase{"sto05", true, OP_STO, 5, ""},
-    ParseCase{"STO05", true, OP_STO, 5, ""},
-    ParseCase{"STO r7", true, OP_STO, 7, ""},
-    ParseCase{"STO+05", true, OP_STO_ADD, 5, ""},
-    ParseCase{"rcl/19", true, OP_RCL_DIV, 19, ""},
-    ParseCase{"STO 20", false, OP_NOP, 0, "Register out of range"},
-    ParseCase{"STO", false, OP_NOP, 0, "Missing argument for STO"},
-    ParseCase{"sto", false, OP_NOP, 0, "Missing argument for STO"},
-    ParseCase{"STO x", false, OP_NOP, 0, "Bad argument for STO"},
-    ParseCase{"STO R", false, OP_NOP, 0, "Bad argument for STO"},
-    ParseCase{"LBL R5", false, OP_NOP, 0, "Bad argument for LBL"},
-    ParseCase{"FIX10", false, OP_NOP, 0, "Unknown step: FIX10"},
-    ParseCase{"LBL 10", false, OP_NOP, 0, "Argument out of range"},
-    ParseCase{"lbl3", true, OP_LBL, 3, ""},
-    ParseCase{"FIX 4", true, OP_FIX, 4, ""},
-    ParseCase{"3.14", true, OP_NUM, 0, ""},
-    ParseCase{"1e400", false, OP_NOP, 0, "Unknown step: 1e400"},
-    ParseCase{"NUM", false, OP_NOP, 0, "Unknown step: NUM"},
-    ParseCase{"NOP", true, OP_NOP, 0, ""},
-    ParseCase{"x<>y", true, OP_SWAP, 0, ""},
-    ParseCase{"Y^X", true, OP_POW, 0, ""},
-    ParseCase{"r/s", true, OP_STOP, 0, ""},
-    ParseCase{"clrg", true, OP_CLREG, 0, ""},
-    ParseCase{"grd", true, OP_GRAD, 0, ""},
-    ParseCase{"STO 05 # keep", true, OP_STO, 5, ""},
-    ParseCase{"# note", false, OP_NOP, 0, ""},
-    ParseCase{"   ", false, OP_NOP, 0, ""},
-    ParseCase{"SIN extra words here", true, OP_SIN, 0, ""},
-    ParseCase{"12 SIN", true, OP_SIN, 0, ""},
-    ParseCase{"12345 SIN", true, OP_NUM, 0, ""},
-    ParseCase{"42", true, OP_NUM, 0, ""},
-    ParseCase{"e", true, OP_E, 0, ""},
-    ParseCase{"->hms", true, OP_TO_HMS, 0, ""},
-    ParseCase{"sin!", false, OP_NOP, 0, "Unknown step: sin!"}));
+    ParseCase{"01 STO 05", true, quav_opcode::OP_STO, 5, ""},
+    ParseCase{"1: STO R05", true, quav_opcode::OP_STO, 5, ""},
+    ParseCase{"sto05", true, quav_opcode::OP_STO, 5, ""},
+    ParseCase{"STO05", true, quav_opcode::OP_STO, 5, ""},
+    ParseCase{"STO r7", true, quav_opcode::OP_STO, 7, ""},
+    ParseCase{"STO+05", true, quav_opcode::OP_STO_ADD, 5, ""},
+    ParseCase{"rcl/19", true, quav_opcode::OP_RCL_DIV, 19, ""},
+    ParseCase{"STO 20", false, quav_opcode::OP_NOP, 0, "Register out of range"},
+    ParseCase{"STO", false, quav_opcode::OP_NOP, 0, "Missing argument for STO"},
+    ParseCase{"sto", false, quav_opcode::OP_NOP, 0, "Missing argument for STO"},
+    ParseCase{"STO x", false, quav_opcode::OP_NOP, 0, "Bad argument for STO"},
+    ParseCase{"STO R", false, quav_opcode::OP_NOP, 0, "Bad argument for STO"},
+    ParseCase{"LBL R5", false, quav_opcode::OP_NOP, 0, "Bad argument for LBL"},
+    ParseCase{"FIX10", false, quav_opcode::OP_NOP, 0, "Unknown step: FIX10"},
+    ParseCase{"LBL 10", false, quav_opcode::OP_NOP, 0, "Argument out of range"},
+    ParseCase{"lbl3", true, quav_opcode::OP_LBL, 3, ""},
+    ParseCase{"FIX 4", true, quav_opcode::OP_FIX, 4, ""},
+    ParseCase{"3.14", true, quav_opcode::OP_NUM, 0, ""},
+    ParseCase{"1e400", false, quav_opcode::OP_NOP, 0, "Unknown step: 1e400"},
+    ParseCase{"NUM", false, quav_opcode::OP_NOP, 0, "Unknown step: NUM"},
+    ParseCase{"NOP", true, quav_opcode::OP_NOP, 0, ""},
+    ParseCase{"x<>y", true, quav_opcode::OP_SWAP, 0, ""},
+    ParseCase{"Y^X", true, quav_opcode::OP_POW, 0, ""},
+    ParseCase{"r/s", true, quav_opcode::OP_STOP, 0, ""},
+    ParseCase{"clrg", true, quav_opcode::OP_CLREG, 0, ""},
+    ParseCase{"grd", true, quav_opcode::OP_GRAD, 0, ""},
+    ParseCase{"STO 05 # keep", true, quav_opcode::OP_STO, 5, ""},
+    ParseCase{"# note", false, quav_opcode::OP_NOP, 0, ""},
+    ParseCase{"   ", false, quav_opcode::OP_NOP, 0, ""},
+    ParseCase{"SIN extra words here", true, quav_opcode::OP_SIN, 0, ""},
+    ParseCase{"12 SIN", true, quav_opcode::OP_SIN, 0, ""},
+    ParseCase{"12345 SIN", true, quav_opcode::OP_NUM, 0, ""},
+    ParseCase{"42", true, quav_opcode::OP_NUM, 0, ""},
+    ParseCase{"e", true, quav_opcode::OP_E, 0, ""},
+    ParseCase{"->hms", true, quav_opcode::OP_TO_HMS, 0, ""},
+    ParseCase{"sin!", false, quav_opcode::OP_NOP, 0, "Unknown step: sin!"}));
 
 TEST(StepParser, NumberKeepsItsLiteral) {
     quav_step step{};
     char err[64];
     ASSERT_TRUE(orven_quav_parse_step_line("  -0  ", &step, err));
-    EXPECT_EQ(step.op, OP_NUM);
+    EXPECT_EQ(step.op, quav_opcode::OP_NUM);
     EXPECT_FALSE(std::signbit(step.value));
     ASSERT_TRUE(orven_quav_parse_step_line("0.1", &step, err));
     EXPECT_STREQ(step.text, "0.1");
@@ -83,12 +83,12 @@ TEST(StepParser, NumberKeepsItsLiteral) {
 
 TEST(StepParser, GluedPrefix) {
     quav_step step{};
-    EXPECT_TRUE(orven_quav_try_glued_prefix("GTO7", "GTO", OP_GTO, 9, &step));
+    EXPECT_TRUE(orven_quav_try_glued_prefix("GTO7", "GTO", quav_opcode::OP_GTO, 9, &step));
     EXPECT_EQ(step.arg, 7);
-    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO", "GTO", OP_GTO, 9, &step));
-    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO1x", "GTO", OP_GTO, 9, &step));
-    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO10", "GTO", OP_GTO, 9, &step));
-    EXPECT_TRUE(orven_quav_try_glued_prefix("STO019", "STO", OP_STO, 19, &step));
+    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO", "GTO", quav_opcode::OP_GTO, 9, &step));
+    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO1x", "GTO", quav_opcode::OP_GTO, 9, &step));
+    EXPECT_FALSE(orven_quav_try_glued_prefix("GTO10", "GTO", quav_opcode::OP_GTO, 9, &step));
+    EXPECT_TRUE(orven_quav_try_glued_prefix("STO019", "STO", quav_opcode::OP_STO, 19, &step));
     EXPECT_EQ(step.arg, 19);
 }
 
@@ -129,7 +129,7 @@ TEST(StepWriter, LongLiteralKeepsItsValue) {
 
 TEST(StepWriter, NumberWithoutTextAndUnknownOpcode) {
     quav_step step{};
-    step.op = OP_NUM;
+    step.op = quav_opcode::OP_NUM;
     step.value = 0.1;
     char buf[96];
     orven_quav_format_step_line(step, buf, sizeof buf);

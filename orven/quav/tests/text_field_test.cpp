@@ -25,11 +25,11 @@ TEST(FuncFilter, SearchFindsNamesLabelsAndDescriptions) {
 }
 
 TEST(FuncFilter, CategoryKeepsTableOrder) {
-    std::vector<std::string> flow = names(static_cast<int>(CAT_FLOW), "");
+    std::vector<std::string> flow = names(static_cast<int>(quav_op_category::CAT_FLOW), "");
     ASSERT_EQ(flow.size(), 20u);
     EXPECT_EQ(flow.front(), "LBL");
     EXPECT_EQ(flow.back(), "STOP");
-    EXPECT_EQ(names(static_cast<int>(CAT_MODE), "fix"), (std::vector<std::string>{"FIX"}));
+    EXPECT_EQ(names(static_cast<int>(quav_op_category::CAT_MODE), "fix"), (std::vector<std::string>{"FIX"}));
 }
 
 TEST(TextField, FilteredAppend) {
