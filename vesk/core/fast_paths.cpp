@@ -121,9 +121,12 @@ void VM::recognise_inline_ops() {
 // room to spare, below both depth limits.
 bool VM::room_for_library_body() const { return frame_room(kFrameRoom) && !native_stack_exhausted(kNativeRoom); }
 
-// Past the quick answer: each op's own words.
-bool VM::inline_op_names_intact(InlineOp op) const {
-    return fast_.inline_ops_standard && names_intact(fast_.inline_op_reach[static_cast<size_t>(op)]);
+// Past the quick answer: the op's own words, kept as its quick answer
+// until the next change when they are intact.
+bool VM::recheck_inline_op(InlineOp op) {
+    ++fast_paths.inline_op_rechecks;
+    const auto i = static_cast<size_t>(op);
+    return fast_.inline_op_on[i] = fast_.inline_ops_standard && names_intact(fast_.inline_op_reach[i]);
 }
 
 // Whether body, as the library loaded it, comes down to pure built-ins,

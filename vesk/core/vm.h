@@ -247,6 +247,9 @@ public:
         uint64_t pure_bodies = 0;
         uint64_t library_loops = 0;
         uint64_t plain_loops = 0;
+        // Inline ops whose guard looked past its one compare: at most once
+        // per op after a change, where the op's words are intact.
+        uint64_t inline_op_rechecks = 0;
     } fast_paths;
     // The library words given a fast path at start-up, by name: those run
     // as their pure body's steps and those whose loops run in place.
@@ -334,11 +337,11 @@ private:
     // The guard of an inline op: its words, and room for the frames a
     // library word's call would push, so that a depth error comes where it
     // would.
-    bool inline_op_applies(InlineOp op) const {
-        return (fast_.inline_ops_on || inline_op_names_intact(op)) &&
+    bool inline_op_applies(InlineOp op) {
+        return (fast_.inline_op_on[static_cast<size_t>(op)] || recheck_inline_op(op)) &&
                (!inline_op_is_library_word(op) || frame_room(kLibraryWordFrames));
     }
-    bool inline_op_names_intact(InlineOp op) const;
+    bool recheck_inline_op(InlineOp op);
     bool room_for_library_body() const;
     // Runs op where it applies. A library word's op is its pure body's fast
     // path and counts as one where that path would count it: with code left
