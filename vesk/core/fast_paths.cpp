@@ -172,7 +172,7 @@ void VM::make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector
         }
         if (const auto* code = get_if<QForm>(token)) {
             out.push_back({FastPathStep::DipBegin, nullptr, 0, trail, {}});
-            trail.push_back(frame_names::dip());
+            trail.push_back(frame_names.dip);
             make_steps(*code, trail, out);
             out.push_back({FastPathStep::DipEnd, nullptr, 0, trail, {}});
             ++token;  // the dip
@@ -333,8 +333,8 @@ bool VM::run_if_here(Frame& f, size_t base) {
     ++fast_paths.if_word;
     if (branch.empty()) {
         pop_finished_frames(base);
-    } else if (!take_over_top_frame(branch, frame_names::cond(), base)) {
-        push_token_frame(branch, frames.size() - 1, frame_names::cond(), base);
+    } else if (!take_over_top_frame(branch, frame_names.cond, base)) {
+        push_token_frame(branch, frames.size() - 1, frame_names.cond, base);
     }
     return true;
 }
@@ -381,7 +381,7 @@ bool VM::run_if_fast_path(size_t base) {
         ++fast_paths.if_word;
         return true;
     }
-    push_token_frame(branch, take_a ? a_index : b_index, frame_names::cond(), base);
+    push_token_frame(branch, take_a ? a_index : b_index, frame_names.cond, base);
     ++fast_paths.if_word;
     return true;
 }
