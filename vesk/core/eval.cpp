@@ -41,13 +41,8 @@ void VM::check_depth() {
 }
 
 void VM::push_frame(QForm body, uint32_t name, std::shared_ptr<Env> env, size_t base) {
-    pop_finished_frames(base);
-    check_depth();
-    Frame& f = frames.emplace_back();
-    aim_at(f, body);
-    f.name = name;
-    f.keep = std::move(body.items);
-    enter_env(f, std::move(env));
+    make_room(base);
+    push_code_frame(body, name, std::move(env)).keep = std::move(body.items);
 }
 
 // Whether a push would pop exactly the finished top frame, restoring no
@@ -70,20 +65,15 @@ bool VM::tail_pop_is_top_only(size_t base) const {
     if (body.env) return false;
     if (!frames.empty() && !frames.back().finished()) {
         check_depth();
-        Frame& f = frames.emplace_back();
-        aim_at(f, body);
-        f.name = name;
+        push_code_frame(body, name, nullptr);
     } else if (tail_pop_is_top_only(base)) {
         Frame& f = frames.back();
         if (f.root) --f.root->borrowers;
         f.keep.reset();
         restart_frame(f, body, name);
     } else {
-        pop_finished_frames(base);
-        check_depth();
-        Frame& f = frames.emplace_back();
-        aim_at(f, body);
-        f.name = name;
+        make_room(base);
+        push_code_frame(body, name, nullptr);
     }
     Frame& f = frames.back();
     f.root = &w;
@@ -97,14 +87,9 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
         // A global entry with an environment: the frame borrows its body
         // and enters the environment, so it never takes another's over.
         std::shared_ptr<Env> env = w.body_env();
-        pop_finished_frames(base);
-        check_depth();
-        Frame& f = frames.emplace_back();
-        aim_at(f, get<QForm>(w.value));
-        f.name = name;
-        f.root = &w;
+        make_room(base);
+        push_code_frame(get<QForm>(w.value), name, std::move(env)).root = &w;
         ++w.borrowers;
-        enter_env(f, std::move(env));
         return;
     }
     // A scope's entry may go with the scope in the tail pops: copied first.
@@ -113,11 +98,9 @@ void VM::call_word(Word& w, uint32_t name, size_t base) {
 
 void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, size_t base) {
     if (source == frames.size() - 1 && take_over_top_frame(branch, name, base)) return;
-    std::shared_ptr<Env> env = branch.env;
-    const Value* tokens = branch.begin();
-    const auto length = static_cast<uint32_t>(branch.length);
     // The tail pops, handing the new frame the reference of the first frame
-    // from the source down that has one, when that frame goes.
+    // from the source down that has one, when that frame goes: branch stays
+    // alive through them.
     std::shared_ptr<ValueVector> keep;
     Word* root = nullptr;
     bool owned = false;
@@ -134,23 +117,14 @@ void VM::push_token_frame(const QForm& branch, size_t source, uint32_t name, siz
         if (root) --root->borrowers;
         throw_depth_exceeded();
     }
-    Frame& f = frames.emplace_back();
-    f.tokens = tokens;
-    f.length = length;
-    f.name = name;
+    Frame& f = push_code_frame(branch, name, branch.env);
     f.root = root;
     f.keep = std::move(keep);
-    enter_env(f, std::move(env));
 }
 
 // Code of a loop or dip, borrowed from the state below it; like a nested
 // run, without tail pops or depth check.
-void VM::push_held_code(const QForm& q, uint32_t name) {
-    Frame& f = frames.emplace_back();
-    aim_at(f, q);
-    f.name = name;
-    enter_env(f, q.env);
-}
+void VM::push_held_code(const QForm& q, uint32_t name) { push_code_frame(q, name, q.env); }
 
 VM::Held& VM::push_holder(FrameKind kind) {
     frames.emplace_back().kind = kind;
@@ -174,7 +148,7 @@ void VM::start_dip(QForm code, Value kept) {
     Held& h = push_holder(FrameKind::Dip);
     h.first = std::move(code);
     h.kept = std::move(kept);
-    push_held_code(h.first, frame_names::dip());
+    push_held_code(h.first, frame_names.dip);
 }
 
 // The loop on top goes on or ends: decided here when its condition can be
@@ -187,7 +161,7 @@ void VM::decide_loop(Held& h) {
         push_loop_body(h);
     } else {
         h.in_body = false;
-        push_held_code(h.first, frame_names::loop_cond());
+        push_held_code(h.first, frame_names.loop_cond);
     }
 }
 
@@ -227,7 +201,7 @@ bool VM::next_loop_step_in_place(Frame& f) {
         h.in_body = false;
         f.tokens = h.first_tokens;
         f.length = h.first_length;
-        f.name = frame_names::loop_cond();
+        f.name = frame_names.loop_cond;
     } else {
         if (stack.empty() || (h.second.env && h.second.env != current_env)) return false;
         const int64_t* flag = get_if<int64_t>(&std::as_const(stack.back()));
@@ -236,7 +210,7 @@ bool VM::next_loop_step_in_place(Frame& f) {
         h.in_body = true;
         f.tokens = h.second_tokens;
         f.length = h.second_length;
-        f.name = frame_names::loop_body();
+        f.name = frame_names.loop_body;
     }
     f.pos = 0;
     f.library_body = false;
@@ -390,11 +364,7 @@ void VM::run_nested(QForm body, uint32_t name, const std::shared_ptr<Env>& env) 
     if (native_stack_exhausted()) throw_depth_exceeded();
     const size_t base = frames.size();
     const std::shared_ptr<Env> entry = current_env;
-    Frame& f = frames.emplace_back();
-    aim_at(f, body);
-    f.name = name;
-    f.keep = std::move(body.items);
-    enter_env(f, env);
+    push_code_frame(body, name, env).keep = std::move(body.items);
     finish_nested_run(base, entry);
 }
 
@@ -420,11 +390,11 @@ void VM::eval_value(const Value& v) {
     switch (v.kind()) {
     case Value::Qform: {
         const QForm& q = get<QForm>(v);
-        run_nested(q, frame_names::eval(), q.env);
+        run_nested(q, frame_names.eval, q.env);
         return;
     }
     case Value::String:
-        run_nested(parse_source(get<std::string>(v), "<eval>", NameIds::KnownOnly), frame_names::eval(), nullptr);
+        run_nested(parse_source(get<std::string>(v), "<eval>", NameIds::KnownOnly), frame_names.eval, nullptr);
         return;
     case Value::Sym: {
         // Whatever the word pushes runs to completion here: there is no

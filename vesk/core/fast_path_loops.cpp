@@ -232,7 +232,7 @@ int VM::condition_of(const Held& h, const FastPathLoop& s) const {
 
 void VM::push_loop_body(Held& h) {
     h.in_body = true;
-    push_held_code(h.second, frame_names::loop_body());
+    push_held_code(h.second, frame_names.loop_body);
     frames.back().library_body = h.library_loop != 0;
 }
 
@@ -289,19 +289,13 @@ void VM::start_library_body(Frame& f, Held& h) {
         kept = get_if<QForm>(&std::as_const(h.kept));
     }
     check_depth();
-    const Value* tokens = kept->begin();
-    const auto length = static_cast<uint32_t>(kept->length);
     // Code that needs no frame (a few literals and inline ops, as most
     // code given to these words is) runs here as far as it can; the frame
     // takes over from where it stopped.
-    const uint32_t done = run_without_frame(tokens, length);
+    const auto length = static_cast<uint32_t>(kept->length);
+    const uint32_t done = run_without_frame(kept->begin(), length);
     if (done == length) return;
-    Frame& run = frames.emplace_back();
-    run.tokens = tokens;
-    run.length = length;
-    run.pos = done;
-    run.name = frame_names::i();
-    enter_env(run, kept->env);
+    push_code_frame(*kept, frame_names.i, kept->env).pos = done;
 }
 
 // The body from after its `i` to its end.

@@ -121,9 +121,12 @@ void VM::recognise_inline_ops() {
 // room to spare, below both depth limits.
 bool VM::room_for_library_body() const { return frame_room(kFrameRoom) && !native_stack_exhausted(kNativeRoom); }
 
-// Past the quick answer: each op's own words.
-bool VM::inline_op_names_intact(InlineOp op) const {
-    return fast_.inline_ops_standard && names_intact(fast_.inline_op_reach[static_cast<size_t>(op)]);
+// Past the quick answer: the op's own words, kept as its quick answer
+// until the next change when they are intact.
+bool VM::recheck_inline_op(InlineOp op) {
+    ++fast_paths.inline_op_rechecks;
+    const auto i = static_cast<size_t>(op);
+    return fast_.inline_op_on[i] = fast_.inline_ops_standard && names_intact(fast_.inline_op_reach[i]);
 }
 
 // Whether body, as the library loaded it, comes down to pure built-ins,
@@ -169,7 +172,7 @@ void VM::make_steps(const QForm& body, std::vector<uint32_t>& trail, std::vector
         }
         if (const auto* code = get_if<QForm>(token)) {
             out.push_back({FastPathStep::DipBegin, nullptr, 0, trail, {}});
-            trail.push_back(frame_names::dip());
+            trail.push_back(frame_names.dip);
             make_steps(*code, trail, out);
             out.push_back({FastPathStep::DipEnd, nullptr, 0, trail, {}});
             ++token;  // the dip
@@ -330,8 +333,8 @@ bool VM::run_if_here(Frame& f, size_t base) {
     ++fast_paths.if_word;
     if (branch.empty()) {
         pop_finished_frames(base);
-    } else if (!take_over_top_frame(branch, frame_names::cond(), base)) {
-        push_token_frame(branch, frames.size() - 1, frame_names::cond(), base);
+    } else if (!take_over_top_frame(branch, frame_names.cond, base)) {
+        push_token_frame(branch, frames.size() - 1, frame_names.cond, base);
     }
     return true;
 }
@@ -378,7 +381,7 @@ bool VM::run_if_fast_path(size_t base) {
         ++fast_paths.if_word;
         return true;
     }
-    push_token_frame(branch, take_a ? a_index : b_index, frame_names::cond(), base);
+    push_token_frame(branch, take_a ? a_index : b_index, frame_names.cond, base);
     ++fast_paths.if_word;
     return true;
 }

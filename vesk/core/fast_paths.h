@@ -11,10 +11,10 @@
 //   start-up entry is the only one marked pristine), and a scope binding,
 //   or unbinding, a local under a library word's name. Each change also
 //   moves the epoch on.
-// - What every fast path checks (the run loop's inline ops too): its
-//   guarded names, with names_intact: free while the counter is zero, else
-//   one compare of the epoch, and a walk of the names only on the first use
-//   after a change. It also steps
+// - What every fast path checks: its guarded names, with names_intact:
+//   free while the counter is zero, else one compare of the epoch, and a
+//   walk of the names only on the first use after a change. The run loop's
+//   inline ops keep that answer per op, one compare in all. It also steps
 //   aside where the outcome is not certain: any case that might fail, or
 //   come near a depth limit.
 // - What it falls back to: the one call path (VM::call_found), which runs
@@ -97,13 +97,15 @@ struct FastPathState {
     void count_change(int delta) {
         library_changes += delta;
         ++epoch;
-        inline_ops_on = inline_ops_standard && library_changes == 0;
+        inline_op_on.fill(inline_ops_standard && library_changes == 0);
     }
     // Whether the words the run loop does inline (inline_ops.h) were loaded
-    // as it knows them, and whether they all still mean that from anywhere;
-    // else each op's own reach decides.
+    // as it knows them.
     bool inline_ops_standard = false;
-    bool inline_ops_on = false;
+    // Per op, whether its words are known to mean that from anywhere: all
+    // while nothing changed; after a change, each op whose reach was found
+    // intact since, so that its guard is one compare again.
+    std::array<bool, kInlineOpCount> inline_op_on{};
     std::array<GuardedNames, kInlineOpCount> inline_op_reach;
 
     GuardedNames if_names;

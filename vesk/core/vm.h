@@ -247,6 +247,9 @@ public:
         uint64_t pure_bodies = 0;
         uint64_t library_loops = 0;
         uint64_t plain_loops = 0;
+        // Inline ops whose guard looked past its one compare: at most once
+        // per op after a change, where the op's words are intact.
+        uint64_t inline_op_rechecks = 0;
     } fast_paths;
     // The library words given a fast path at start-up, by name: those run
     // as their pure body's steps and those whose loops run in place.
@@ -334,11 +337,11 @@ private:
     // The guard of an inline op: its words, and room for the frames a
     // library word's call would push, so that a depth error comes where it
     // would.
-    bool inline_op_applies(InlineOp op) const {
-        return (fast_.inline_ops_on || inline_op_names_intact(op)) &&
+    bool inline_op_applies(InlineOp op) {
+        return (fast_.inline_op_on[static_cast<size_t>(op)] || recheck_inline_op(op)) &&
                (!inline_op_is_library_word(op) || frame_room(kLibraryWordFrames));
     }
-    bool inline_op_names_intact(InlineOp op) const;
+    bool recheck_inline_op(InlineOp op);
     bool room_for_library_body() const;
     // Runs op where it applies. A library word's op is its pure body's fast
     // path and counts as one where that path would count it: with code left
@@ -419,6 +422,22 @@ private:
             current_env = std::forward<E>(env);
         }
     }
+    // The one way a code frame goes on top: q's tokens, run under name, in
+    // env as enter_env has it. What keeps the tokens alive (keep, root) is
+    // the caller's to set.
+    template <class E>
+    Frame& push_code_frame(const QForm& q, uint32_t name, E&& env) {
+        Frame& f = frames.emplace_back();
+        aim_at(f, q);
+        f.name = name;
+        enter_env(f, std::forward<E>(env));
+        return f;
+    }
+    // What a call does before it pushes: the tail pops, then the depth check.
+    void make_room(size_t base) {
+        pop_finished_frames(base);
+        check_depth();
+    }
     bool tail_pop_is_top_only(size_t base) const;
     // Runs of the loop in progress, nested in one another.
     uint32_t nested_runs_ = 0;
@@ -434,30 +453,20 @@ private:
     void finish_nested_run(size_t base, const std::shared_ptr<Env>& entry);
 };
 
-// Ids of the names frames get from the core itself, interned once before
-// any VM runs.
-namespace frame_names {
-namespace ids {
-inline const uint32_t cond = intern_name("cond");
-inline const uint32_t i = intern_name("i");
-inline const uint32_t scope = intern_name("scope");
-inline const uint32_t eval = intern_name("<eval>");
-inline const uint32_t loop_cond = intern_name("loop-cond");
-inline const uint32_t loop_body = intern_name("loop-body");
-inline const uint32_t dip = intern_name("dip");
-inline const uint32_t try_ = intern_name("try");
-inline const uint32_t catch_ = intern_name("catch");
-}  // namespace ids
-inline uint32_t cond() { return ids::cond; }
-inline uint32_t i() { return ids::i; }
-inline uint32_t scope() { return ids::scope; }
-inline uint32_t eval() { return ids::eval; }
-inline uint32_t loop_cond() { return ids::loop_cond; }
-inline uint32_t loop_body() { return ids::loop_body; }
-inline uint32_t dip() { return ids::dip; }
-inline uint32_t try_() { return ids::try_; }
-inline uint32_t catch_() { return ids::catch_; }
-}  // namespace frame_names
+// The names frames get from the core itself, interned once before any VM
+// runs.
+struct FrameNames {
+    uint32_t cond = intern_name("cond");
+    uint32_t i = intern_name("i");
+    uint32_t scope = intern_name("scope");
+    uint32_t eval = intern_name("<eval>");
+    uint32_t loop_cond = intern_name("loop-cond");
+    uint32_t loop_body = intern_name("loop-body");
+    uint32_t dip = intern_name("dip");
+    uint32_t try_ = intern_name("try");
+    uint32_t catch_ = intern_name("catch");
+};
+inline const FrameNames frame_names;
 
 // Whether a symbol occurs in q at any depth.
 bool qform_has_symbol(const QForm& q);

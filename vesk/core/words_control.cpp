@@ -68,14 +68,14 @@ void act_on(VM& vm, Value x, RunVia via) {
         case Value::Qform: {
             QForm q = get<QForm>(std::move(x));
             auto env = q.env;
-            vm.push_frame(std::move(q), via == RunVia::I ? frame_names::i() : frame_names::cond(), std::move(env),
+            vm.push_frame(std::move(q), via == RunVia::I ? frame_names.i : frame_names.cond, std::move(env),
                           vm.run_base);
             return;
         }
         case Value::String:
             if (via == RunVia::I) {
                 QForm q = parse_source(get<std::string>(std::as_const(x)), "<eval>", NameIds::KnownOnly);
-                vm.push_frame(std::move(q), frame_names::eval(), nullptr, vm.run_base);
+                vm.push_frame(std::move(q), frame_names.eval, nullptr, vm.run_base);
                 return;
             }
             break;
@@ -140,7 +140,7 @@ void w_try(VM& vm) {
     const size_t depth = vm.stack.size();
     std::optional<std::string> caught;
     try {
-        vm.run_qform(body, frame_names::try_(), body.env);
+        vm.run_qform(body, frame_names.try_, body.env);
     } catch (VeskError& e) {
         caught = std::move(e.message);
     }
@@ -149,7 +149,7 @@ void w_try(VM& vm) {
     // try nested in it) does not stack live exception objects.
     if (vm.stack.size() > depth) vm.stack.resize(depth);
     vm.push(std::move(*caught));
-    vm.run_qform(handler, frame_names::catch_(), handler.env);
+    vm.run_qform(handler, frame_names.catch_, handler.env);
 }
 
 void w_throw(VM& vm) { throw VeskError(tostr_value(vm.pop())); }
@@ -230,7 +230,7 @@ void w_scope(VM& vm) {
     // The parent is the environment current at the call, before the push's
     // tail pops can switch back to an outer one.
     auto env = vm.make_env(vm.current_env);
-    vm.push_frame(std::move(q), frame_names::scope(), std::move(env), vm.run_base);
+    vm.push_frame(std::move(q), frame_names.scope, std::move(env), vm.run_base);
 }
 
 void w_clos(VM& vm) {

@@ -117,6 +117,42 @@ TEST(FastPaths, GuardsSendTheRunTheLongWay) {
     }
 }
 
+// After a change, the inline ops whose words are intact answer their guard
+// with one compare again after one look at their words; an op that reaches
+// the changed word looks every time, and the word is called.
+TEST(FastPaths, AChangeTurnsOffOnlyTheInlineOpsThatReachIt) {
+    constexpr uint64_t kRounds = 500;
+    const std::string round =
+        "1 + dup 2 mod 0 = if [ 1 ] [ 2 ] drop 3 4 over rot tuck nip 7 > drop drop drop 6 3 div 2 swap - 4 * drop";
+    const std::string program = "0 [ dup 500 < ] [ " + round + " ] loop";
+    struct Case {
+        std::string source;
+        uint64_t long_way_per_round;  // op uses whose guard looks each time
+    };
+    const Case cases[] = {
+        {program, 0},
+        {":: absx [ ] " + program, 0},
+        // The library's own text again, and a scope's local, under a name
+        // no op reaches.
+        {":: abs [ dup 0 < if [ neg ] [ ] ] " + program, 0},
+        {"[ 'abs [ ] ldef " + program + " ] scope", 0},
+        // The mod op goes; the word's body runs, its nip inline.
+        {":: mod [ divmod nip ] " + program, 1},
+        // nip and mod, which reaches it, go: nip in the round, mod, and the
+        // nip in mod's body.
+        {":: nip [ [ drop ] dip ] " + program, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const CountedRun r = run_counted(c.source);
+        EXPECT_EQ(r.stack, "500");
+        EXPECT_EQ(r.error, "");
+        EXPECT_GE(r.counts.if_word, kRounds);
+        EXPECT_GE(r.counts.inline_op_rechecks, c.long_way_per_round * kRounds);
+        EXPECT_LE(r.counts.inline_op_rechecks, c.long_way_per_round * kRounds + kInlineOpCount);
+    }
+}
+
 // Symbols made from strings take no new name id (data could grow the table
 // without bound); they are found by name and frames still show the word.
 TEST(FastPaths, SymbolsFromDataFindTheirWords) {
