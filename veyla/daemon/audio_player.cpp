@@ -192,7 +192,7 @@ void AudioPlayer::stop() {
         if (!gone) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
-            wait_child_blocking(pid_);
+            base::wait_child(pid_);
         }
         pid_ = -1;
     }

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
+#include "base/process.h"
 #include "veyla/daemon/control_client.h"
 #include "veyla/daemon/daemon.h"
-#include "veyla/daemon/process_util.h"
 #include "veyla/daemon/text_format.h"
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/config.h"
@@ -49,12 +49,12 @@ int run_foreground() {
 int run_daemonized() {
     int fds[2];
     if (pipe(fds) != 0) return 1;
-    switch (fork_detached()) {
-    case ForkSide::failed:
+    switch (base::fork_detached()) {
+    case base::ForkSide::failed:
         close(fds[0]);
         close(fds[1]);
         return 1;
-    case ForkSide::caller: {
+    case base::ForkSide::caller: {
         close(fds[1]);
         char byte = 0;
         ssize_t n;
@@ -64,7 +64,7 @@ int run_daemonized() {
         close(fds[0]);
         return n == 1 && byte == '1' ? 0 : 1;
     }
-    case ForkSide::detached:
+    case base::ForkSide::detached:
         break;
     }
     close(fds[0]);

@@ -100,7 +100,7 @@ void AlarmDaemon::end_popup_process() {
         }
         if (!gone) {
             kill(notify_pid, SIGKILL);
-            wait_child_blocking(notify_pid);
+            base::wait_child(notify_pid);
         }
         notify_pid = -1;
     }
