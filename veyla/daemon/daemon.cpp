@@ -74,6 +74,7 @@ public:
     bool ready(Slot slot, short mask) const { return slot && (fds_[*slot].revents & mask); }
 
 private:
+    // Room for each descriptor the loop watches.
     struct pollfd fds_[5];
     nfds_t count_ = 0;
 };
@@ -247,9 +248,11 @@ bool AlarmDaemon::loop() {
         int timeout = (player.is_playing() || ringing) ? 500 : -1;
         if (watch_missing() && (timeout < 0 || timeout > kRewatchMs)) timeout = kRewatchMs;
         if (set.wait(timeout) < 0) {
-            if (errno == EINTR) continue;
+            const int error = errno;
+            if (error == EINTR) continue;
             // Such an error lasts: trying again at once would only spin.
-            std::fputs(failure_line("poll failed", "", std::strerror(errno)).c_str(), stderr);
+            std::fputs(failure_line("poll failed", "", std::strerror(error)).c_str(), stderr);
+            running = false;
             return false;
         }
 
