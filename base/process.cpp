@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,14 +28,6 @@ void reset_signals_in_child() {
 [[noreturn]] void exec_program(const char* const* argv) {
     ::execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
 }
 
 // Writes without blocking past the deadline: a child that never reads its
@@ -68,6 +61,33 @@ bool feed_until(int fd, std::string_view data, std::int64_t deadline) {
 
 }  // namespace
 
+int wait_child(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+ForkSide fork_detached() {
+    const pid_t child = ::fork();
+    if (child < 0) return ForkSide::failed;
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) _exit(0);
+        streams_to_dev_null(false);
+        return ForkSide::detached;
+    }
+    wait_child(child);
+    return ForkSide::caller;
+}
+
+void end_with_parent(pid_t parent, int sig) {
+    ::prctl(PR_SET_PDEATHSIG, sig);
+    // The parent may have died before the setting took hold.
+    if (::getppid() != parent) _exit(127);
+}
+
 void streams_to_dev_null(bool keep_stdin) {
     const int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd < 0) return;
@@ -78,16 +98,15 @@ void streams_to_dev_null(bool keep_stdin) {
 
 bool spawn_detached(const char* const* argv) {
     if (!argv || !argv[0]) return false;
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        ::setsid();
-        if (::fork() != 0) _exit(0);
+    switch (fork_detached()) {
+    case ForkSide::failed:
+        return false;
+    case ForkSide::detached:
         reset_signals_in_child();
-        streams_to_dev_null(false);
         exec_program(argv);
+    case ForkSide::caller:
+        break;
     }
-    wait_for(child);
     return true;
 }
 
@@ -132,7 +151,7 @@ ChildResult run_with_input(const char* const* argv, std::string_view input, int 
         if (monotonic_ms() >= deadline) {
             ::kill(-pid, SIGKILL);
             ::kill(pid, SIGKILL);
-            wait_for(pid);
+            wait_child(pid);
             r.timed_out = true;
             return r;
         }

@@ -3,6 +3,8 @@
 #ifndef BASE_PROCESS_H
 #define BASE_PROCESS_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +15,20 @@ namespace base {
 // Points standard input (unless kept), output and error at /dev/null: for a
 // child that must not write into its parent's terminal or log.
 void streams_to_dev_null(bool keep_stdin = false);
+
+// Blocking waitpid, retried on EINTR: the raw status, or -1.
+int wait_child(pid_t pid);
+
+// Detaches the running program itself: `detached` in a grandchild in its
+// own session with its standard streams on /dev/null (it ends with _exit),
+// `caller` once the intermediate process has been reaped.
+enum class ForkSide { caller, detached, failed };
+ForkSide fork_detached();
+
+// For a child between fork and exec: it gets `sig` when `parent`, the
+// process that forked it, ends, however it ends (the setting survives exec
+// but not the child's own forks). A parent already gone ends it at once.
+void end_with_parent(pid_t parent, int sig);
 
 // Runs argv[0] (looked up on PATH unless it holds a slash) in a new session
 // with its standard streams on /dev/null, re-parented to init through an

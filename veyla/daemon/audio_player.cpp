@@ -52,10 +52,12 @@ std::string volume_argument(Player kind, int v) {
     return {};
 }
 
-// The command the child executes: the program and its argument vector.
+// The command the child executes: the program and its argument vector, and
+// the signal that ends it when the daemon dies (the shell loop traps it).
 struct Command {
     std::string program;
     std::vector<std::string> args;
+    int parent_death_signal = SIGKILL;
 };
 
 Command build_command(Player kind, const std::string& resolved, const char* name,
@@ -82,7 +84,9 @@ Command build_command(Player kind, const std::string& resolved, const char* name
             if (kind == Player::Aplay) return {resolved, {name, "-q", file}};
             return {resolved, {name, vol, file}};
         }
-        std::string text = "while true; do " + shell_quote(resolved);
+        // The loop ends its group when it is told to end (by the daemon, or
+        // by the daemon's death), so the play it waits for ends with it.
+        std::string text = "trap 'kill -s KILL 0' TERM; while true; do " + shell_quote(resolved);
         if (kind == Player::Aplay) {
             text += " -q ";
         } else {
@@ -91,8 +95,10 @@ Command build_command(Player kind, const std::string& resolved, const char* name
             text += " ";
         }
         text += shell_quote(file);
-        text += " || exit 1; sleep 0.3; done";
-        return {"/bin/sh", {"sh", "-c", text}};
+        // Waited for in the background: a trapped signal interrupts `wait`,
+        // not a command run in the foreground.
+        text += " & wait $! || exit 1; sleep 0.3; done";
+        return {"/bin/sh", {"sh", "-c", text}, SIGTERM};
     }
     }
     return {};
@@ -157,10 +163,13 @@ bool AudioPlayer::play(const std::string& sound_path, bool loop, int volume) {
     for (std::string& a : command.args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const pid_t daemon = getpid();
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         setpgid(0, 0);
+        // No sound outlives the daemon.
+        base::end_with_parent(daemon, command.parent_death_signal);
         base::streams_to_dev_null();
         execv(command.program.c_str(), argv.data());
         _exit(127);
@@ -192,7 +201,7 @@ void AudioPlayer::stop() {
         if (!gone) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
-            wait_child_blocking(pid_);
+            base::wait_child(pid_);
         }
         pid_ = -1;
     }

@@ -1,3 +1,7 @@
+// The daemon's life: start-up in named steps, each telling why it failed;
+// the poll loop over the self-pipe, the control socket, the timer, the file
+// watches and the popup; the control requests; and the clean shutdown.
+// What a ring does is in ringing.cpp.
 #include "veyla/daemon/daemon.h"
 
 #include <fcntl.h>
@@ -12,9 +16,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "base/io.h"
 #include "veyla/daemon/pid_lock.h"
@@ -54,6 +60,32 @@ void close_self_pipe() {
 
 int64_t now_seconds() { return wall_clock_seconds(); }
 
+// A slot of the poll set; none for a descriptor that is not there.
+using Slot = std::optional<nfds_t>;
+
+class PollSet {
+public:
+    Slot add(int fd) {
+        if (fd < 0) return std::nullopt;
+        fds_[count_] = {fd, POLLIN, 0};
+        return count_++;
+    }
+    int wait(int timeout_ms) { return poll(fds_, count_, timeout_ms); }
+    bool ready(Slot slot, short mask) const { return slot && (fds_[*slot].revents & mask); }
+
+private:
+    // Room for each descriptor the loop watches.
+    struct pollfd fds_[5];
+    nfds_t count_ = 0;
+};
+
+// What stopped the start reaches the user: on standard error, or through
+// the readiness pipe to the starter of a detached daemon, whose own
+// streams lead nowhere.
+void tell_failure(int ready_fd, const std::string& text) {
+    base::write_all(ready_fd >= 0 ? ready_fd : 2, text);
+}
+
 }  // namespace
 
 void handle_signal(int sig) {
@@ -74,73 +106,36 @@ int AlarmDaemon::run(int ready_fd) {
         // Leaves no socket or pid file of ours behind (never another
         // daemon's: those are only touched once the lock is ours).
         shutdown();
+        if (!start_failure.empty()) tell_failure(ready_fd, start_failure);
         return result;
     }
     running = true;
-    loop();
+    const bool loop_failed = !loop();
     stop_ring_quietly();
     save_fired_state(state, "");
     shutdown();
-    return 0;
+    return loop_failed ? 1 : 0;
+}
+
+std::string failure_line(const char* what, const std::string& path, const char* reason) {
+    std::string line = std::string("veylad: ") + tr(what);
+    if (!path.empty()) line += " " + path;
+    return line + ": " + reason + "\n";
+}
+
+bool AlarmDaemon::failed(const char* what, const std::string& path, const char* reason) {
+    start_failure = failure_line(what, path, reason);
+    return false;
 }
 
 int AlarmDaemon::start_up(int ready_fd) {
-    const std::string cfg = config_dir();
-    const std::string data = data_dir();
-    if (!make_dirs(runtime_dir()) || !make_dirs(cfg) || !make_dirs(data)) return 1;
-
-    const std::string pid_file = pid_path();
-    if (const int claimed = claim_pid_file(pid_file, lock_fd); claimed != 0) return claimed;
-    lock_path = pid_file;
-    if (ftruncate(lock_fd.get(), 0) == 0) {
-        std::string text = std::to_string(getpid()) + "\n";
-        ssize_t n = pwrite(lock_fd.get(), text.data(), text.size(), 0);
-        (void)n;
-    }
-
-    int fds[2];
-    if (pipe(fds) != 0) return 1;
-    g_pipe_read = fds[0];
-    g_pipe_write = fds[1];
-    set_nonblock_cloexec(fds[0]);
-    set_nonblock_cloexec(fds[1]);
-
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handle_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
-    const std::string path = socket_path();
-    unlink(path.c_str());
-    struct sockaddr_un addr;
-    if (path.size() >= sizeof addr.sun_path) return 1;
-    listen_fd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listen_fd.valid()) return 1;
-    set_nonblock_cloexec(listen_fd.get());
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    // The socket file is private from the moment it exists.
-    mode_t old_mask = umask(0177);
-    int bound = bind(listen_fd.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
-    umask(old_mask);
-    if (bound != 0) return 1;
-    sock_path = path;
-    if (listen(listen_fd.get(), 16) != 0) return 1;
-
-    timer_fd.reset(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
-    if (!timer_fd.valid()) return 1;
-
-    inotify_fd.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    watched_config_dir = cfg;
-    watched_data_dir = data != cfg ? data : std::string();
-    add_watches();
-
+    if (!make_directories()) return 1;
+    if (const int claimed = claim_lock(); claimed != 0) return claimed;
+    if (!open_self_pipe()) return 1;
+    catch_signals();
+    if (!open_control_socket()) return 1;
+    if (!open_timer()) return 1;
+    open_watches();
     reload();
     load_fired_state(state, "");
     if (ready_fd >= 0) {
@@ -154,32 +149,114 @@ int AlarmDaemon::start_up(int ready_fd) {
     return 0;
 }
 
-void AlarmDaemon::loop() {
+bool AlarmDaemon::make_directories() {
+    for (const std::string& dir : {runtime_dir(), config_dir(), data_dir()}) {
+        errno = 0;
+        if (make_dirs(dir)) continue;
+        // A directory that is there but not private to the user leaves no
+        // reason of the system's.
+        const bool reasonless = errno == 0 || errno == EEXIST;
+        return failed("cannot create directory", dir,
+                      reasonless ? tr("not a private directory of this user") : std::strerror(errno));
+    }
+    return true;
+}
+
+int AlarmDaemon::claim_lock() {
+    const std::string pid_file = pid_path();
+    const int claimed = claim_pid_file(pid_file, lock_fd);
+    // Another daemon running is no failure to report.
+    if (claimed == 1) failed("cannot open pid file", pid_file, std::strerror(errno));
+    if (claimed != 0) return claimed;
+    lock_path = pid_file;
+    if (ftruncate(lock_fd.get(), 0) == 0) {
+        std::string text = std::to_string(getpid()) + "\n";
+        ssize_t n = pwrite(lock_fd.get(), text.data(), text.size(), 0);
+        (void)n;
+    }
+    return 0;
+}
+
+bool AlarmDaemon::open_self_pipe() {
+    int fds[2];
+    if (pipe(fds) != 0) return failed("cannot create the signal pipe", "", std::strerror(errno));
+    g_pipe_read = fds[0];
+    g_pipe_write = fds[1];
+    set_nonblock_cloexec(fds[0]);
+    set_nonblock_cloexec(fds[1]);
+    return true;
+}
+
+void AlarmDaemon::catch_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handle_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool AlarmDaemon::open_control_socket() {
+    const std::string path = socket_path();
+    unlink(path.c_str());
+    struct sockaddr_un addr;
+    if (path.size() >= sizeof addr.sun_path) return failed("cannot bind socket", path, std::strerror(ENAMETOOLONG));
+    listen_fd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listen_fd.valid()) return failed("cannot create socket", "", std::strerror(errno));
+    set_nonblock_cloexec(listen_fd.get());
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // The socket file is private from the moment it exists.
+    mode_t old_mask = umask(0177);
+    int bound = bind(listen_fd.get(), reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
+    const int bind_error = errno;
+    umask(old_mask);
+    if (bound != 0) return failed("cannot bind socket", path, std::strerror(bind_error));
+    sock_path = path;
+    if (listen(listen_fd.get(), 16) != 0) return failed("cannot listen on socket", path, std::strerror(errno));
+    return true;
+}
+
+bool AlarmDaemon::open_timer() {
+    timer_fd.reset(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timer_fd.valid()) return failed("cannot create timer", "", std::strerror(errno));
+    return true;
+}
+
+void AlarmDaemon::open_watches() {
+    // Without watches the daemon still runs; it only misses file changes.
+    inotify_fd.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const std::string cfg = config_dir();
+    const std::string data = data_dir();
+    watched_config_dir = cfg;
+    watched_data_dir = data != cfg ? data : std::string();
+    add_watches();
+}
+
+bool AlarmDaemon::loop() {
     while (running) {
-        struct pollfd fds[5];
-        nfds_t count = 0;
-        auto add = [&fds, &count](int fd) {
-            fds[count].fd = fd;
-            fds[count].events = POLLIN;
-            fds[count].revents = 0;
-            return count++;
-        };
-        const nfds_t pipe_slot = add(g_pipe_read);
-        const nfds_t listen_slot = add(listen_fd.get());
-        const nfds_t timer_slot = add(timer_fd.get());
-        const nfds_t watch_slot = inotify_fd.valid() ? add(inotify_fd.get()) : count + 10;
-        const int notify_watch = notify_watch_fd();
-        const nfds_t notify_slot = notify_watch != -1 ? add(notify_watch) : count + 10;
+        PollSet set;
+        const Slot pipe_slot = set.add(g_pipe_read);
+        const Slot listen_slot = set.add(listen_fd.get());
+        const Slot timer_slot = set.add(timer_fd.get());
+        const Slot watch_slot = set.add(inotify_fd.get());
+        const Slot notify_slot = set.add(notify_watch_fd());
         int timeout = (player.is_playing() || ringing) ? 500 : -1;
         if (watch_missing() && (timeout < 0 || timeout > kRewatchMs)) timeout = kRewatchMs;
-        int ready = poll(fds, count, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+        if (set.wait(timeout) < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            // Such an error lasts: trying again at once would only spin.
+            std::fputs(failure_line("poll failed", "", std::strerror(error)).c_str(), stderr);
+            running = false;
+            return false;
         }
-        auto is_set = [&fds, count](nfds_t slot, short mask) { return slot < count && (fds[slot].revents & mask); };
 
-        if (is_set(pipe_slot, POLLIN | POLLERR | POLLHUP)) {
+        if (set.ready(pipe_slot, POLLIN | POLLERR | POLLHUP)) {
             bool quit = false;
             bool reload_asked = false;
             drain_self_pipe(quit, reload_asked);
@@ -189,22 +266,23 @@ void AlarmDaemon::loop() {
             }
             if (reload_asked) refresh();
         }
-        if (is_set(listen_slot, POLLIN)) accept_client();
-        if (is_set(timer_slot, POLLIN | POLLERR)) {
+        if (set.ready(listen_slot, POLLIN)) accept_client();
+        if (set.ready(timer_slot, POLLIN | POLLERR)) {
             uint64_t expirations = 0;
             ssize_t n = read(timer_fd.get(), &expirations, sizeof expirations);
             (void)n;
             on_timer();
             rearm_timer();
         }
-        if (is_set(watch_slot, POLLIN)) drain_watches();
+        if (set.ready(watch_slot, POLLIN)) drain_watches();
         if (watch_missing() && add_watches()) refresh();
-        if (is_set(notify_slot, POLLIN | POLLHUP | POLLERR) || notify_exit_unwatched()) on_notify_output();
+        if (set.ready(notify_slot, POLLIN | POLLHUP | POLLERR) || notify_exit_unwatched()) on_notify_output();
         if (ringing) {
             on_timer();
             rearm_timer();
         }
     }
+    return true;
 }
 
 void AlarmDaemon::drain_self_pipe(bool& quit, bool& reload_asked) {

@@ -24,9 +24,9 @@ public:
     AlarmDaemon(const AlarmDaemon&) = delete;
     AlarmDaemon& operator=(const AlarmDaemon&) = delete;
 
-    // 0 after a normal stop, 1 when start-up fails, 2 when another daemon
-    // holds the lock. A ready_fd of 0 or above gets the byte '1' once the
-    // daemon is ready.
+    // 0 after a normal stop, 1 when start-up or the loop fails, 2 when
+    // another daemon holds the lock. A ready_fd of 0 or above gets the byte
+    // '1' once the daemon is ready, or the start-up failure's message.
     int run(int ready_fd);
     void reload();
     void rearm_timer();
@@ -45,8 +45,21 @@ public:
     void on_notify_output();
 
 private:
+    // The start-up steps in their order; each false one leaves its reason
+    // in start_failure. claim_lock returns 0, 1 (failed) or 2 (another
+    // daemon holds the lock, which is not reported).
     int start_up(int ready_fd);
-    void loop();
+    bool make_directories();
+    int claim_lock();
+    bool open_self_pipe();
+    void catch_signals();
+    bool open_control_socket();
+    bool open_timer();
+    void open_watches();
+    // Keeps the failure_line in start_failure; false.
+    bool failed(const char* what, const std::string& path, const char* reason);
+    // False when the loop ended on an error instead of a request to stop.
+    bool loop();
     void drain_self_pipe(bool& quit, bool& reload);
     // One connection per call, so signals, the timer and the watches are
     // looked at between any two clients.
@@ -63,8 +76,8 @@ private:
     bool watch_missing() const;
     // Ends the popup process: SIGTERM, a short bounded wait, then SIGKILL.
     void end_popup_process();
-    // Reads what the popup printed, keeping only the start; true once its
-    // output has ended.
+    // Reads what the popup printed, up to a bound; true once its output
+    // has ended or the bound is reached.
     bool read_notify_output();
     // What the loop watches for the popup: its output while that is open,
     // then its exit; -1 when there is nothing to watch.
@@ -86,6 +99,7 @@ private:
     int data_watch = -1;
     std::string sock_path;
     std::string lock_path;
+    std::string start_failure;
     bool running = false;
     Config config;
     std::vector<Event> events;
@@ -100,6 +114,9 @@ private:
     Occurrence ringing_occurrence;
     int notify_pid = -1;
     base::UniqueFd notify_fd;
+    // The popup's output once enough of it was read: open, but no longer
+    // read or watched.
+    base::UniqueFd notify_unread_fd;
     // Readable once the popup process has exited; invalid when there is none.
     base::UniqueFd notify_exit_fd;
     std::string notify_id;
@@ -108,6 +125,10 @@ private:
 
 // The handler of SIGINT, SIGTERM and SIGHUP: one byte into the self-pipe.
 void handle_signal(int sig);
+
+// The line of every failure the daemon reports: "veylad: " and what failed
+// (translated), the path when there is one, and the reason.
+std::string failure_line(const char* what, const std::string& path, const char* reason);
 
 }  // namespace veyla
 

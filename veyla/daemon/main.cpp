@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "base/io.h"
+#include "base/process.h"
+#include "base/unique_fd.h"
 #include "veyla/daemon/control_client.h"
 #include "veyla/daemon/daemon.h"
-#include "veyla/daemon/process_util.h"
 #include "veyla/daemon/text_format.h"
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/config.h"
@@ -18,6 +21,9 @@
 namespace {
 
 using namespace veyla;
+
+// A start-up failure is one line; more is not read.
+constexpr size_t kFailureLimit = 4096;
 
 enum class Mode { Foreground, Daemonize, Status, Reload, Snooze, Dismiss, Test, Stop, WriteSound };
 
@@ -46,25 +52,37 @@ int run_foreground() {
     return daemon.run(-1);
 }
 
+int failed(const char* what, int error) {
+    std::fputs(failure_line(what, "", std::strerror(error)).c_str(), stderr);
+    return 1;
+}
+
 int run_daemonized() {
     int fds[2];
-    if (pipe(fds) != 0) return 1;
-    switch (fork_detached()) {
-    case ForkSide::failed:
+    if (pipe(fds) != 0) return failed("cannot create the readiness pipe", errno);
+    switch (base::fork_detached()) {
+    case base::ForkSide::failed: {
+        const int error = errno;
         close(fds[0]);
         close(fds[1]);
-        return 1;
-    case ForkSide::caller: {
+        return failed("cannot start the daemon process", error);
+    }
+    case base::ForkSide::caller: {
         close(fds[1]);
+        base::UniqueFd ready(fds[0]);
         char byte = 0;
         ssize_t n;
         do {
-            n = read(fds[0], &byte, 1);
+            n = read(ready.get(), &byte, 1);
         } while (n < 0 && errno == EINTR);
-        close(fds[0]);
-        return n == 1 && byte == '1' ? 0 : 1;
+        if (n == 1 && byte == '1') return 0;
+        // Anything else is why the daemon could not start.
+        std::string why(n == 1 ? 1 : 0, byte);
+        base::read_all(ready.get(), why, kFailureLimit);
+        std::fputs(why.c_str(), stderr);
+        return 1;
     }
-    case ForkSide::detached:
+    case base::ForkSide::detached:
         break;
     }
     close(fds[0]);
@@ -107,8 +125,14 @@ int print_status() {
 
 int send_control_request(Command command, const std::string& argument = "") {
     std::string reply;
-    if (!send_request(command, argument, &reply, "")) {
+    const bool sent = send_request(command, argument, &reply, "");
+    if (!sent && daemon_gone("")) {
         std::fprintf(stderr, "%s\n", tr("veylad is not running"));
+        return 1;
+    }
+    // The daemon answers every request: silence is no success.
+    if (reply.empty()) {
+        std::fprintf(stderr, "%s\n", tr("veylad: not responding"));
         return 1;
     }
     std::fwrite(reply.data(), 1, reply.size(), stdout);

@@ -56,7 +56,11 @@ int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::f
         base::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
         if (!fd.valid()) return 1;
         struct stat st {};
-        if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
+        if (fstat(fd.get(), &st) != 0) return 1;
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return 1;
+        }
         if (before_lock) before_lock();
         if (!lock_now_or_after_a_dead_owner(fd.get())) return 2;
         if (still_at_path(fd.get(), path)) {
@@ -66,6 +70,8 @@ int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::f
             return 0;
         }
     }
+    // Replaced under us every time.
+    errno = EAGAIN;
     return 1;
 }
 

@@ -11,9 +11,10 @@
 namespace veyla {
 
 // Opens (creating it with mode 0644) and locks the pid file. 0 with the
-// locked descriptor in `locked`; 1 when it cannot be opened or is not a
-// regular file; 2 when another daemon holds it. `before_lock` runs between
-// the open and the lock, where a stopping daemon may remove the file.
+// locked descriptor in `locked`; 1 with errno set when it cannot be opened
+// or is not a regular file (EINVAL); 2 when another daemon holds it.
+// `before_lock` runs between the open and the lock, where a stopping daemon
+// may remove the file.
 int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::function<void()>& before_lock = {});
 
 }  // namespace veyla

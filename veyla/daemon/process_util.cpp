@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
-#include "base/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -20,27 +18,6 @@ void sleep_ms(int ms) {
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
-}
-
-ForkSide fork_detached() {
-    const pid_t child = fork();
-    if (child < 0) return ForkSide::failed;
-    if (child == 0) {
-        setsid();
-        if (fork() != 0) _exit(0);
-        base::streams_to_dev_null();
-        return ForkSide::detached;
-    }
-    wait_child_blocking(child);
-    return ForkSide::caller;
-}
-
-int wait_child_blocking(int pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
 }
 
 void set_nonblock_cloexec(int fd) {

@@ -6,16 +6,7 @@
 
 namespace veyla {
 
-// Detaches the running program itself: `detached` in a grandchild in its
-// own session with its standard streams on /dev/null (it ends with _exit),
-// `caller` once the intermediate process has been reaped.
-enum class ForkSide { caller, detached, failed };
-ForkSide fork_detached();
-
 void sleep_ms(int ms);
-
-// Blocking waitpid, retried on EINTR. Returns the raw status, or -1.
-int wait_child_blocking(int pid);
 
 // Adds O_NONBLOCK and FD_CLOEXEC; errors are ignored.
 void set_nonblock_cloexec(int fd);

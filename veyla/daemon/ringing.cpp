@@ -23,10 +23,9 @@ namespace {
 
 constexpr int32_t kDueWindow = 120;
 // The popup's output is its id line and its action line; more than this is
-// read and dropped, so a tool that prints without end costs no memory.
+// left unread, so a tool that prints without end costs neither memory nor
+// time.
 constexpr size_t kNotifyOutputKeep = 4096;
-// Read per call at most this much, so such a tool cannot hold the loop.
-constexpr size_t kNotifyReadPerCall = 65536;
 
 bool digits_only_text(const std::string& s) {
     if (s.empty()) return false;
@@ -91,6 +90,7 @@ void AlarmDaemon::start_ringing(const Occurrence& occurrence) {
 
 void AlarmDaemon::end_popup_process() {
     notify_fd.reset();
+    notify_unread_fd.reset();
     if (notify_pid > 0) {
         kill(notify_pid, SIGTERM);
         bool gone = false;
@@ -100,7 +100,7 @@ void AlarmDaemon::end_popup_process() {
         }
         if (!gone) {
             kill(notify_pid, SIGKILL);
-            wait_child_blocking(notify_pid);
+            base::wait_child(notify_pid);
         }
         notify_pid = -1;
     }
@@ -135,6 +135,7 @@ void AlarmDaemon::show_alarm_notification(const Occurrence& occurrence) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const pid_t daemon = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -142,6 +143,8 @@ void AlarmDaemon::show_alarm_notification(const Occurrence& occurrence) {
         return;
     }
     if (child == 0) {
+        // The popup's answer is for this daemon only.
+        base::end_with_parent(daemon, SIGKILL);
         close(fds[0]);
         dup2(fds[1], 1);
         if (fds[1] >= 3) close(fds[1]);
@@ -177,6 +180,7 @@ void AlarmDaemon::on_notify_output() {
         notify_pid = -1;
     }
     notify_exit_fd.reset();
+    notify_unread_fd.reset();
     std::string action;
     const size_t newline = notify_output.find('\n');
     if (newline != std::string::npos) action = trim_spaces(std::string_view(notify_output).substr(newline + 1));
@@ -197,21 +201,22 @@ void AlarmDaemon::on_notify_output() {
 
 bool AlarmDaemon::read_notify_output() {
     char buf[256];
-    for (size_t taken = 0; taken < kNotifyReadPerCall;) {
-        ssize_t n = read(notify_fd.get(), buf, sizeof buf);
+    while (notify_output.size() < kNotifyOutputKeep) {
+        const size_t room = std::min(sizeof buf, kNotifyOutputKeep - notify_output.size());
+        ssize_t n = read(notify_fd.get(), buf, room);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0 || errno != EAGAIN;
-        taken += static_cast<size_t>(n);
-        const size_t keep = std::min(kNotifyOutputKeep - notify_output.size(), static_cast<size_t>(n));
-        if (keep == 0) continue;
-        notify_output.append(buf, keep);
+        notify_output.append(buf, static_cast<size_t>(n));
         const size_t newline = notify_id.empty() ? notify_output.find('\n') : std::string::npos;
         if (newline != std::string::npos) {
             std::string first = trim_spaces(std::string_view(notify_output).substr(0, newline));
             if (digits_only_text(first)) notify_id = first;
         }
     }
-    return false;
+    // Held open, not closed: a tool still printing waits on the full pipe
+    // instead of dying of it, and its exit still decides.
+    notify_unread_fd = std::move(notify_fd);
+    return true;
 }
 
 void AlarmDaemon::snooze(int minutes) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/env.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/i18n.h"
@@ -79,7 +80,7 @@ std::vector<SoundEntry> sound_catalogue(size_t max) {
     std::vector<SoundEntry> out;
     out.push_back({"", tr("Built-in Default Chime"), tr("Built-in")});
     out.push_back({"NONE", tr("Silent (Notification Only)"), tr("Silent")});
-    const std::string home = home_dir();
+    const std::string home = base::home_dir();
     scan_sound_dir(home + "/Ringtones", tr("User"), out, max, 0);
     scan_sound_dir(home + "/Music", tr("Music"), out, max, 0);
     scan_sound_dir(system_path("/usr/share/sxmo/ringtones"), tr("System"), out, max, 0);

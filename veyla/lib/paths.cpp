@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "veyla/lib/process.h"
+#include "base/env.h"
 
 namespace veyla {
 
@@ -21,13 +21,13 @@ const char* env_value(const char* name) {
 std::string config_dir() {
     if (const char* v = env_value("VEYLA_CONFIG_DIR")) return v;
     if (const char* v = env_value("XDG_CONFIG_HOME")) return std::string(v) + "/veyla";
-    return home_dir() + "/.config/veyla";
+    return base::home_dir() + "/.config/veyla";
 }
 
 std::string data_dir() {
     if (const char* v = env_value("VEYLA_DATA_DIR")) return v;
     if (const char* v = env_value("XDG_DATA_HOME")) return std::string(v) + "/veyla";
-    return home_dir() + "/.local/share/veyla";
+    return base::home_dir() + "/.local/share/veyla";
 }
 
 std::string notes_dir() {

@@ -14,11 +14,6 @@ namespace {
 std::atomic<unsigned long long> unique_id_counter{1};
 }
 
-std::string home_dir() {
-    const char* home = std::getenv("HOME");
-    return (home && *home) ? std::string(home) : std::string("/tmp");
-}
-
 std::string user_name() {
     const char* user = std::getenv("USER");
     if (user && *user) return user;

@@ -8,8 +8,6 @@
 
 namespace veyla {
 
-// $HOME when set and not empty, else "/tmp".
-std::string home_dir();
 // $USER, else the passwd login name of the real user id, else "user".
 std::string user_name();
 // Directory of the running program from /proc/self/exe; "" when unknown.

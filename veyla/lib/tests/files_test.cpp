@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,8 +52,13 @@ TEST(Paths, Preferences) {
     EXPECT_EQ(config_dir(), "/home/u/.config/veyla");
     EXPECT_EQ(config_path(), "/home/u/.config/veyla/config.ini");
     {
+        // Without $HOME the account's home from the password database.
+        const passwd* pw = getpwuid(getuid());
+        const std::string account_home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "/tmp";
         ScopedEnv h("HOME", std::nullopt);
-        EXPECT_EQ(config_dir(), "/tmp/.config/veyla");
+        EXPECT_EQ(config_dir(), account_home + "/.config/veyla");
+        ScopedEnv e("HOME", std::string(""));
+        EXPECT_EQ(config_dir(), account_home + "/.config/veyla");
     }
     {
         ScopedEnv x("XDG_CONFIG_HOME", std::string("rel"));

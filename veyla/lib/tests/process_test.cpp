@@ -12,15 +12,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-TEST(Process, HomeAndUser) {
-    {
-        ScopedEnv home("HOME", std::string("/home/someone"));
-        EXPECT_EQ(home_dir(), "/home/someone");
-    }
-    {
-        ScopedEnv home("HOME", std::string(""));
-        EXPECT_EQ(home_dir(), "/tmp");
-    }
+TEST(Process, UserName) {
     {
         ScopedEnv user("USER", std::string("alice"));
         EXPECT_EQ(user_name(), "alice");

@@ -59,7 +59,8 @@ def test_socket_path_too_long():
         r = t.cli("--status")
         assert r.returncode == 1 and r.stdout == "veylad: stopped\n", r
         r = t.cli("-f")
-        assert r.returncode == 1 and r.stdout == "" and r.stderr == "", r
+        sock = os.path.join(deep, "veylad.sock")
+        assert (r.returncode, r.stdout, r.stderr) == (1, "", f"veylad: cannot bind socket {sock}: File name too long\n"), r
         assert not os.path.exists(os.path.join(deep, "veylad.sock"))
 
 
@@ -144,29 +145,37 @@ def test_status_printing():
                 fake.reply = reply
                 r = t.cli("--status")
                 assert (r.returncode, r.stdout) == (1, "veylad: not responding\n"), (reply, r)
-            # A daemon that accepts but never answers still counts as reached.
+            # Neither does a request that closes without an answer count as done.
             fake.reply = None
             r = t.cli("--reload")
-            assert (r.returncode, r.stdout) == (0, ""), r
+            assert (r.returncode, r.stdout, r.stderr) == (1, "", "veylad: not responding\n"), r
         finally:
             fake.close()
 
 
+CONTROL_COMMANDS = (["--reload"], ["--dismiss"], ["--test"], ["--snooze", "5"])
+
+
 def test_a_daemon_that_does_not_answer():
     """A stopped daemon still holds its socket: the kernel queues the
-    connections until its backlog is full. Neither --status nor --stop may
-    take it for running or for stopped."""
+    connections until its backlog is full. No command may take it for
+    running or for stopped, nor report its request as done."""
     with tree() as t:
         p = t.start_daemon()
         os.kill(p.pid, signal.SIGSTOP)
         try:
             r = t.cli("--status")
             assert (r.returncode, r.stdout, r.stderr) == (1, "veylad: not responding\n", ""), r
+            for args in CONTROL_COMMANDS:
+                r = t.cli(*args)
+                assert (r.returncode, r.stdout, r.stderr) == (1, "", "veylad: not responding\n"), (args, r)
             r = t.cli("--stop")
             assert (r.returncode, r.stdout, r.stderr) == (1, "", "Failed to stop veylad\n"), r
             # By now its backlog is full and connections time out.
             r = t.cli("--status")
             assert (r.returncode, r.stdout) == (1, "veylad: not responding\n"), r
+            r = t.cli("--reload")
+            assert (r.returncode, r.stdout, r.stderr) == (1, "", "veylad: not responding\n"), r
         finally:
             os.kill(p.pid, signal.SIGCONT)
         assert t.stop(p) == 0

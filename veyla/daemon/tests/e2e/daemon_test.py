@@ -3,11 +3,13 @@
 signals, reloads through file watches, and clean-up."""
 
 import os
+import re
 import resource
 import shutil
 import signal
 import socket
 import stat
+import subprocess
 import time
 
 from veylad_support import main, tree, vcalendar, vevent, wait_for
@@ -256,8 +258,10 @@ def test_stale_pid_and_socket_are_taken_over():
 
 def test_failed_start_up_leaves_nothing_behind():
     """Too few descriptors make a late start-up step fail (after the pid
-    file and the socket exist): neither may be left behind."""
+    file and the socket exist): neither may be left behind, and the step
+    that failed is named, in the foreground and through --daemonize."""
     failures = 0
+    said = set()
     for mode in ("-f", "-d"):
         for limit in range(4, 14):
             with tree() as t:
@@ -271,20 +275,59 @@ def test_failed_start_up_leaves_nothing_behind():
                 if p.poll() is None or p.returncode == 0:  # started: enough descriptors
                     continue
                 failures += 1
-                assert p.returncode == 1, (mode, limit, p.returncode, p.stderr.read())
+                err = p.stderr.read().decode()
+                assert p.returncode == 1, (mode, limit, p.returncode, err)
+                assert re.fullmatch(r"veylad: cannot [^\n]*: Too many open files\n", err), (mode, limit, err)
+                said.add(err.split(":")[1].strip())
                 time.sleep(0.2)
                 left = sorted(set(os.listdir(t.runtime)) & {"veylad.sock", "veylad.pid"})
                 assert not left, (mode, limit, left)
     assert failures > 0
+    print(f"FIGURE start-up failures named: {sorted(said)}")
+    assert {"cannot create the signal pipe", "cannot create socket", "cannot create timer"} <= said, said
 
 
-def test_unusable_runtime_directory():
+def test_start_failures_name_the_step_the_path_and_the_reason():
+    def under_a_file(t, var, sub):
+        t.write("file", "x")
+        t.env[var] = t.path("file", sub)
+        return t.env[var]
+
+    def taken_path(t, name):
+        t.write(os.path.join("runtime", name, "inside"), "x")
+        return os.path.join(t.runtime, name)
+
+    cases = (
+        (lambda t: under_a_file(t, "VEYLA_RUNTIME_DIR", "run"), "cannot create directory {}: Not a directory"),
+        (lambda t: under_a_file(t, "VEYLA_CONFIG_DIR", "cfg"), "cannot create directory {}: Not a directory"),
+        (lambda t: under_a_file(t, "VEYLA_DATA_DIR", "data"), "cannot create directory {}: Not a directory"),
+        (lambda t: taken_path(t, "veylad.pid"), "cannot open pid file {}: Is a directory"),
+        (lambda t: taken_path(t, "veylad.sock"), "cannot bind socket {}: Address already in use"),
+    )
+    for make, message in cases:
+        for mode in ("-f", "-d"):
+            with tree() as t:
+                expected = "veylad: " + message.format(make(t)) + "\n"
+                r = t.cli(mode)
+                assert (r.returncode, r.stdout, r.stderr) == (1, "", expected), (mode, r)
+                assert not os.path.isfile(os.path.join(t.runtime, "veylad.pid")), mode
+
+
+def test_poll_failure_ends_the_daemon_cleanly():
+    """poll fails for good once the descriptor limit is below the number it
+    watches: the daemon says so and ends as on a stop, instead of spinning."""
     with tree() as t:
-        with open(os.path.join(t.root, "file"), "w") as f:
-            f.write("x")
-        t.env["VEYLA_RUNTIME_DIR"] = os.path.join(t.root, "file", "run")
-        r = t.cli("-f")
-        assert (r.returncode, r.stdout, r.stderr) == (1, "", ""), r
+        p = t.start_daemon()
+        resource.prlimit(p.pid, resource.RLIMIT_NOFILE, (3, 3))
+        p.send_signal(signal.SIGHUP)  # wakes the loop
+        try:
+            assert p.wait(timeout=10) == 1
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the daemon went on after poll failed")
+        err = p.stderr.read().decode()
+        assert err.startswith("veylad: poll failed: Invalid argument\n"), err
+        assert not os.path.exists(t.sock())
+        assert not os.path.exists(os.path.join(t.runtime, "veylad.pid"))
 
 
 def test_relative_directories_and_no_chdir():

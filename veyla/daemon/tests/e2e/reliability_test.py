@@ -170,6 +170,7 @@ def test_sigkill_mid_save_never_tears_the_state_file():
             stop.set()
             th.join()
             kills += 1
+            wait_for(lambda: not t.own_processes(), 5, what=f"no child left after kill {round_}")
             with open(path) as f:
                 text = f.read()
             assert state_ok(text, entries), f"torn state file after kill {round_}"

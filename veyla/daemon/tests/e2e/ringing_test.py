@@ -7,6 +7,7 @@ their argument vectors."""
 
 import concurrent.futures
 import os
+import signal
 import time
 
 from veylad_support import local_of, main, tree, tz_for, vevent, wait_for
@@ -69,6 +70,13 @@ def ring_with_popup_tool(t, mode):
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def cpu_seconds(pid):
+    """User and system time a process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def state_lines(t):
@@ -275,10 +283,39 @@ def test_popup_tool_that_prints_without_end():
         grown = rss_kib(p.pid) - before
         print(f"FIGURE popup printing without end for 1 s: daemon grew {grown} KiB")
         assert grown < 4096, grown
+        cpu = cpu_seconds(p.pid)
+        time.sleep(2.0)
+        cpu = cpu_seconds(p.pid) - cpu
+        print(f"FIGURE popup printing without end for 2 s: daemon used {cpu:.2f} s of CPU")
+        assert cpu < 0.5, cpu
+        assert t.status()["ringing"] == "1"
+        # The tool's exit is still watched: it is reaped once it ends.
+        popup_pid = t.first_pid("dunstify")
+        os.kill(popup_pid, signal.SIGTERM)
+        wait_for(lambda: not os.path.exists(f"/proc/{popup_pid}"), what="the ended tool reaped")
         assert t.status()["ringing"] == "1"
         assert t.request("DISMISS") == b"OK DISMISSED\n"
         assert t.status()["ringing"] == "0"
         assert t.stop(p) == 0
+
+
+def test_sigkill_during_a_ring_leaves_no_child():
+    """The player's loop, the play it waits for and the popup tool end with
+    the daemon, however it ends, so no alarm goes on sounding without it."""
+    with tree() as t:
+        p = t.start_daemon()
+        t.request("TEST_ALARM")
+        wait_popup(t, "the popup")
+        player = wait_for(lambda: t.first_pid("paplay"), what="the player")
+        loop = int(open(f"/proc/{player}/stat").read().rsplit(")", 1)[1].split()[1])
+        children = {player, loop, t.first_pid("dunstify")}
+        assert loop != p.pid and children <= set(t.own_processes()), (children, t.own_processes())
+        p.kill()
+        p.wait()
+        wait_for(lambda: not t.own_processes(), 1.0, what="no child of the killed daemon left")
+        q = t.start_daemon()
+        assert t.status()["ringing"] == "0", "a new daemon starts without the old ring"
+        assert t.stop(q) == 0
 
 
 def test_id_that_is_not_a_number_closes_nothing():
