@@ -24,7 +24,7 @@ std::string rewrite_fcitx5_config(const std::optional<std::string>& old) {
     if (old && !old->empty()) {
         enum { other, hotkey, trigger } section = other;
         for (std::string_view line : lines_with_ends(*old)) {
-            const std::string_view trimmed = trim_view(line);
+            const std::string_view trimmed = base::trim(line, line_blanks);
             if (!trimmed.empty() && trimmed.front() == '[') {
                 if (trimmed == hotkey_header) {
                     section = hotkey;
@@ -87,7 +87,7 @@ std::string rewrite_xcb_conf(const std::optional<std::string>& old, bool allow_o
     std::string kept;
     bool key_written = false;
     for (std::string_view line : lines_with_ends(*old)) {
-        const std::string_view trimmed = trim_view(line);
+        const std::string_view trimmed = base::trim(line, line_blanks);
         if (trimmed == "[XCB]") continue;
         if (starts_with_key(trimmed, xcb_key)) {
             if (!key_written) kept += key_line;
