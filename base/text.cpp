@@ -74,7 +74,7 @@ std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
 bool copy_bounded(char* dst, std::size_t size, std::string_view src) {
     if (!dst || size == 0) return false;
     const std::size_t n = utf8_prefix_length(src, size - 1);
-    std::memcpy(dst, src.data(), n);
+    std::memmove(dst, src.data(), n);
     dst[n] = '\0';
     return n == src.size();
 }

@@ -38,8 +38,13 @@ inline std::string_view utf8_cut(std::string_view text, std::size_t max_bytes) {
 
 // Copies `src` into a fixed buffer of `size` bytes, NUL-terminated, cut at a
 // character boundary when it does not fit. False when it was cut (or there
-// is no room at all).
+// is no room at all). `src` may lie within `dst`: copy_bounded(buf,
+// trim(buf)) trims a buffer in place.
 bool copy_bounded(char* dst, std::size_t size, std::string_view src);
+template <std::size_t N>
+bool copy_bounded(char (&dst)[N], std::string_view src) {
+    return copy_bounded(dst, N, src);
+}
 
 }  // namespace base
 

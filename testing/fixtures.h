@@ -3,6 +3,7 @@
 #ifndef TESTING_FIXTURES_H
 #define TESTING_FIXTURES_H
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -50,6 +51,14 @@ public:
         const std::string p = file(name);
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+
+    // `content` followed by a hole up to `size` bytes: a large file that
+    // costs no disk and no time to make.
+    std::string sparse(const std::string& name, std::uintmax_t size, const std::string& content = "") const {
+        const std::string p = write(name, content);
+        std::filesystem::resize_file(p, size);
         return p;
     }
 

@@ -155,6 +155,22 @@ TEST(MkdirP, CreatesLevelsAndRefusesAFileInTheWay) {
     EXPECT_TRUE(base::mkdir_parents("bare-name"));
 }
 
+// A file of exactly the bound is read; one byte more is refused whole.
+TEST(ReadRegularFile, ReadsUpToTheBoundAndNoFurther) {
+    TempDir dir;
+    constexpr std::size_t bound = 100000;
+    const std::string at = dir.sparse("at", bound, "head");
+    const std::string past = dir.sparse("past", bound + 1, "head");
+    std::string out;
+    ASSERT_TRUE(base::read_regular_file(at, out, bound));
+    EXPECT_EQ(out.size(), bound);
+    EXPECT_EQ(out.substr(0, 4), "head");
+    errno = 0;
+    EXPECT_FALSE(base::read_regular_file(past, out, bound));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(ReadAll, StopsAtTheLimit) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

@@ -55,6 +55,16 @@ TEST(Text, CopyBounded) {
     EXPECT_FALSE(base::copy_bounded(buf, 0, "x"));
 }
 
+// A buffer trimmed in place, and the array form that takes its size.
+TEST(Text, CopyBoundedWithinItself) {
+    char buf[16] = "  a b \t";
+    EXPECT_TRUE(base::copy_bounded(buf, base::trim(buf)));
+    EXPECT_STREQ(buf, "a b");
+    char small[4];
+    EXPECT_FALSE(base::copy_bounded(small, "abcdef"));
+    EXPECT_STREQ(small, "abc");
+}
+
 TEST(Env, HomeAndNonEmpty) {
     {
         testing_support::ScopedEnv home("HOME", std::string("/some/home"));

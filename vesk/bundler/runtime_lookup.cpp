@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
+#include "base/path_search.h"
 #include "vesk/archive/appended_archive.h"
 
 namespace vesk::bundler {
@@ -20,19 +20,9 @@ bool is_regular(const fs::path& p) {
 }
 
 std::optional<std::string> on_path() {
-  const char* env = std::getenv("PATH");
-  if (!env) return std::nullopt;
-  std::string_view rest = env;
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty()) {
-      const fs::path candidate = fs::path(dir) / "vesk";
-      if (is_regular(candidate)) return candidate.string();
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  std::string found;
+  if (base::find_on_path("vesk", found, {.regular_file = true, .executable = false})) return found;
+  return std::nullopt;
 }
 
 }  // namespace

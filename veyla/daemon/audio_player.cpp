@@ -11,10 +11,10 @@
 #include <ctime>
 #include <vector>
 
+#include "base/path_search.h"
 #include "base/process.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/lib/text.h"
-#include "veyla/lib/uri.h"
 
 namespace veyla {
 namespace {
@@ -113,14 +113,7 @@ bool child_gone(int pid) {
 }  // namespace
 
 bool find_program(std::string_view name, std::string& out) {
-    if (name.empty()) return false;
-    if (name.find('/') != std::string_view::npos) {
-        std::string candidate(name);
-        if (access(candidate.c_str(), X_OK) != 0) return false;
-        out = candidate;
-        return true;
-    }
-    return find_executable(std::string(name), out);
+    return base::find_on_path(name, out, {.regular_file = false, .slash_is_path = true});
 }
 
 std::string shell_quote(std::string_view word) {

@@ -1,14 +1,11 @@
 #include "veyla/daemon/process_util.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
-#include "veyla/lib/text.h"
+#include "base/path_search.h"
 
 namespace veyla {
 
@@ -27,26 +24,8 @@ void set_nonblock_cloexec(int fd) {
     if (fdflags >= 0) fcntl(fd, F_SETFD, fdflags | FD_CLOEXEC);
 }
 
-bool is_executable_file(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return access(path.c_str(), X_OK) == 0;
-}
+bool is_executable_file(const std::string& path) { return base::is_executable_file(path); }
 
-bool find_in_path(const std::string& name, std::string& out) {
-    if (name.empty()) return false;
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    for (const std::string& dir : split_fields(path, ':')) {
-        if (dir.empty()) continue;
-        std::string candidate = dir + "/" + name;
-        if (is_executable_file(candidate)) {
-            out = candidate;
-            return true;
-        }
-    }
-    return false;
-}
+bool find_in_path(const std::string& name, std::string& out) { return base::find_on_path(name, out); }
 
 }  // namespace veyla

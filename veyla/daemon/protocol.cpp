@@ -1,5 +1,6 @@
 #include "veyla/daemon/protocol.h"
 
+#include "base/text.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -17,7 +18,7 @@ const CommandInfo& command_info(Command command) {
 }
 
 Request parse_request(std::string_view received) {
-    const std::string text = to_upper(trim_view(received));
+    const std::string text = to_upper(base::trim(received));
     Request request;
     for (const CommandInfo& info : kCommands) {
         if (text == info.name) {

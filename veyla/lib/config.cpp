@@ -75,7 +75,7 @@ void Config::normalize() {
 Config load_config(const std::string& path) {
     Config c;
     std::string text;
-    if (read_file(path.empty() ? config_path() : path, text, nullptr)) parse_config_text(c, text);
+    if (read_file(path.empty() ? config_path() : path, text, nullptr, config_read_limit)) parse_config_text(c, text);
     c.normalize();
     return c;
 }

@@ -1,5 +1,6 @@
 #include "veyla/lib/event.h"
 
+#include "base/text.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/text.h"
@@ -84,7 +85,7 @@ bool occurs_on_with(const Event& ev, int y, int m, int d, WeeklyCounter weekly_c
 
 int weekday_code(std::string_view token) {
     // Only the last two letters name the day ("1MO", "-1FR").
-    const std::string_view t = trim_view(token);
+    const std::string_view t = base::trim(token);
     if (t.size() < 2) return -1;
     const char a = upper_ascii(t[t.size() - 2]);
     const char c = upper_ascii(t[t.size() - 1]);

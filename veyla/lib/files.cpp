@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +42,7 @@ bool ensure_parent_dir(const std::string& path) {
     return make_dirs(path.substr(0, slash));
 }
 
-bool read_file(const std::string& path, std::string& content, std::string* error) {
+bool read_file(const std::string& path, std::string& content, std::string* error, std::size_t max_bytes) {
     content.clear();
     // Only a regular file is read: a FIFO would hang the reader in open(),
     // a link to a device would feed it forever.
@@ -53,8 +52,8 @@ bool read_file(const std::string& path, std::string& content, std::string* error
         return false;
     }
     std::string data;
-    if (!base::read_all(fd.get(), data, std::numeric_limits<std::size_t>::max())) {
-        set_error(error, "Read error on file: ", path);
+    if (!base::read_all(fd.get(), data, max_bytes)) {
+        set_error(error, errno == EFBIG ? "Cannot open file: " : "Read error on file: ", path);
         return false;
     }
     content = std::move(data);

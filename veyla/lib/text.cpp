@@ -64,12 +64,8 @@ Int parse_leading(std::string_view text, Int lo, Int hi) {
 
 }  // namespace
 
-std::string_view trim_view(std::string_view text) {
-    return base::trim(text);
-}
-
 std::string trim_spaces(std::string_view text) {
-    return std::string(trim_view(text));
+    return std::string(base::trim(text));
 }
 
 std::string to_lower(std::string_view text) {

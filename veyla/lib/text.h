@@ -11,10 +11,9 @@
 namespace veyla {
 
 // ---- trimming, case and comparison
-// Drops leading/trailing space, \t, \n, \v, \f, \r.
+// Drops leading/trailing space, \t, \n, \v, \f, \r (base::trim's default
+// set; use that where a view will do).
 std::string trim_spaces(std::string_view text);
-// The same without copying: a view into `text`.
-std::string_view trim_view(std::string_view text);
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);

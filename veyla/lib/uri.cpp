@@ -1,8 +1,6 @@
 #include "veyla/lib/uri.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
+#include "base/path_search.h"
 #include "base/process.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/text.h"
@@ -86,17 +84,7 @@ std::string strip_controls(std::string_view text, bool multi_line) {
 }
 
 bool find_executable(const std::string& name, std::string& path) {
-    const char* env = std::getenv("PATH");
-    if (!env) return false;
-    for (const std::string& dir : split_fields(env, ':')) {
-        if (dir.empty()) continue;
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            path = std::move(candidate);
-            return true;
-        }
-    }
-    return false;
+    return base::find_on_path(name, path, {.regular_file = false});
 }
 
 bool open_uri(const std::string& uri, std::string* error) {

@@ -66,7 +66,7 @@ bool query_fcitx5_running(bool installed, std::string* im) {
     if (!installed || !have_command("fcitx5-remote")) return false;
     std::string output;
     if (run_words_capture({"fcitx5-remote", "-n"}, output, 128, remote_query_ms) != 0) return false;
-    const std::string_view name = trim_view(output);
+    const std::string_view name = base::trim(output, line_blanks);
     if (name.empty()) return false;
     if (im) *im = std::string(name.substr(0, 63));
     return true;

@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "base/text.h"
-
+#include "base/unique_fd.h"
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/text_util.h"
 #include "orven/kbd/files/kbd_paths.h"
@@ -108,7 +107,7 @@ im_file parse_im_file(std::string_view text) {
     im_file im;
     bool in_section = true;  // keys before the first header count
     for (std::string_view line : lines_with_ends(text)) {
-        line = trim_view(line);
+        line = base::trim(line, line_blanks);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             in_section = line == "[InputMethod]";
@@ -117,8 +116,8 @@ im_file parse_im_file(std::string_view text) {
         if (!in_section) continue;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string_view key = trim_view(line.substr(0, eq));
-        const std::string_view value = trim_view(line.substr(eq + 1));
+        const std::string_view key = base::trim(line.substr(0, eq), line_blanks);
+        const std::string_view value = base::trim(line.substr(eq + 1), line_blanks);
         if (key == "UniqueName") {
             im.im_name = value.substr(0, 63);
         } else if (key == "Name") {
@@ -182,7 +181,7 @@ void add_rules_lists(std::vector<kbd_catalog_item>& catalog) {
 bool contains_ci(std::string_view text, std::string_view needle) { return base::contains_icase(text, needle); }
 
 void orven_kbd_scan_fcitx5_dir(const std::string& dir, std::vector<kbd_catalog_item>& catalog) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.c_str()), ::closedir);
+    const base::UniqueDir handle(::opendir(dir.c_str()));
     if (!handle) return;
     while (!full(catalog)) {
         const struct dirent* entry = ::readdir(handle.get());
@@ -199,7 +198,7 @@ void add_rules_list_layouts(std::string_view text, std::vector<kbd_catalog_item>
     bool in_layouts = false;
     for (std::string_view line : lines_with_ends(text)) {
         if (full(catalog)) return;
-        line = trim_view(line);
+        line = base::trim(line, line_blanks);
         if (line.empty()) continue;
         if (line.front() == '!') {
             in_layouts = layout_section_header(line);
@@ -209,7 +208,7 @@ void add_rules_list_layouts(std::string_view text, std::vector<kbd_catalog_item>
         const size_t sep = line.find_first_of(" \t");
         if (sep == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, sep);
-        const std::string_view description = trim_view(line.substr(sep + 1));
+        const std::string_view description = base::trim(line.substr(sep + 1), line_blanks);
         if (description.empty() || name == "custom" || !orven_kbd_layout_valid(name) || has_layout(catalog, name)) {
             continue;
         }

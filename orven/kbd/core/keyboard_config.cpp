@@ -36,11 +36,12 @@ bool seed_from_rules(kbd_config& config, std::string_view layouts, std::string_v
     const std::vector<std::string_view> variant_list =
         variants.empty() ? std::vector<std::string_view>() : split(variants, ',');
     for (size_t i = 0; i < layout_list.size(); ++i) {
-        const std::string_view base = trim_view(layout_list[i].substr(0, layout_name_max));
+        const std::string_view name = base::trim(layout_list[i].substr(0, layout_name_max), line_blanks);
         const std::string_view variant =
-            i < variant_list.size() ? trim_view(variant_list[i].substr(0, layout_name_max)) : std::string_view();
-        if (base.empty()) continue;
-        std::string layout(base);
+            i < variant_list.size() ? base::trim(variant_list[i].substr(0, layout_name_max), line_blanks)
+                                    : std::string_view();
+        if (name.empty()) continue;
+        std::string layout(name);
         if (!variant.empty()) layout.append("(").append(variant).append(")");
         orven_kbd_cfg_add(fresh, layout);
     }

@@ -39,7 +39,7 @@ std::string kept_xkb_options(std::string_view options) {
     std::string joined;
     for (std::string_view piece : split(options, ',')) {
         if (piece.size() > 63) continue;
-        piece = trim_view(piece);
+        piece = base::trim(piece, line_blanks);
         if (!option_worth_keeping(piece)) continue;
         if (std::find(kept.begin(), kept.end(), piece) != kept.end()) continue;
         const size_t grown = joined.size() + (joined.empty() ? 0 : 1) + piece.size();

@@ -11,9 +11,9 @@
 
 namespace kbd {
 
-// The blanks the keyboard manager trims: spaces, tabs, CR and LF.
+// The blanks the keyboard manager trims (with base::trim): spaces, tabs, CR
+// and LF.
 inline constexpr std::string_view line_blanks = " \t\r\n";
-inline std::string_view trim_view(std::string_view text) { return base::trim(text, line_blanks); }
 
 // Splits at a separator; empty pieces are kept.
 std::vector<std::string_view> split(std::string_view text, char sep);

@@ -31,7 +31,7 @@ std::string rewrite_fcitx5_config(const std::optional<std::string>& old) {
     if (old && !old->empty()) {
         kbd_fcitx5_section section = kbd_fcitx5_section::SECTION_OTHER;
         for (std::string_view line : lines_with_ends(*old)) {
-            const std::string_view trimmed = trim_view(line);
+            const std::string_view trimmed = base::trim(line, line_blanks);
             if (!trimmed.empty() && trimmed.front() == '[') {
                 if (trimmed == hotkey_header) {
                     section = kbd_fcitx5_section::SECTION_HOTKEY;
@@ -97,7 +97,7 @@ std::string rewrite_xcb_conf(const std::optional<std::string>& old, bool allow_o
     std::string kept;
     bool key_written = false;
     for (std::string_view line : lines_with_ends(*old)) {
-        const std::string_view trimmed = trim_view(line);
+        const std::string_view trimmed = base::trim(line, line_blanks);
         if (trimmed == "[XCB]") continue;
         if (starts_with_key(trimmed, xcb_key)) {
             if (!key_written) kept += key_line;

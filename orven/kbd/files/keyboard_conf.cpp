@@ -17,7 +17,7 @@ std::string_view unquote(std::string_view value) {
 void parse_layouts(std::string_view value, kbd_config& config) {
     config.layouts.clear();
     for (std::string_view piece : split(value, ',')) {
-        piece = trim_view(piece);
+        piece = base::trim(piece, line_blanks);
         if (!piece.empty()) orven_kbd_cfg_add(config, piece);
     }
     if (config.layouts.empty()) config.layouts.emplace_back("us");
@@ -27,12 +27,12 @@ void parse_layouts(std::string_view value, kbd_config& config) {
 
 void parse_keyboard_conf(std::string_view text, kbd_config& config) {
     for (std::string_view line : lines_with_ends(text)) {
-        line = trim_view(line);
+        line = base::trim(line, line_blanks);
         if (line.empty() || line.front() == '#') continue;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string_view key = trim_view(line.substr(0, eq));
-        const std::string_view value = unquote(trim_view(line.substr(eq + 1)));
+        const std::string_view key = base::trim(line.substr(0, eq), line_blanks);
+        const std::string_view value = unquote(base::trim(line.substr(eq + 1), line_blanks));
         if (key == "BACKEND") {
             config.backend = value == "xkb"      ? kbd_backend_choice::BACKEND_XKB
                              : value == "fcitx5" ? kbd_backend_choice::BACKEND_FCITX5

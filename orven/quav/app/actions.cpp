@@ -6,6 +6,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "orven/quav/app/app.h"
 #include "orven/quav/core/entry.h"
 #include "orven/quav/core/exec.h"
@@ -292,8 +293,8 @@ std::optional<quav_opcode> func_op_at(quav_app* app, int row) {
 
 void add_number_step(quav_app* app) {
     char text[32];
-    quav_copy(text, app->num_field);
-    quav_trim(text);
+    base::copy_bounded(text, app->num_field);
+    base::copy_bounded(text, base::trim(text));
     char* end = nullptr;
     double v = std::strtod(text, &end);
     if (text[0] == '\0' || *end != '\0' || !std::isfinite(v)) {
@@ -303,7 +304,7 @@ void add_number_step(quav_app* app) {
     quav_step step{};
     step.op = quav_opcode::OP_NUM;
     step.value = quav_nz(v);
-    quav_copy(step.text, text);
+    base::copy_bounded(step.text, text);
     insert_prgm_step(app, step);
     app->num_field[0] = '\0';
 }
@@ -327,7 +328,7 @@ void confirm_ok(quav_app* app) {
             m.step_count = m.pc = m.ret_depth = 0;
             m.running = m.paused = false;
             m.program_path[0] = m.description[0] = '\0';
-            quav_copy(m.title, "Untitled");
+            base::copy_bounded(m.title, "Untitled");
             app->prgm_cursor = app->prgm_scroll = 0;
             save_quav_state(app);
             quav_toast(app, "Program cleared", 1500);
@@ -444,7 +445,7 @@ void execute_hit(tovui_window*, quav_app* app, quav_hit_kind kind, int index) {
             else dispatch_calc_step(app, quav_opcode::OP_RCL, index);
             break;
         case quav_hit_kind::HIT_FILE_SAVE:
-            quav_copy(app->save_title, m.title);
+            base::copy_bounded(app->save_title, m.title);
             app->focus = quav_focus::FOCUS_SAVE_TITLE;
             app->modal = quav_modal_kind::MODAL_SAVE;
             break;

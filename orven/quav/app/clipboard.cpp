@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/process.h"
+#include "base/text.h"
 #include "orven/plat/run.h"
 #include "orven/quav/app/app.h"
 #include "orven/quav/core/entry.h"
@@ -57,7 +58,7 @@ void copy_x_action(quav_app* app) {
             m.entry_active = false;
             m.entry[0] = '\0';
         } else {
-            quav_copy(m.error, "Error: Syntax");
+            base::copy_bounded(m.error, "Error: Syntax");
             std::snprintf(text, sizeof text, "%.48s_", m.entry);
             formatted = false;
         }
@@ -96,7 +97,7 @@ void paste_x_action(quav_app* app) {
         tovui_request_redraw(app->win);
         return;
     }
-    quav_trim(buf);
+    base::copy_bounded(buf, base::trim(buf));
     char* end = nullptr;
     double v = std::strtod(buf, &end);
     if (buf[0] == '\0' || *end != '\0' || !std::isfinite(v)) {

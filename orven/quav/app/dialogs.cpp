@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "orven/quav/app/app.h"
-#include "orven/quav/core/text.h"
 #include "base/files.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
@@ -65,9 +65,9 @@ void open_native_save_dialog(quav_app* app) {
 }
 
 void commit_save_title_modal(quav_app* app) {
-    quav_trim(app->save_title);
-    if (app->save_title[0] == '\0') quav_copy(app->save_title, "Untitled");
-    quav_copy(app->model.title, app->save_title);
+    base::copy_bounded(app->save_title, base::trim(app->save_title));
+    if (app->save_title[0] == '\0') base::copy_bounded(app->save_title, "Untitled");
+    base::copy_bounded(app->model.title, app->save_title);
     std::string dir = ensure_user_dir();
     char name[96];
     orven_quav_sanitize_filename(app->model.title, name);

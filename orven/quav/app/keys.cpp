@@ -5,7 +5,6 @@
 #include "orven/quav/app/app.h"
 #include "orven/quav/core/entry.h"
 #include "orven/quav/core/op_table.h"
-#include "orven/quav/core/text.h"
 #include "orven/quav/app/text_field.h"
 
 namespace quav {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
 #include "orven/quav/app/layout.h"
 #include "orven/quav/core/rng.h"
-#include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/state_file.h"
@@ -68,7 +68,7 @@ int run_program(int argc, char** argv) {
     orven_quav_state_init(app->model);
     app->model.rng_state = orven_quav_rand_seed_now();
     std::string state_path = orven_quav_user_dir() + "/state.tsv";
-    quav_copy(app->state_path, state_path.c_str());
+    base::copy_bounded(app->state_path, state_path);
     orven_quav_load_state(&app->model, app->state_path);
 
     char toast[192] = "";
@@ -77,7 +77,7 @@ int run_program(int argc, char** argv) {
             std::snprintf(toast, sizeof toast, "%.63s (%d %s)", app->model.title, app->model.step_count,
                           tovui_tr("steps"));
         } else {
-            quav_copy(toast, app->model.error[0] ? app->model.error : tovui_tr("Open failed"));
+            base::copy_bounded(toast, app->model.error[0] ? app->model.error : tovui_tr("Open failed"));
         }
     }
     app->func_category = -1;

@@ -24,8 +24,7 @@ size_t append_utf8_filtered(char* field, size_t size, const char* text, bool num
 
 bool contains_ci(const char* haystack, const char* needle) {
     if (!needle || !*needle) return true;
-    if (!haystack || !*haystack) return false;
-    return base::contains_icase(haystack, needle);
+    return haystack && base::contains_icase(haystack, needle);
 }
 
 int quav_filter_ops(int category, const char* search, int* out) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/quav/core/text.h"
 
 namespace quav {
@@ -28,7 +29,7 @@ void lift_stack(quav_state* s) {
 void start_entry(quav_state* s, const char* text) {
     if (s->lift) lift_stack(s);
     s->entry_active = true;
-    quav_copy(s->entry, text);
+    base::copy_bounded(s->entry, text);
 }
 
 void reparse(quav_state* s) {
@@ -55,7 +56,7 @@ bool orven_quav_parse_number_str(const char* text, double* out) {
     if (!text || !out) return false;
     if (lone_sign_or_point(text)) return true;
     char buf[48];
-    quav_copy(buf, text);
+    base::copy_bounded(buf, text);
     char* e = std::strpbrk(buf, "eE");
     if (e && (e[1] == '\0' || ((e[1] == '+' || e[1] == '-') && e[2] == '\0'))) {
         *e = '\0';

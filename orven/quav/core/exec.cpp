@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "orven/quav/core/entry.h"
 #include "orven/quav/core/exec_internal.h"
 #include "orven/quav/core/op_table.h"
@@ -12,7 +13,7 @@ namespace quav {
 namespace quav_exec {
 
 quav_exec_result fail(quav_state& s, const char* message) {
-    quav_copy(s.error, message, 63);
+    base::copy_bounded(s.error, message);
     return quav_exec_result::QUAV_ERROR;
 }
 
@@ -62,13 +63,13 @@ bool integral(double v, double tol) { return std::fabs(v - std::round(v)) <= tol
 void orven_quav_state_init(quav_state& s) {
     s = quav_state{};
     s.digits = 4;
-    quav_copy(s.title, "Untitled");
+    base::copy_bounded(s.title, "Untitled");
 }
 
 bool orven_quav_commit_entry(quav_state& s) {
     double v = 0.0;
     if (!orven_quav_parse_number_str(s.entry, &v)) {
-        quav_copy(s.error, "Error: Syntax");
+        base::copy_bounded(s.error, "Error: Syntax");
         return false;
     }
     s.x = quav_nz(v);

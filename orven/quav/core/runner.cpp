@@ -1,7 +1,7 @@
 #include "orven/quav/core/runner.h"
 
+#include "base/text.h"
 #include "orven/quav/core/exec.h"
-#include "orven/quav/core/text.h"
 
 namespace quav {
 
@@ -114,7 +114,7 @@ void on_vm_tick(quav_runner& r) {
     }
     for (int i = 0; i < QUAV_STEPS_PER_TICK; ++i) {
         if (m.steps_run >= QUAV_MAX_RUN_STEPS) {
-            quav_copy(m.error, "Max steps reached");
+            base::copy_bounded(m.error, "Max steps reached");
             end_run_with_error(r);
             return;
         }
@@ -192,7 +192,7 @@ void insert_prgm_step(quav_runner& r, const quav_step& step) {
     quav_state& m = r.model;
     m.error[0] = '\0';
     if (m.step_count >= QUAV_MAX_STEPS) {
-        quav_copy(m.error, "Program full (100)");
+        base::copy_bounded(m.error, "Program full (100)");
         r.host.toast(m.error, 1800);
         r.host.redraw();
         return;

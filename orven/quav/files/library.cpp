@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "base/text.h"
 #include "orven/quav/core/text.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/line_reader.h"
@@ -37,16 +38,16 @@ void read_summary(quav_file_entry& e) {
     std::string raw;
     while (in.next(raw)) {
         char line[512];
-        quav_copy(line, raw.c_str());
-        quav_trim(line);
+        base::copy_bounded(line, raw);
+        base::copy_bounded(line, base::trim(line));
         if (std::strncmp(line, "# Title:", 8) == 0) {
             char title[64];
-            quav_copy(title, quav_skip_blanks(line + 8), 63);
-            quav_trim(title);
-            if (title[0]) quav_copy(e.title, title);
+            base::copy_bounded(title, quav_skip_blanks(line + 8));
+            base::copy_bounded(title, base::trim(title));
+            if (title[0]) base::copy_bounded(e.title, title);
         } else if (std::strncmp(line, "# Description:", 14) == 0) {
-            quav_copy(e.description, quav_skip_blanks(line + 14), 159);
-            quav_trim(e.description);
+            base::copy_bounded(e.description, quav_skip_blanks(line + 14));
+            base::copy_bounded(e.description, base::trim(e.description));
         } else if (line[0] == '\0' || line[0] == '#' || starts_with_ci(line, "MODE ") ||
                    starts_with_ci(line, "DISP ")) {
             continue;
@@ -69,9 +70,9 @@ int orven_quav_scan_dir_into(const char* dir, bool user, quav_file_entry* list, 
         quav_file_entry& e = list[count++];
         e = quav_file_entry{};
         std::string path = std::string(dir) + "/" + name;
-        if (path.size() <= 575) quav_copy(e.path, path.c_str());
-        quav_copy(e.name, name);
-        quav_copy(e.title, name, std::min<size_t>(std::strlen(name) - 4, 63));
+        if (path.size() <= 575) base::copy_bounded(e.path, path);
+        base::copy_bounded(e.name, name);
+        base::copy_bounded(e.title, std::string_view(name, std::strlen(name) - 4));
         e.user = user;
         read_summary(e);
     }

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "orven/quav/core/text.h"
 #include "base/files.h"
+#include "base/text.h"
+#include "orven/quav/core/text.h"
 #include "orven/quav/files/line_reader.h"
 #include "orven/quav/files/step_line.h"
 
@@ -23,18 +24,18 @@ bool starts_with(const char* s, const char* prefix) {
 }
 
 // Text after a "# Title:"-style key: leading blanks skipped, cut, trimmed.
-void header_value(const char* rest, char* out, size_t size, size_t max_chars) {
-    quav_copy(out, size, quav_skip_blanks(rest), max_chars);
-    quav_trim(out);
+void header_value(const char* rest, char* out, size_t size) {
+    base::copy_bounded(out, size, quav_skip_blanks(rest));
+    base::copy_bounded(out, size, base::trim(out));
 }
 
 // Base name without its last extension; a leading '.' is kept.
 void title_from_path(const char* path, char* out, size_t size) {
     const char* slash = std::strrchr(path, '/');
-    const char* base = slash ? slash + 1 : path;
-    const char* dot = std::strrchr(base, '.');
-    size_t len = dot && dot != base ? static_cast<size_t>(dot - base) : std::strlen(base);
-    quav_copy(out, size, base, len < 63 ? len : 63);
+    const char* name = slash ? slash + 1 : path;
+    const char* dot = std::strrchr(name, '.');
+    const size_t len = dot && dot != name ? static_cast<size_t>(dot - name) : std::strlen(name);
+    base::copy_bounded(out, size, base::utf8_cut(std::string_view(name, len), 63));
 }
 
 struct program_draft {
@@ -49,8 +50,8 @@ struct program_draft {
 
 void apply_mode_line(program_draft& d, const char* upper) {
     char rest[32];
-    quav_copy(rest, upper + 5, 31);
-    quav_trim(rest);
+    base::copy_bounded(rest, upper + 5);
+    base::copy_bounded(rest, base::trim(rest));
     if (std::strcmp(rest, "DEG") == 0) d.angle_mode = quav_angle_mode::QUAV_DEG;
     else if (std::strcmp(rest, "RAD") == 0) d.angle_mode = quav_angle_mode::QUAV_RAD;
     else if (std::strcmp(rest, "GRAD") == 0 || std::strcmp(rest, "GRD") == 0) d.angle_mode = quav_angle_mode::QUAV_GRAD;
@@ -72,7 +73,7 @@ bool orven_quav_load_program_file(quav_state* s, const char* path) {
     if (!path || !*path) return false;
     quav_line_reader in(path, 511);
     if (!in.ok()) {
-        quav_copy(s->error, "Open failed");
+        base::copy_bounded(s->error, "Open failed");
         return false;
     }
     program_draft d;
@@ -86,20 +87,20 @@ bool orven_quav_load_program_file(quav_state* s, const char* path) {
         ++line_no;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         char line[512];
-        quav_copy(line, raw.c_str());
-        quav_trim(line);
+        base::copy_bounded(line, raw);
+        base::copy_bounded(line, base::trim(line));
         if (line[0] == '\0') continue;
         if (starts_with(line, "# Title:")) {
-            header_value(line + 8, d.title, sizeof d.title, 63);
+            header_value(line + 8, d.title, sizeof d.title);
             continue;
         }
         if (starts_with(line, "# Description:")) {
-            header_value(line + 14, d.description, sizeof d.description, 159);
+            header_value(line + 14, d.description, sizeof d.description);
             continue;
         }
         if (line[0] == '#') continue;
         char upper[257];
-        quav_copy(upper, line, 256);
+        base::copy_bounded(upper, line);
         for (char* p = upper; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         if (starts_with(upper, "MODE ")) {
             apply_mode_line(d, upper);
@@ -110,19 +111,19 @@ bool orven_quav_load_program_file(quav_state* s, const char* path) {
             continue;
         }
         if (d.count >= QUAV_MAX_STEPS) {
-            quav_copy(s->error, "Program > 100 steps");
+            base::copy_bounded(s->error, "Program > 100 steps");
             return false;
         }
         char err[64];
         if (!orven_quav_parse_step_line(line, &d.steps[d.count], err)) {
-            if (err[0]) quav_copy(s->error, err);
+            if (err[0]) base::copy_bounded(s->error, err);
             else std::snprintf(s->error, sizeof s->error, "Line %d error", line_no);
             return false;
         }
         ++d.count;
     }
     if (in.failed()) {
-        quav_copy(s->error, "Open failed");
+        base::copy_bounded(s->error, "Open failed");
         return false;
     }
 
@@ -135,11 +136,11 @@ bool orven_quav_load_program_file(quav_state* s, const char* path) {
     s->ret_depth = 0;
     s->running = false;
     s->paused = false;
-    if (d.title[0]) quav_copy(s->title, d.title);
+    if (d.title[0]) base::copy_bounded(s->title, d.title);
     else title_from_path(path, s->title, sizeof s->title);
-    quav_copy(s->description, d.description);
+    base::copy_bounded(s->description, d.description);
     s->error[0] = '\0';
-    if (s->program_path != path) quav_copy(s->program_path, path);
+    if (s->program_path != path) base::copy_bounded(s->program_path, path);
     return true;
 }
 
@@ -168,17 +169,17 @@ bool orven_quav_save_program_file(quav_state* s, const char* path) {
     if (!path || !*path) return false;
     base::mkdir_parents(path, 0700);
     if (base::ReplaceResult r = base::replace_file(path, orven_quav_program_text(*s)); !r) {
-        quav_copy(s->error, r.failed == base::ReplaceStep::create ? "Write failed" : "Save failed");
+        base::copy_bounded(s->error, r.failed == base::ReplaceStep::create ? "Write failed" : "Save failed");
         return false;
     }
-    if (s->program_path != path) quav_copy(s->program_path, path);
+    if (s->program_path != path) base::copy_bounded(s->program_path, path);
     s->error[0] = '\0';
     return true;
 }
 
 void orven_quav_sanitize_filename(const char* title, char* out) {
     char src[256];
-    quav_copy(src, title ? title : "");
+    base::copy_bounded(src, title ? title : "");
     size_t len = std::strlen(src);
     if (len >= 4 && strcasecmp(src + len - 4, ".rpn") == 0) {
         src[len - 4] = '\0';

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "orven/quav/core/text.h"
 #include "base/files.h"
 #include "orven/quav/files/line_reader.h"
@@ -81,7 +82,7 @@ void orven_quav_load_state(quav_state* s, const char* path) {
         while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
         if (raw.empty()) continue;
         char line[1024];
-        quav_copy(line, raw.c_str());
+        base::copy_bounded(line, raw);
         char* f[8];
         int n = 0;
         f[n++] = line;
@@ -105,10 +106,10 @@ void orven_quav_load_state(quav_state* s, const char* path) {
             s->digits = clamp(std::atoi(f[3]), 0, 9);
             int pc = std::atoi(f[4]);
             s->pc = pc < 0 ? 0 : pc;
-            quav_copy(s->title, f[5][0] ? f[5] : "Untitled");
-            if (n >= 7) quav_copy(s->program_path, f[6]);
+            base::copy_bounded(s->title, f[5][0] ? f[5] : "Untitled");
+            if (n >= 7) base::copy_bounded(s->program_path, f[6]);
         } else if (std::strcmp(key, "DESC") == 0 && n >= 2) {
-            quav_copy(s->description, f[1]);
+            base::copy_bounded(s->description, f[1]);
         } else if (std::strcmp(key, "MEM") == 0 && n >= 3) {
             int i = std::atoi(f[1]);
             if (i >= 0 && i < QUAV_REGS) s->regs[i] = quav_nz(num(f[2]));

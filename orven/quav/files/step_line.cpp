@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "orven/quav/core/op_table.h"
 #include "orven/quav/core/text.h"
 
@@ -72,7 +73,7 @@ bool is_step_number(const char* word) {
 // Messages are cut to the 64-byte error buffer.
 void set_error(char* err, const char* what, const char* word) {
     std::string text = std::string(what) + word;
-    quav_copy(err, 64, text.c_str());
+    base::copy_bounded(err, 64, text);
 }
 
 void set_step(quav_step* out, quav_opcode op, int arg) {
@@ -96,9 +97,9 @@ bool orven_quav_try_glued_prefix(const char* word, const char* prefix, quav_opco
 bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
     err[0] = '\0';
     char buf[256];
-    quav_copy(buf, line ? line : "");
+    base::copy_bounded(buf, line ? line : "");
     if (char* hash = std::strchr(buf, '#')) *hash = '\0';
-    quav_trim(buf);
+    base::copy_bounded(buf, base::trim(buf));
     if (buf[0] == '\0') return false;
 
     char* words[kMaxWords];
@@ -116,7 +117,7 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
     const char* arg_word = at + 1 < count ? words[at + 1] : nullptr;
 
     char word[64];
-    quav_copy(word, written);
+    base::copy_bounded(word, written);
     for (char* p = word; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 
     if (!arg_word) {
@@ -165,7 +166,7 @@ bool orven_quav_parse_step_line(const char* line, quav_step* out, char* err) {
     }
     set_step(out, quav_opcode::OP_NUM, 0);
     out->value = quav_nz(v);
-    quav_copy(out->text, written);
+    base::copy_bounded(out->text, written);
     return true;
 }
 

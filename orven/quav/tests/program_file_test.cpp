@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/text.h"
 #include "orven/quav/core/op_table.h"
-#include "orven/quav/core/text.h"
 #include "orven/quav/files/program_file.h"
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"
@@ -46,7 +46,7 @@ TEST(ProgramFile, WritesAndReadsBack) {
         char err[64];
         ASSERT_TRUE(orven_quav_parse_step_line(l, &s.steps[s.step_count++], err));
     }
-    quav_copy(s.title, "Roundtrip");
+    base::copy_bounded(s.title, "Roundtrip");
     s.disp_mode = quav_disp_mode::QUAV_FIX;
     s.digits = 2;
     std::string p = dir.file("sub/dir/out.rpn");

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "orven/quav/core/op_table.h"
-#include "orven/quav/core/text.h"
 #include "orven/quav/files/state_file.h"
 #include "orven/quav/files/step_line.h"
 #include "orven/quav/tests/quav_test_util.h"
@@ -39,9 +39,9 @@ quav_state rich_state() {
         orven_quav_parse_step_line(l, &s.steps[s.step_count++], err);
     }
     s.pc = 4;
-    quav_copy(s.title, "Tab\there");
-    quav_copy(s.description, "Line\nbreak");
-    quav_copy(s.program_path, "/tmp/x.rpn");
+    base::copy_bounded(s.title, "Tab\there");
+    base::copy_bounded(s.description, "Line\nbreak");
+    base::copy_bounded(s.program_path, "/tmp/x.rpn");
     return s;
 }
 

@@ -36,6 +36,15 @@ TEST(Config, DefaultsWhenMissing) {
     EXPECT_EQ(c.language, "auto");
 }
 
+// A configuration up to its read bound is read; a larger one is a file that
+// cannot be opened: the defaults apply.
+TEST(Config, ReadUpToItsBound) {
+    TempDir dir;
+    const std::string head = "snooze_min = 7\n";
+    EXPECT_EQ(load_config(dir.sparse("at.ini", config_read_limit, head)).snooze_min, 7);
+    EXPECT_EQ(load_config(dir.sparse("past.ini", config_read_limit + 1, head)).snooze_min, 10);
+}
+
 TEST(Config, LineRules) {
     TempDir dir;
     Config c = load_text(dir, "[general]\n; comment\nsnooze_min=0\n");

@@ -43,6 +43,23 @@ TEST(EventList, LoadCalendar) {
     EXPECT_EQ(list.size(), 1u);
 }
 
+// A calendar up to the read bound loads; a larger one is a file that cannot
+// be opened, refused before it is read.
+TEST(EventList, LoadCalendarUpToTheReadBound) {
+    TempDir tmp;
+    const std::string head = ics("BEGIN:VEVENT\r\nUID:one\r\nDTSTART:20260301T100000\r\nEND:VEVENT\r\n");
+    const std::string at = tmp.sparse("at.ics", base::default_read_limit, head);
+    const std::string past = tmp.sparse("past.ics", base::default_read_limit + 1, head);
+    std::vector<Event> list;
+    std::string error;
+    ASSERT_TRUE(load_calendar(list, at, &error)) << error;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].uid, "one");
+    EXPECT_FALSE(load_calendar(list, past, &error));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(error, "Cannot open file: " + past);
+}
+
 TEST(EventList, OrderOfTheList) {
     std::vector<Event> list{
         make("1", "b", 2026, 1, 2, 8), make("2", "Zed", 2026, 1, 1, 9), make("3", "alpha", 2026, 1, 1, 9),

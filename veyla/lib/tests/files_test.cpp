@@ -148,6 +148,22 @@ TEST(Files, ReadFileRefusesWhatIsNotARegularFile) {
     }
 }
 
+// The bound a caller gives: a file of exactly that size is read, one byte
+// more is a file that cannot be opened.
+TEST(Files, ReadFileUpToTheBound) {
+    TempDir tmp;
+    const std::string at = tmp.sparse("at", 5000, "head");
+    const std::string past = tmp.sparse("past", 5001, "head");
+    std::string content;
+    std::string error;
+    ASSERT_TRUE(read_file(at, content, &error, 5000));
+    EXPECT_EQ(content.size(), 5000u);
+    content = "stale";
+    EXPECT_FALSE(read_file(past, content, &error, 5000));
+    EXPECT_EQ(error, "Cannot open file: " + past);
+    EXPECT_TRUE(content.empty());
+}
+
 TEST(Files, WriteAtomicCreatesDirectoryAndFile) {
     TempDir tmp;
     const mode_t old_umask = umask(022);

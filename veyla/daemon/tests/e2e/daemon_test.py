@@ -12,7 +12,7 @@ import stat
 import subprocess
 import time
 
-from veylad_support import main, tree, vcalendar, vevent, wait_for
+from veylad_support import main, memory_kib, tree, vcalendar, vevent, wait_for
 
 STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
                "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
@@ -209,6 +209,28 @@ def test_files_that_are_not_regular_files():
                 t0 = time.monotonic()
                 assert t.stop(p, timeout=2) == 0, (name, kind)
                 assert time.monotonic() - t0 < 2, (name, kind)
+
+
+def test_huge_calendar_renamed_in():
+    """A calendar far past the read bound is a file that cannot be opened:
+    the daemon refuses it without reading it, keeps answering, and arms
+    the next good calendar."""
+    with tree() as t:
+        p = t.start_daemon()
+        t.calendar(future_event("a", "First"))
+        wait_for(lambda: t.status()["armed_count"] == "1")
+        before = memory_kib(p.pid, "VmHWM")
+        huge = os.path.join(t.data, "calendar.ics.new")
+        with open(huge, "wb") as f:
+            f.truncate(512 << 20)
+        os.rename(huge, os.path.join(t.data, "calendar.ics"))
+        wait_for(lambda: t.status()["armed_count"] == "0", 5, what="reload of the huge calendar")
+        assert t.ping()
+        grown = memory_kib(p.pid, "VmHWM") - before
+        assert grown < 64 << 10, f"peak memory grew by {grown} KiB"
+        t.calendar(future_event("a", "First"))
+        wait_for(lambda: t.status()["armed_count"] == "1", 5, what="reload of a good calendar")
+        assert t.stop(p) == 0
 
 
 def test_one_watch_when_data_is_config():

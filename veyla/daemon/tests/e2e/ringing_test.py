@@ -10,7 +10,7 @@ import os
 import signal
 import time
 
-from veylad_support import local_of, main, tree, tz_for, vevent, wait_for
+from veylad_support import local_of, main, memory_kib, tree, tz_for, vevent, wait_for
 
 POPUP_HEAD = ["dunstify", "-a", "Veyla", "-u", "critical", "-i", "data/veyla.png"]
 
@@ -65,11 +65,6 @@ def ring_with_popup_tool(t, mode):
     t.request("TEST_ALARM")
     wait_popup(t, "the popup")
     return p
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
 
 def cpu_seconds(pid):
@@ -275,12 +270,12 @@ def test_popup_tool_that_prints_without_end():
     with tree() as t:
         p = ring_with_popup_tool(t, "endless")
         time.sleep(0.5)
-        before = rss_kib(p.pid)
+        before = memory_kib(p.pid)
         t0 = time.monotonic()
         while time.monotonic() - t0 < 1.0:
             assert t.ping(), "the daemon keeps serving"
             time.sleep(0.1)
-        grown = rss_kib(p.pid) - before
+        grown = memory_kib(p.pid) - before
         print(f"FIGURE popup printing without end for 1 s: daemon grew {grown} KiB")
         assert grown < 4096, grown
         cpu = cpu_seconds(p.pid)

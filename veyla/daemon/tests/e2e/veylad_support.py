@@ -299,6 +299,12 @@ class VeyladWorld(ss.World):
         self.close()
 
 
+def memory_kib(pid, field="VmRSS"):
+    """A memory figure of a running process from /proc (VmRSS now, VmHWM its peak), in KiB."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith(field + ":"))
+
+
 def tree(owner=None):
     return VeyladWorld(ss.ARGS.veylad, owner)
 
