@@ -69,6 +69,16 @@ int wait_child(pid_t pid) {
     return status;
 }
 
+bool child_ended(pid_t pid, int* status) {
+    int st = 0;
+    const pid_t r = ::waitpid(pid, &st, WNOHANG);
+    if (r == pid) {
+        if (status) *status = st;
+        return true;
+    }
+    return r < 0 && errno != EINTR;
+}
+
 ForkSide fork_detached() {
     const pid_t child = ::fork();
     if (child < 0) return ForkSide::failed;

@@ -19,6 +19,10 @@ void streams_to_dev_null(bool keep_stdin = false);
 // Blocking waitpid, retried on EINTR: the raw status, or -1.
 int wait_child(pid_t pid);
 
+// Non-blocking: true once the child has ended, reaped now (its raw status
+// into `status` when given) or no longer ours to wait for.
+bool child_ended(pid_t pid, int* status = nullptr);
+
 // Detaches the running program itself: `detached` in a grandchild in its
 // own session with its standard streams on /dev/null (it ends with _exit),
 // `caller` once the intermediate process has been reaped.

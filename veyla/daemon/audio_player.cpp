@@ -104,12 +104,6 @@ Command build_command(Player kind, const std::string& resolved, const char* name
     return {};
 }
 
-bool child_gone(int pid) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-}
-
 }  // namespace
 
 bool find_program(std::string_view name, std::string& out) {
@@ -174,7 +168,7 @@ bool AudioPlayer::play(const std::string& sound_path, bool loop, int volume) {
 
 bool AudioPlayer::is_playing() {
     if (pid_ <= 0) return false;
-    if (child_gone(pid_)) {
+    if (base::child_ended(pid_)) {
         pid_ = -1;
         path_.clear();
         return false;
@@ -188,7 +182,7 @@ void AudioPlayer::stop() {
         kill(pid_, SIGTERM);
         bool gone = false;
         for (int i = 0; i < 12 && !gone; ++i) {
-            gone = child_gone(pid_);
+            gone = base::child_ended(pid_);
             if (!gone) sleep_ms(10);
         }
         if (!gone) {

@@ -35,17 +35,6 @@ bool digits_only_text(const std::string& s) {
     return true;
 }
 
-// Non-blocking check whether the child has ended (reaped or not ours).
-bool child_ended(int pid, int* status) {
-    int st = 0;
-    pid_t r = waitpid(pid, &st, WNOHANG);
-    if (r == pid) {
-        if (status) *status = st;
-        return true;
-    }
-    return r < 0 && errno != EINTR;
-}
-
 // A descriptor that becomes readable when the child exits, or -1 where the
 // system has none (the loop then checks the child on its turns).
 int open_exit_watch(pid_t pid) {
@@ -95,7 +84,7 @@ void AlarmDaemon::end_popup_process() {
         kill(notify_pid, SIGTERM);
         bool gone = false;
         for (int i = 0; i < 8 && !gone; ++i) {
-            gone = child_ended(notify_pid, nullptr);
+            gone = base::child_ended(notify_pid, nullptr);
             if (!gone) sleep_ms(5);
         }
         if (!gone) {
@@ -175,7 +164,7 @@ void AlarmDaemon::on_notify_output() {
         // counts once its exit is known, which the loop learns without
         // blocking (from the exit watch, or on its following turns).
         int raw = 0;
-        if (!child_ended(notify_pid, &raw)) return;
+        if (!base::child_ended(notify_pid, &raw)) return;
         status = WIFSIGNALED(raw) ? 1 : WEXITSTATUS(raw);
         notify_pid = -1;
     }

@@ -11,27 +11,22 @@ namespace {
 
 std::string g_fallback_base = "/tmp";
 
-const char* env_value(const char* name) {
-    const char* v = std::getenv(name);
-    return (v && *v) ? v : nullptr;
-}
-
 }  // namespace
 
 std::string config_dir() {
-    if (const char* v = env_value("VEYLA_CONFIG_DIR")) return v;
-    if (const char* v = env_value("XDG_CONFIG_HOME")) return std::string(v) + "/veyla";
+    if (const char* v = base::env_nonempty("VEYLA_CONFIG_DIR")) return v;
+    if (const char* v = base::env_nonempty("XDG_CONFIG_HOME")) return std::string(v) + "/veyla";
     return base::home_dir() + "/.config/veyla";
 }
 
 std::string data_dir() {
-    if (const char* v = env_value("VEYLA_DATA_DIR")) return v;
-    if (const char* v = env_value("XDG_DATA_HOME")) return std::string(v) + "/veyla";
+    if (const char* v = base::env_nonempty("VEYLA_DATA_DIR")) return v;
+    if (const char* v = base::env_nonempty("XDG_DATA_HOME")) return std::string(v) + "/veyla";
     return base::home_dir() + "/.local/share/veyla";
 }
 
 std::string notes_dir() {
-    if (const char* v = env_value("VEYLA_NOTES_DIR")) return v;
+    if (const char* v = base::env_nonempty("VEYLA_NOTES_DIR")) return v;
     return data_dir() + "/notes";
 }
 
@@ -44,8 +39,8 @@ void set_runtime_fallback_base_for_tests(const std::string& base) {
 }
 
 std::string runtime_dir() {
-    if (const char* v = env_value("VEYLA_RUNTIME_DIR")) return v;
-    if (const char* v = env_value("XDG_RUNTIME_DIR")) return std::string(v) + "/veyla";
+    if (const char* v = base::env_nonempty("VEYLA_RUNTIME_DIR")) return v;
+    if (const char* v = base::env_nonempty("XDG_RUNTIME_DIR")) return std::string(v) + "/veyla";
     return private_runtime_fallback();
 }
 

@@ -1,14 +1,12 @@
 #include "orven/kbd/core/backend_state.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "base/env.h"
+#include "base/path_search.h"
+#include "base/text.h"
 #include "orven/kbd/core/command.h"
 #include "orven/kbd/core/layout_name.h"
 #include "orven/kbd/core/text_util.h"
@@ -22,11 +20,6 @@ namespace {
 constexpr int remote_query_ms = 350;
 constexpr int remote_switch_ms = 800;
 constexpr int xkb_groups_max = 4;
-
-bool executable_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // fcitx5 mode for switching: not configured for XKB, installed, running.
 bool fcitx5_mode(const kbd_app& app) {
@@ -47,16 +40,10 @@ void notify_and_refresh(kbd_app& app) {
 }  // namespace
 
 bool orven_kbd_detect_fcitx5_installed() {
-    if (const char* path = base::env_nonempty("PATH")) {
-        const std::string list = std::string(path).substr(0, 4095);
-        for (std::string_view dir : split(list, ':')) {
-            if (dir.empty()) continue;
-            const std::string candidate = std::string(dir) + "/fcitx5";
-            if (candidate.size() <= 1023 && executable_file(candidate)) return true;
-        }
-    }
+    std::string found;
+    if (base::find_on_path("fcitx5", found)) return true;
     for (const char* fallback : {"/usr/bin/fcitx5", "/usr/local/bin/fcitx5", "/usr/pkg/bin/fcitx5"}) {
-        if (executable_file(system_path(fallback))) return true;
+        if (base::is_executable_file(system_path(fallback))) return true;
     }
     return false;
 }
