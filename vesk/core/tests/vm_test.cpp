@@ -2,6 +2,7 @@
 // closures and recorded call stacks.
 #include <gtest/gtest.h>
 
+#include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
 #include "vesk/core/tests/vm_harness.h"
 
@@ -158,6 +159,18 @@ TEST(VmEval, SymbolsRunToCompletion) {
         for (const Value& v : vm.stack) stack += (stack.empty() ? "" : " ") + repr_value(v);
         EXPECT_EQ(stack, c.stack);
     }
+}
+
+// Each link closes over the scope that holds the one before: a million of
+// them die one by one, with values nested a million deep beneath and around
+// the chain.
+TEST(VmScopes, LongChainOfClosuresDies) {
+    const std::string deep = "1000000 [ [ ] cons ] times ";
+    const std::string source = "[ ] " + deep + "var c  1000000 [ [ c local p  [ p ] var c ] scope ] times  c " + deep +
+                               "var c  c qlen  0 var c";
+    const auto r = run_vesk(source, std::string(stdlib_source()));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.joined(), "1");
 }
 
 }  // namespace
