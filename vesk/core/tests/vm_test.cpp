@@ -155,9 +155,9 @@ TEST(VmEval, SymbolsRunToCompletion) {
         }
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(vm.frames.empty());
-        std::string stack;
-        for (const Value& v : vm.stack) stack += (stack.empty() ? "" : " ") + repr_value(v);
-        EXPECT_EQ(stack, c.stack);
+        testing::RunResult result;
+        for (const Value& v : vm.stack) result.stack.push_back(repr_value(v));
+        EXPECT_EQ(result.joined(), c.stack);
     }
 }
 
