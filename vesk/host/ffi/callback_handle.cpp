@@ -231,7 +231,6 @@ void keep_trampoline(std::shared_ptr<LibffiCbImpl> impl) {
     // stay for good, never destroyed, not even by the exit.
     static std::mutex& mutex = *new std::mutex;
     static auto& kept = *new std::vector<std::shared_ptr<LibffiCbImpl>>;
-    if (!impl) return;
     // The Vesk code is let go unless the callback is running it right now.
     if (impl.use_count() == 1) impl->callable = Value();
     std::lock_guard lock(mutex);
