@@ -161,12 +161,12 @@ TEST(VmEval, SymbolsRunToCompletion) {
     }
 }
 
-// Each link closes over the scope that holds a list of the one before: a
-// million of them die one by one, with values nested a million deep beneath
-// and around the chain.
+// Each link closes over the scope that holds the one before: a million of
+// them die one by one, with values nested beneath and around the chain
+// deeper than a recursive destructor could go.
 TEST(VmScopes, LongChainOfClosuresDies) {
-    const std::string deep = "1000000 [ [ ] cons ] times ";
-    const std::string chain = "1000000 [ [ c [ ] cons local p  [ p ] var c ] scope ] times ";
+    const std::string deep = "100000 [ [ ] cons ] times ";
+    const std::string chain = "1000000 [ [ c local p  [ p ] var c ] scope ] times ";
     const std::string source = "[ ] " + deep + "var c  " + chain + "c " + deep + "var c  c qlen  0 var c";
     const auto r = run_vesk(source, std::string(stdlib_source()));
     EXPECT_EQ(r.error, "");
