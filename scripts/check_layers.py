@@ -19,8 +19,7 @@ BELOW = {
     "base": [],
     "testing": ["base"],
     # The Vesk toolchain.
-    "vesk/base": ["base"],
-    "vesk/archive": ["vesk/base"],
+    "vesk/archive": ["base"],
     "vesk/core": ["vesk/archive"],
     "vesk/host": ["vesk/core"],
     "vesk/cli": ["vesk/host"],

@@ -1,5 +1,6 @@
-// Test support shared by every component: a private directory per test and
-// scoped environment changes, so no test reaches the user's own files.
+// Test support shared by every component: a private directory per test,
+// scoped environment changes, so no test reaches the user's own files, and
+// the text of an expected error.
 #ifndef TESTING_FIXTURES_H
 #define TESTING_FIXTURES_H
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +137,22 @@ private:
     TempDir dir_;
     std::vector<std::unique_ptr<ScopedEnv>> envs_;
 };
+
+// The text of the error of type E that f throws (its message, where it
+// keeps one, which may hold a NUL that what() would cut off); "no error"
+// when it throws none.
+template <class E = std::runtime_error, class F>
+std::string error_of(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const E& e) {
+        if constexpr (requires { std::string(e.message); })
+            return e.message;
+        else
+            return e.what();
+    }
+    return "no error";
+}
 
 }  // namespace testing_support
 

@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "tovui/x11/config_watch.h"
+#include "testing/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,11 @@ bool change_seen(tovui::ConfigWatch& w) {
     return false;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tovui-watch-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 }  // namespace
 
 TEST(ConfigWatch, RelevantFilesOnlyWithDebounce) {
-    TempDir tmp;
-    fs::path dir = tmp.path / "orven";
+    testing_support::TempDir tmp("tovui-watch");
+    fs::path dir = fs::path(tmp.path()) / "orven";
     fs::create_directory(dir);
     tovui::ConfigWatch w;
     w.start(dir.string());
@@ -60,8 +52,8 @@ TEST(ConfigWatch, RelevantFilesOnlyWithDebounce) {
 }
 
 TEST(ConfigWatch, DirectoryCreatedLater) {
-    TempDir tmp;
-    fs::path dir = tmp.path / "orven";
+    testing_support::TempDir tmp("tovui-watch");
+    fs::path dir = fs::path(tmp.path()) / "orven";
     tovui::ConfigWatch w;
     w.start(dir.string());
     ASSERT_GE(w.fd(), 0);

@@ -1,4 +1,5 @@
 #include "tovui/dialog/dir_listing.h"
+#include "testing/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ TEST(DirListing, PathsAndExtensions) {
 }
 
 TEST(DirListing, OrderAndHiddenEntries) {
-    char tmpl[] = "/tmp/tovui-list-XXXXXX";
-    fs::path root = mkdtemp(tmpl);
+    testing_support::TempDir tmp("tovui-list");
+    const fs::path root = tmp.path();
     fs::create_directories(root / "zdir");
     fs::create_directories(root / "adir");
     fs::create_directories(root / ".hidden");
@@ -45,5 +46,4 @@ TEST(DirListing, OrderAndHiddenEntries) {
     EXPECT_EQ(tovui::start_directory((root / "nope").c_str()), tovui::normalize_path(fs::current_path().string()));
     EXPECT_EQ(tovui::start_directory(root.c_str()), root.string());
     EXPECT_EQ(tovui::list_dir("/", "").front().name == "..", false);
-    fs::remove_all(root);
 }

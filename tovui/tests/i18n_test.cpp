@@ -3,6 +3,7 @@
 #include "tovui/i18n/mo_catalog.h"
 #include "tovui/i18n/plural_expr.h"
 #include "tovui/tovui.h"
+#include "testing/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,8 @@ MoCatalog catalogue_with_rule(const std::string& rule, const std::string& forms)
 
 // A temporary locale tree <root>/<lang>/LC_MESSAGES/<domain>.mo.
 struct LocaleTree {
-    fs::path root;
-    LocaleTree() {
-        char tmpl[] = "/tmp/tovui-i18n-XXXXXX";
-        root = mkdtemp(tmpl);
-    }
-    ~LocaleTree() { fs::remove_all(root); }
+    testing_support::TempDir dir{"tovui-i18n"};
+    const fs::path root = dir.path();
     void put(const std::string& lang, const std::string& domain, const std::string& bytes) {
         fs::create_directories(root / lang / "LC_MESSAGES");
         write_file(root / lang / "LC_MESSAGES" / (domain + ".mo"), bytes);

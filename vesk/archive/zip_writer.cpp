@@ -40,6 +40,23 @@ void append_u32le(std::vector<uint8_t>& out, uint32_t v) {
   append_u16le(out, uint16_t(v >> 16));
 }
 
+namespace {
+
+// The run of fields a local header and a central one have in common: from
+// the flags to the name's length.
+void append_shared_fields(std::vector<uint8_t>& out, const ZipWriter::Member& m) {
+  append_u16le(out, kFlagUtf8);
+  append_u16le(out, m.method);
+  append_u16le(out, 0);  // time
+  append_u16le(out, kDosDate);
+  append_u32le(out, m.crc);
+  append_u32le(out, m.compressed_size);
+  append_u32le(out, m.uncompressed_size);
+  append_u16le(out, uint16_t(m.name.size()));
+}
+
+}  // namespace
+
 void ZipWriter::add(const std::string& raw_name, const uint8_t* data, size_t size) {
   std::string name = raw_name;
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -88,31 +105,17 @@ std::vector<uint8_t> ZipWriter::finish() const {
   for (const Member& m : members) {
     append_u32le(out, 0x04034B50);
     append_u16le(out, kVersion);
-    append_u16le(out, kFlagUtf8);
-    append_u16le(out, m.method);
-    append_u16le(out, 0);
-    append_u16le(out, kDosDate);
-    append_u32le(out, m.crc);
-    append_u32le(out, m.compressed_size);
-    append_u32le(out, m.uncompressed_size);
-    append_u16le(out, uint16_t(m.name.size()));
-    append_u16le(out, 0);
+    append_shared_fields(out, m);
+    append_u16le(out, 0);  // extra
     out.insert(out.end(), m.name.begin(), m.name.end());
     out.insert(out.end(), m.data.begin(), m.data.end());
   }
   const uint32_t cd_offset = uint32_t(out.size());
   for (const Member& m : members) {
     append_u32le(out, 0x02014B50);
+    append_u16le(out, kVersion);  // made by
     append_u16le(out, kVersion);
-    append_u16le(out, kVersion);
-    append_u16le(out, kFlagUtf8);
-    append_u16le(out, m.method);
-    append_u16le(out, 0);
-    append_u16le(out, kDosDate);
-    append_u32le(out, m.crc);
-    append_u32le(out, m.compressed_size);
-    append_u32le(out, m.uncompressed_size);
-    append_u16le(out, uint16_t(m.name.size()));
+    append_shared_fields(out, m);
     for (int k = 0; k < 4; ++k) append_u16le(out, 0);  // extra, comment, disk, internal
     append_u32le(out, 0);                               // external attributes
     append_u32le(out, m.local_header_offset);

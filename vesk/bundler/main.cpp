@@ -13,7 +13,7 @@
 #include "vesk/archive/appended_archive.h"
 #include "vesk/bundler/bundle_sources.h"
 #include "vesk/bundler/file_bytes.h"
-#include "vesk/base/sigpipe.h"
+#include "base/sigpipe.h"
 #include "vesk/bundler/options.h"
 #include "vesk/bundler/output_file.h"
 #include "vesk/bundler/runtime_lookup.h"
@@ -91,7 +91,7 @@ int bundle(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vesk::ignore_sigpipe();
+  base::ignore_sigpipe();
   const ParseResult parsed = parse_options(argc, argv);
   switch (parsed.action) {
     case ParseResult::Action::help:

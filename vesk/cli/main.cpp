@@ -9,7 +9,7 @@
 
 #include "vesk/archive/appended_archive.h"
 #include "vesk/archive/source_name.h"
-#include "vesk/base/sigpipe.h"
+#include "base/sigpipe.h"
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/host.h"
@@ -187,7 +187,7 @@ int run_normal(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    vesk::ignore_sigpipe();
+    base::ignore_sigpipe();
     const std::string exe = vesk::self_exe_path();
     if (!exe.empty()) {
         std::optional<std::vector<vesk::ZipEntry>> archive;

@@ -12,15 +12,39 @@
 
 namespace vesk {
 
+namespace {
+
+// What a scope holds that can end other scopes: its entries (closures over
+// other scopes) and its parent.
+struct ScopeRemains {
+    decltype(Env::words) words;
+    std::shared_ptr<Env> parent;
+};
+
+// Set while a scope dies on this thread: scopes that end meanwhile leave
+// their remains here instead of dying inside it.
+thread_local std::vector<ScopeRemains>* dying_scopes = nullptr;
+
+}  // namespace
+
 Env::~Env() {
     if (owner) {
         for (const auto& entry : words) owner->unbind_local(entry.second);
     }
-    std::shared_ptr<Env> up = std::move(parent);
-    while (up && up.use_count() == 1) {
-        std::shared_ptr<Env> next = std::move(up->parent);
-        up = std::move(next);
+    if (dying_scopes) {
+        dying_scopes->push_back({std::move(words), std::move(parent)});
+        return;
     }
+    std::vector<ScopeRemains> work;
+    dying_scopes = &work;
+    words.clear();
+    parent.reset();
+    while (!work.empty()) {
+        ScopeRemains remains = std::move(work.back());
+        work.pop_back();
+        // remains die here and may add more to work.
+    }
+    dying_scopes = nullptr;
 }
 
 VM::VM() {

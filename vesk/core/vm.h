@@ -72,9 +72,9 @@ struct Env : std::enable_shared_from_this<Env> {
     Env() = default;
     Env(const Env&) = delete;
     Env& operator=(const Env&) = delete;
-    // Tells the VM its names are unbound and releases a chain of parents
-    // that only this scope kept alive one by one, so that a deep chain of
-    // scopes does not nest destructors.
+    // Tells the VM its names are unbound. Scopes that end with this one
+    // (parents, closures in its entries, and theirs) end one by one in a
+    // loop, so that a long chain of them does not nest destructors.
     ~Env();
 
     std::shared_ptr<Env> parent;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "vesk/base/sigpipe.h"
+#include "base/sigpipe.h"
 #include "vesk/core/error.h"
 #include "vesk/host/handles/bytes.h"
 #include "vesk/host/handles/open_handle.h"
@@ -23,7 +23,7 @@ namespace {
 // Other write errors are not reported; a reader that has gone away ends the
 // program quietly, as it would any program that has not ignored SIGPIPE.
 void end_if_reader_gone(bool failed) {
-    if (failed && errno == EPIPE) die_of_sigpipe();
+    if (failed && errno == EPIPE) base::die_of_sigpipe();
 }
 
 void print_flushed(const std::string& text) {

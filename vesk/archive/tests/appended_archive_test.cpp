@@ -3,13 +3,12 @@
 #include "vesk/archive/appended_archive.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "vesk/archive/zip_writer.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
@@ -17,26 +16,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vesk-archive-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name, const Bytes& bytes) const {
-    std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    return p;
-  }
-  const std::string& path() const { return path_; }
+using testing_support::TempDir;
 
- private:
-  std::string path_;
-};
+std::string write_bytes(const TempDir& dir, const std::string& name, const Bytes& bytes) {
+  return dir.write(name, std::string(bytes.begin(), bytes.end()));
+}
 
 Bytes archive() {
   ZipWriter w;
@@ -46,12 +30,12 @@ Bytes archive() {
 }
 
 TEST(AppendedArchive, FoundAfterAnyPrefix) {
-  TempDir dir;
+  TempDir dir("vesk-archive");
   for (size_t prefix : {size_t(0), size_t(1), size_t(70000)}) {
     Bytes file(prefix, 0xCC);
     Bytes a = archive();
     file.insert(file.end(), a.begin(), a.end());
-    auto got = read_appended_archive(dir.file("exe", file));
+    auto got = read_appended_archive(write_bytes(dir, "exe", file));
     ASSERT_TRUE(got) << prefix;
     ASSERT_EQ(got->size(), 2u);
     EXPECT_EQ((*got)[0].data, Bytes(500, 'm'));
@@ -60,25 +44,25 @@ TEST(AppendedArchive, FoundAfterAnyPrefix) {
 }
 
 TEST(AppendedArchive, EmptyArchive) {
-  TempDir dir;
-  auto got = read_appended_archive(dir.file("exe", ZipWriter().finish()));
+  TempDir dir("vesk-archive");
+  auto got = read_appended_archive(write_bytes(dir, "exe", ZipWriter().finish()));
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());
 }
 
 TEST(AppendedArchive, NoArchive) {
-  TempDir dir;
+  TempDir dir("vesk-archive");
   Bytes padded = archive();
   padded.push_back('\n');
   EXPECT_FALSE(read_appended_archive(dir.path() + "/missing"));
   EXPECT_FALSE(read_appended_archive(dir.path()));
-  EXPECT_FALSE(read_appended_archive(dir.file("short", Bytes(21, 0))));
-  EXPECT_FALSE(read_appended_archive(dir.file("plain", Bytes(5000, 'p'))));
-  EXPECT_FALSE(read_appended_archive(dir.file("padded", padded)));
+  EXPECT_FALSE(read_appended_archive(write_bytes(dir, "short", Bytes(21, 0))));
+  EXPECT_FALSE(read_appended_archive(write_bytes(dir, "plain", Bytes(5000, 'p'))));
+  EXPECT_FALSE(read_appended_archive(write_bytes(dir, "padded", padded)));
 }
 
 TEST(AppendedArchive, MemberErrorsPropagate) {
-  TempDir dir;
+  TempDir dir("vesk-archive");
   Bytes bad = archive();
   const size_t end = bad.size() - 22;
   const size_t cd = bad[end + 16] | bad[end + 17] << 8;
@@ -86,7 +70,7 @@ TEST(AppendedArchive, MemberErrorsPropagate) {
   Bytes file(100, 0);
   file.insert(file.end(), bad.begin(), bad.end());
   try {
-    read_appended_archive(dir.file("bad", file));
+    read_appended_archive(write_bytes(dir, "bad", file));
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "zip: CRC-32 mismatch for main.vsk");

@@ -11,20 +11,18 @@
 
 #include "vesk/archive/deflate.h"
 #include "vesk/archive/tests/test_bits.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
 
+using testing_support::error_of;
+
 using Bytes = std::vector<uint8_t>;
 using test::BitStream;
 
-std::string error_of(const Bytes& in) {
-  try {
-    inflate(in.data(), in.size());
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
+std::string inflate_error(const Bytes& in) {
+  return error_of([&] { inflate(in.data(), in.size()); });
 }
 
 Bytes from_hex(const std::string& hex) {
@@ -170,7 +168,7 @@ TEST(Inflate, Errors) {
       {"over-subscribed code-length code", codelen(1, 1, 1, 0).bits(0, 8).bytes(),
        "inflate: over-subscribed Huffman tree"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(c.in), c.error) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(inflate_error(c.in), c.error) << c.what;
 }
 
 TEST(Inflate, TableConstruction) {
@@ -214,7 +212,7 @@ TEST(Inflate, OutputLimitStopsExactlyThere) {
   Bytes bomb = deflate_fixed(big.data(), big.size());
   bomb.resize(bomb.size() / 2);
   EXPECT_EQ(inflate(bomb.data(), bomb.size(), 1001), Bytes(1001, 0));
-  EXPECT_EQ(error_of(bomb), "inflate: unexpected end of stream");
+  EXPECT_EQ(inflate_error(bomb), "inflate: unexpected end of stream");
 }
 
 // Plain decoder that walks every code one bit at a time, as the format is

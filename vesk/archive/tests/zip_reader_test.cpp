@@ -11,9 +11,12 @@
 #include "vesk/archive/crc32.h"
 #include "vesk/archive/deflate.h"
 #include "vesk/archive/zip_writer.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
+
+using testing_support::error_of;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -49,13 +52,8 @@ constexpr size_t kCd1 = 81, kCd2 = 132, kEnd = 183;
 
 std::optional<std::vector<ZipEntry>> read(const Bytes& b) { return read_zip(b.data(), b.size()); }
 
-std::string error_of(const Bytes& b) {
-  try {
-    read(b);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
+std::string read_error(const Bytes& b) {
+  return error_of([&] { read(b); });
 }
 
 // Central entries that share member bytes would expand them once each: a
@@ -65,11 +63,11 @@ TEST(ZipReaderOverlap, EntriesSharingBytesAreRefused) {
   // The second central header becomes a copy of the first (same name
   // length), so both entries point at the first member.
   std::copy(b.begin() + kCd1, b.begin() + kCd2, b.begin() + kCd2);
-  EXPECT_EQ(error_of(b), "zip: member data overlaps another member for a.txt");
+  EXPECT_EQ(read_error(b), "zip: member data overlaps another member for a.txt");
   // An entry whose local header starts inside another member's data.
   Bytes c = two_members();
   put32(c, kCd2 + 42, 31);
-  EXPECT_NE(error_of(c), "no error");
+  EXPECT_NE(read_error(c), "no error");
   // Untouched, both read.
   ASSERT_TRUE(read(two_members()));
   EXPECT_EQ(read(two_members())->size(), 2u);
@@ -190,7 +188,7 @@ TEST(ZipReader, MemberErrors) {
       put16(z, c.at, uint16_t(c.value));
     else
       put32(z, c.at, c.value);
-    EXPECT_EQ(error_of(z), c.error) << c.what;
+    EXPECT_EQ(read_error(z), c.error) << c.what;
   }
 }
 
@@ -218,7 +216,7 @@ TEST(ZipReader, NamesDirectoriesAndEmptyMembers) {
   nocrc.add_bytes("e", {});
   Bytes bad = nocrc.finish();
   put32(bad, 31 + 16, 0xDEADBEEF);
-  EXPECT_EQ(error_of(bad), "zip: CRC-32 mismatch for e");
+  EXPECT_EQ(read_error(bad), "zip: CRC-32 mismatch for e");
 }
 
 // One deflated member "big" whose data are n zero bytes.
@@ -240,7 +238,7 @@ TEST(ZipReader, InflatedSizeIsChecked) {
   for (uint32_t announced : {uint32_t(n - 1), uint32_t(n + 1), 0u, 10u, 0xFFFFFFFFu}) {
     Bytes bad = z;
     put32(bad, cd + 24, announced);
-    EXPECT_EQ(error_of(bad), "zip: inflated size mismatch for big") << announced;
+    EXPECT_EQ(read_error(bad), "zip: inflated size mismatch for big") << announced;
   }
 }
 
@@ -248,7 +246,7 @@ TEST(ZipReader, InflateErrorsPassThroughUnchanged) {
   Bytes z = deflated_member(1000);
   const size_t data_at = 30 + 3;
   z[data_at] |= 0x06;  // block type 3
-  EXPECT_EQ(error_of(z), "inflate: reserved block type 3");
+  EXPECT_EQ(read_error(z), "inflate: reserved block type 3");
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "vesk/archive/crc32.h"
 #include "vesk/archive/deflate.h"
 #include "vesk/archive/zip_reader.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
+
+using testing_support::error_of;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -28,15 +31,6 @@ Bytes random_bytes(size_t n, unsigned seed) {
   Bytes b(n);
   for (auto& x : b) x = uint8_t(rng());
   return b;
-}
-
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 TEST(ZipWriter, EmptyArchiveIsTheBareEndRecord) {

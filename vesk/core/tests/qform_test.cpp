@@ -4,9 +4,12 @@
 
 #include "vesk/core/qform.h"
 #include "vesk/core/vm.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
+
+using testing::error_of;
 
 Value I(int64_t i) { return Value(i); }
 
@@ -14,15 +17,6 @@ QForm ints(int64_t n, int64_t start = 0) {
     ValueVector v;
     for (int64_t i = 0; i < n; ++i) v.push_back(I(start + i));
     return QForm::from_vector(std::move(v));
-}
-
-std::string error_of(auto&& fn) {
-    try {
-        fn();
-    } catch (const VeskError& e) {
-        return e.message;
-    }
-    return "no error";
 }
 
 bool all_null(const QForm& q) { return !q.items && q.offset == 0 && q.length == 0 && !q.env; }

@@ -5,20 +5,25 @@
 #include <cmath>
 
 #include "vesk/core/reader.h"
+#include "vesk/core/tests/vm_harness.h"
 
 namespace vesk {
 namespace {
 
+using testing::error_of;
+
 std::string read(std::string_view src) { return repr_qform(parse_source(src, "<t>")); }
 
-std::string error_of(std::string_view src, const std::string& name = "<eval>") {
-    try {
-        parse_source(src, name);
-    } catch (const VeskError& e) {
-        EXPECT_TRUE(e.trace.empty());
-        return e.message;
-    }
-    return "no error";
+// Errors of the reader carry no call stack.
+std::string parse_error(std::string_view src, const std::string& name = "<eval>") {
+    return error_of([&] {
+        try {
+            parse_source(src, name);
+        } catch (const VeskError& e) {
+            EXPECT_TRUE(e.trace.empty());
+            throw;
+        }
+    });
 }
 
 // The kind and repr of what parse_number gives, or "none".
@@ -176,15 +181,15 @@ TEST(Reader, Errors) {
         {"# c\n\t\t]", "Syntax error [<eval>:2:3]: unexpected ']'"},
         {"abc#x ]\n]", "Syntax error [<eval>:2:1]: unexpected ']'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(c.src), c.message) << c.src;
-    EXPECT_EQ(error_of("]", "lib/x.vsk"), "Syntax error [lib/x.vsk:1:1]: unexpected ']'");
+    for (const auto& c : cases) EXPECT_EQ(parse_error(c.src), c.message) << c.src;
+    EXPECT_EQ(parse_error("]", "lib/x.vsk"), "Syntax error [lib/x.vsk:1:1]: unexpected ']'");
 }
 
 TEST(Reader, DeepErrorsUnwindCleanly) {
     std::string src(1000000, '[');
-    EXPECT_EQ(error_of(src), "Syntax error [<eval>:1:1000000]: unbalanced brackets (unclosed '[')");
+    EXPECT_EQ(parse_error(src), "Syntax error [<eval>:1:1000000]: unbalanced brackets (unclosed '[')");
     std::string closed = std::string(500000, '[') + std::string(500000, ']') + "]";
-    EXPECT_EQ(error_of(closed), "Syntax error [<eval>:1:1000001]: unexpected ']'");
+    EXPECT_EQ(parse_error(closed), "Syntax error [<eval>:1:1000001]: unexpected ']'");
 }
 
 }  // namespace

@@ -16,20 +16,13 @@
 namespace vesk {
 namespace {
 
+using testing::error_of;
+
 constexpr double two63 = 9223372036854775808.0;
 constexpr int64_t i64max = std::numeric_limits<int64_t>::max();
 constexpr int64_t i64min = std::numeric_limits<int64_t>::min();
 
 QForm list(ValueVector v) { return QForm::from_vector(std::move(v)); }
-
-std::string error_of(auto&& fn) {
-    try {
-        fn();
-    } catch (const VeskError& e) {
-        return e.message;
-    }
-    return "no error";
-}
 
 TEST(FormatNumber, Table) {
     struct Case {

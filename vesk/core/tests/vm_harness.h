@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixtures.h"
 #include "vesk/core/vm.h"
 
 namespace vesk::testing {
@@ -53,6 +54,9 @@ struct Case {
     std::string stack;  // reprs, bottom first, joined by spaces
     std::string error;  // whole message, "" for none
 };
+
+// The message of the Vesk error f raises; "no error" when it raises none.
+inline std::string error_of(auto&& f) { return testing_support::error_of<VeskError>(f); }
 
 inline void expect_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // closures and recorded call stacks.
 #include <gtest/gtest.h>
 
+#include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
 #include "vesk/core/tests/vm_harness.h"
 
@@ -154,10 +155,22 @@ TEST(VmEval, SymbolsRunToCompletion) {
         }
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(vm.frames.empty());
-        std::string stack;
-        for (const Value& v : vm.stack) stack += (stack.empty() ? "" : " ") + repr_value(v);
-        EXPECT_EQ(stack, c.stack);
+        testing::RunResult result;
+        for (const Value& v : vm.stack) result.stack.push_back(repr_value(v));
+        EXPECT_EQ(result.joined(), c.stack);
     }
+}
+
+// Each link closes over the scope that holds the one before: a million of
+// them die one by one, with values nested beneath and around the chain
+// deeper than a recursive destructor could go.
+TEST(VmScopes, LongChainOfClosuresDies) {
+    const std::string deep = "100000 [ [ ] cons ] times ";
+    const std::string chain = "1000000 [ [ c local p  [ p ] var c ] scope ] times ";
+    const std::string source = "[ ] " + deep + "var c  " + chain + "c " + deep + "var c  c qlen  0 var c";
+    const auto r = run_vesk(source, std::string(stdlib_source()));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.joined(), "1");
 }
 
 }  // namespace

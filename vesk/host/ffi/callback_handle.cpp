@@ -42,11 +42,12 @@ public:
 namespace {
 
 thread_local std::string callback_result_text;
-thread_local std::vector<std::shared_ptr<LibffiCbImpl>> retired_callbacks;
 
 // Errors of calls from foreign threads cannot touch the VM, so they wait
 // here, by VM, until that VM's thread finishes its next foreign call. A VM's
 // entry lives while it has open callbacks, so a VM that is gone has none.
+// Never destroyed: a foreign thread may still call in while the process
+// exits.
 struct ForeignErrors {
     struct Entry {
         size_t open_callbacks = 0;
@@ -58,7 +59,7 @@ struct ForeignErrors {
 };
 
 ForeignErrors& foreign_errors() {
-    static ForeignErrors registry;
+    static ForeignErrors& registry = *new ForeignErrors;
     return registry;
 }
 
@@ -79,10 +80,13 @@ void unregister_callback(const VM* vm) {
     }
 }
 
-void park_foreign_error(const VM* vm, VeskError e) {
+// Only while the callback is open: closing it takes the same lock after
+// clearing open, so a VM that is gone gets nothing.
+void park_foreign_error(const LibffiCbImpl& impl, VeskError e) {
     auto& r = foreign_errors();
     std::lock_guard lock(r.mutex);
-    auto it = r.by_vm.find(vm);
+    if (!impl.open.load()) return;
+    auto it = r.by_vm.find(impl.vm);
     if (it == r.by_vm.end() || it->second.error) return;
     it->second.error = std::move(e);
     r.pending.fetch_add(1);
@@ -204,9 +208,7 @@ void ffi_callback_entry(ffi_cif*, void* ret, void** args, void* user_data) {
     // Another thread must not touch the VM at all: not its stack, not its
     // pending error. It leaves its error aside for the VM's own thread.
     if (std::this_thread::get_id() != impl->thread) {
-        if (impl->open.load()) {
-            park_foreign_error(impl->vm, VeskError("callback called from a thread other than its VM's"));
-        }
+        park_foreign_error(*impl, VeskError("callback called from a thread other than its VM's"));
         zero_result(impl->sig, ret);
         return;
     }
@@ -215,23 +217,20 @@ void ffi_callback_entry(ffi_cif*, void* ret, void** args, void* user_data) {
         zero_result(impl->sig, ret);
         return;
     }
-    // The callable may close its own handle; this reference keeps the
-    // closure and its state alive until the call is over.
+    // The callable may close its own handle; the closure and its state stay
+    // (see keep_trampoline), and so does the callable until the call is over.
     std::shared_ptr<LibffiCbImpl> keep = impl->shared_from_this();
     run_callback(*impl, ret, args);
-    if (keep.use_count() == 1) retired_callbacks.push_back(std::move(keep));
 }
 
 namespace {
 
 void keep_trampoline(std::shared_ptr<LibffiCbImpl> impl) {
-    // C code may keep the address and call it at any time, even from its
-    // exit handlers after every VM is gone; the code and what a closed call
-    // reads stay until the process ends. Made before any C code can hold an
-    // address, so torn down after every exit handler that might call one.
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<LibffiCbImpl>> kept;
-    if (!impl) return;
+    // C code may keep the address and call it at any time, from any thread,
+    // even while the process exits; the code and what a closed call reads
+    // stay for good, never destroyed, not even by the exit.
+    static std::mutex& mutex = *new std::mutex;
+    static auto& kept = *new std::vector<std::shared_ptr<LibffiCbImpl>>;
     // The Vesk code is let go unless the callback is running it right now.
     if (impl.use_count() == 1) impl->callable = Value();
     std::lock_guard lock(mutex);
@@ -239,10 +238,6 @@ void keep_trampoline(std::shared_ptr<LibffiCbImpl> impl) {
 }
 
 }  // namespace
-
-void release_retired_callbacks() {
-    if (!retired_callbacks.empty()) retired_callbacks.clear();
-}
 
 std::optional<VeskError> take_foreign_callback_error(const VM& vm) {
     auto& r = foreign_errors();
@@ -287,7 +282,6 @@ std::shared_ptr<CallbackHandle> make_callback_handle(VM& vm, const Value& callab
         throw VeskError("dlcb: ffi_prep_closure_loc failed");
 
     register_callback(&vm);
-    keep_trampoline(nullptr);
     auto handle = std::make_shared<CallbackHandle>(code, std::move(impl));
     host(vm).track_closable(handle);
     return handle;

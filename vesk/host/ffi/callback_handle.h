@@ -46,8 +46,4 @@ void ffi_callback_entry(ffi_cif* cif, void* ret, void** args, void* user_data);
 // taken out; empty when there is none.
 std::optional<VeskError> take_foreign_callback_error(const VM& vm);
 
-// Frees the callbacks that were closed while they ran, once the foreign call
-// that ran them has returned.
-void release_retired_callbacks();
-
 }  // namespace vesk

@@ -7,7 +7,6 @@
 
 #include "vesk/core/error.h"
 #include "vesk/host/ffi/buffer_handle.h"
-#include "vesk/host/ffi/callback_handle.h"
 #include "vesk/host/ffi/pointer.h"
 
 namespace vesk {
@@ -212,12 +211,6 @@ std::optional<Value> ffi_invoke(void* fn, const PreparedCall& call, const std::v
         }
     }
     void** avalues = n ? values : nullptr;
-    // Callbacks that closed themselves during the call are freed only now,
-    // when no C frame can still be running their closures.
-    struct ReleaseRetired {
-        ~ReleaseRetired() { release_retired_callbacks(); }
-    } release_retired;
-
     std::optional<Value> result;
     if (sig.ret.kind == 'S') {
         // libffi stores register-returned structures a whole register at a

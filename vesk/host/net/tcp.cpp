@@ -62,6 +62,21 @@ int finish_interrupted_connect(int fd) {
     return err;
 }
 
+// A socket for the first address in list that attempt (socket, address:
+// 0 or an errno) gets working; when none does, failure + ":port" and the
+// last errno.
+template <class Attempt>
+base::UniqueFd first_working(const AddrList& list, const std::string& failure, uint16_t port, Attempt attempt) {
+    int last_error = 0;
+    for (const addrinfo* a = list.get(); a; a = a->ai_next) {
+        base::UniqueFd fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+        const int err = fd ? attempt(fd.get(), *a) : errno;
+        if (err == 0) return fd;
+        last_error = err;
+    }
+    throw VeskError(failure + ":" + std::to_string(port) + " (err " + std::to_string(last_error) + ")");
+}
+
 }  // namespace
 
 uint16_t port_arg(const Value& v) {
@@ -80,46 +95,28 @@ uint16_t port_arg(const Value& v) {
 
 std::shared_ptr<IOHandle> tcp_connect(const std::string& host, uint16_t port) {
     const AddrList list = resolve(host, port, false, "failed to resolve host '");
-    int last_error = 0;
-    for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-        base::UniqueFd fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
-        if (!fd) {
-            last_error = errno;
-            continue;
-        }
-        int err = ::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (err == EINTR) err = finish_interrupted_connect(fd.get());
-        if (err == 0) return adopt_client_socket(fd.release());
-        last_error = err;
-    }
-    throw VeskError("cannot connect to " + host + ":" + std::to_string(port) + " (err " +
-                    std::to_string(last_error) + ")");
+    base::UniqueFd fd = first_working(list, "cannot connect to " + host, port, [](int fd, const addrinfo& a) {
+        int err = ::connect(fd, a.ai_addr, a.ai_addrlen) == 0 ? 0 : errno;
+        if (err == EINTR) err = finish_interrupted_connect(fd);
+        return err;
+    });
+    return adopt_client_socket(fd.release());
 }
 
 std::shared_ptr<IOHandle> tcp_listen(const std::string& host, uint16_t port) {
     const AddrList list = resolve(host, port, true, "failed to resolve bind address '");
-    int last_error = 0;
-    for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-        base::UniqueFd fd(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
-        if (!fd) {
-            last_error = errno;
-            continue;
-        }
+    base::UniqueFd fd = first_working(list, "cannot bind TCP " + host, port, [](int fd, const addrinfo& a) {
         const int one = 1;
-        ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd.get(), 128) == 0) {
-            const int listening = fd.release();
-            try {
-                return std::make_shared<ServerSocketHandle>(listening);
-            } catch (...) {
-                ::close(listening);
-                throw;
-            }
-        }
-        last_error = errno;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        return ::bind(fd, a.ai_addr, a.ai_addrlen) == 0 && ::listen(fd, 128) == 0 ? 0 : errno;
+    });
+    const int listening = fd.release();
+    try {
+        return std::make_shared<ServerSocketHandle>(listening);
+    } catch (...) {
+        ::close(listening);
+        throw;
     }
-    throw VeskError("cannot bind TCP " + host + ":" + std::to_string(port) + " (err " + std::to_string(last_error) +
-                    ")");
 }
 
 }  // namespace vesk

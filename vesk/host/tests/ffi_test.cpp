@@ -3,7 +3,9 @@
 // callbacks, through the words and through the classes beneath them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "vesk/host/ffi/buffer_handle.h"
 #include "vesk/host/ffi/ffi_type.h"
@@ -355,6 +357,32 @@ TEST(FfiCallback, ClosedAtVmTeardown) {
         EXPECT_FALSE(kept->is_closed());
     }
     EXPECT_TRUE(kept->is_closed());
+}
+
+// A C thread may call a callback's address at any time, even while the
+// process exits. This exit handler is set before any callback exists, so it
+// runs after everything the exit tears down.
+void* late_callback = nullptr;
+const bool late_call_at_exit = [] {
+    std::atexit([] {
+        if (!late_callback) return;
+        std::thread([] { reinterpret_cast<int32_t (*)(int32_t)>(late_callback)(1); }).join();
+    });
+    return true;
+}();
+
+TEST(FfiCallback, RefusedOnAForeignThreadDuringExit) {
+    EXPECT_EXIT(
+        {
+            {
+                testing::HostVM vm;
+                vm.load_stdlib("");
+                vm.eval_source("[ 1 + ] \"i:i\" dlcb caddr", "<eval>");
+                late_callback = reinterpret_cast<void*>(get<int64_t>(vm.stack.back()));
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,54 +24,24 @@
 #include "vesk/core/vm.h"
 #include "vesk/host/tests/host_harness.h"
 #include "vesk/host/host_words.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
+
+using testing::error_of;
+using testing_support::TempDir;
 
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 std::string text_of(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VeskError& e) {
-        return e.message;
-    }
-    return "(no error)";
-}
-
 class IoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vesk-io-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // A new file in the private directory, made with mkstemp, holding content.
+    // A new file in the private directory, holding content.
     std::string make_file(std::string_view content) {
-        std::string tmpl = dir + "/f-XXXXXX";
-        int fd = mkstemp(tmpl.data());
-        EXPECT_GE(fd, 0);
-        size_t done = 0;
-        while (done < content.size()) {
-            ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        return tmpl;
-    }
-
-    std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return tmp.write("f-" + std::to_string(++files), std::string(content));
     }
 
     std::string with_dir(std::string source) {
@@ -81,7 +50,9 @@ protected:
         return source;
     }
 
-    std::string dir;
+    TempDir tmp{"vesk-io"};
+    const std::string dir = tmp.path();
+    int files = 0;
 };
 
 // Runs source in the private directory as working directory.
@@ -183,7 +154,7 @@ TEST_F(IoTest, WriteThenReadBack) {
     std::string data("a\0b\r\n", 5);
     EXPECT_EQ(w->write(bytes_of(data).data(), data.size()), 5u);
     EXPECT_EQ(w->write(nullptr, 0), 0u);
-    EXPECT_EQ(slurp(path), data);  // flushed at once, before close
+    EXPECT_EQ(TempDir::read(path), data);  // flushed at once, before close
     w->close();
     auto a = open_real_file(path, "ab");
     EXPECT_EQ(a->write(bytes_of("zz").data(), 2), 2u);
@@ -194,13 +165,13 @@ TEST_F(IoTest, WriteThenReadBack) {
 TEST_F(IoTest, ModesTranslateToBinaryCModes) {
     std::string path = make_file("abcdef");
     open_real_file(path, "r+")->write(bytes_of("XY").data(), 2);
-    EXPECT_EQ(slurp(path), "XYcdef");  // r+ keeps the rest
+    EXPECT_EQ(TempDir::read(path), "XYcdef");  // r+ keeps the rest
     open_real_file(path, "rb+")->write(bytes_of("Q").data(), 1);
-    EXPECT_EQ(slurp(path), "QYcdef");
+    EXPECT_EQ(TempDir::read(path), "QYcdef");
     open_real_file(path, "a+b")->write(bytes_of("!").data(), 1);
-    EXPECT_EQ(slurp(path), "QYcdef!");
+    EXPECT_EQ(TempDir::read(path), "QYcdef!");
     open_real_file(path, "wb+");
-    EXPECT_EQ(slurp(path), "");  // w+ truncates
+    EXPECT_EQ(TempDir::read(path), "");  // w+ truncates
     for (const char* mode : {"r", "rb", "w", "wb", "a", "ab", "r+", "r+b", "rb+", "w+", "w+b", "wb+", "a+", "a+b", "ab+"})
         EXPECT_NO_THROW(open_real_file(path, mode)) << mode;
 }
@@ -208,15 +179,15 @@ TEST_F(IoTest, ModesTranslateToBinaryCModes) {
 TEST_F(IoTest, OpenErrors) {
     std::string missing = dir + "/missing";
     for (const char* mode : {"rt", "R", "", "rw", "W", "r+t", "x", "wx", "a+b+"}) {
-        EXPECT_EQ(message_of([&] { open_real_file(missing, mode); }), std::string("invalid file mode: ") + mode);
+        EXPECT_EQ(error_of([&] { open_real_file(missing, mode); }), std::string("invalid file mode: ") + mode);
         EXPECT_FALSE(fs::exists(missing)) << mode;  // refused before touching the file system
     }
-    EXPECT_EQ(message_of([&] { open_real_file(missing, "r"); }),
+    EXPECT_EQ(error_of([&] { open_real_file(missing, "r"); }),
               "cannot open file '" + missing + "': No such file or directory");
-    EXPECT_EQ(message_of([&] { open_real_file(dir, "w"); }), "cannot open file '" + dir + "': Is a directory");
+    EXPECT_EQ(error_of([&] { open_real_file(dir, "w"); }), "cannot open file '" + dir + "': Is a directory");
     // An embedded NUL would make fopen open a shorter name.
     std::string nul_path = missing + std::string("\0x", 2);
-    EXPECT_EQ(message_of([&] { open_real_file(nul_path, "w"); }),
+    EXPECT_EQ(error_of([&] { open_real_file(nul_path, "w"); }),
               "cannot open file '" + nul_path + "': Invalid argument");
     EXPECT_FALSE(fs::exists(missing));
 }
@@ -230,41 +201,41 @@ TEST_F(IoTest, ClosedDiskFileRefusesEverythingAndNamesThePath) {
     h->close();
     EXPECT_TRUE(h->is_closed());
     EXPECT_EQ(h->fileno(), -1);
-    EXPECT_EQ(message_of([&] { h->read(); }), "read on closed file: " + path);
-    EXPECT_EQ(message_of([&] { h->readl(); }), "readl on closed file: " + path);
-    EXPECT_EQ(message_of([&] { h->readn(0); }), "readn on closed file: " + path);
-    EXPECT_EQ(message_of([&] { h->write(nullptr, 0); }), "write on closed file: " + path);
-    EXPECT_EQ(message_of([&] { h->accept(); }), "file handle is not a server socket");
+    EXPECT_EQ(error_of([&] { h->read(); }), "read on closed file: " + path);
+    EXPECT_EQ(error_of([&] { h->readl(); }), "readl on closed file: " + path);
+    EXPECT_EQ(error_of([&] { h->readn(0); }), "readn on closed file: " + path);
+    EXPECT_EQ(error_of([&] { h->write(nullptr, 0); }), "write on closed file: " + path);
+    EXPECT_EQ(error_of([&] { h->accept(); }), "file handle is not a server socket");
     EXPECT_FALSE(h->is_server());
 }
 
 TEST_F(IoTest, WriteToAFileOpenedForReadingFails) {
     std::string path = make_file("data");
     auto h = open_real_file(path, "r");
-    EXPECT_EQ(message_of([&] { h->write(bytes_of("x").data(), 1); }), "write error on file: " + path);
+    EXPECT_EQ(error_of([&] { h->write(bytes_of("x").data(), 1); }), "write error on file: " + path);
     EXPECT_FALSE(h->is_closed());  // a failing operation does not close the handle
 }
 
 TEST(VfsFileHandleTest, ClosedAndReadOnly) {
     VfsFileHandle h(bytes_of("abc"));
     EXPECT_EQ(h.fileno(), -1);
-    EXPECT_EQ(message_of([&] { h.write(bytes_of("x").data(), 1); }), "cannot write to read-only bundled VFS file");
-    EXPECT_EQ(message_of([&] { h.accept(); }), "VFS file handle is not a server socket");
+    EXPECT_EQ(error_of([&] { h.write(bytes_of("x").data(), 1); }), "cannot write to read-only bundled VFS file");
+    EXPECT_EQ(error_of([&] { h.accept(); }), "VFS file handle is not a server socket");
     h.close();
     h.close();
     EXPECT_TRUE(h.is_closed());
     EXPECT_EQ(h.data.size(), 3u);  // the bytes stay until destruction
-    EXPECT_EQ(message_of([&] { h.read(); }), "read on closed VFS file");
-    EXPECT_EQ(message_of([&] { h.readl(); }), "readl on closed VFS file");
-    EXPECT_EQ(message_of([&] { h.readn(1); }), "readn on closed VFS file");
-    EXPECT_EQ(message_of([&] { h.write(nullptr, 0); }), "cannot write to read-only bundled VFS file");
+    EXPECT_EQ(error_of([&] { h.read(); }), "read on closed VFS file");
+    EXPECT_EQ(error_of([&] { h.readl(); }), "readl on closed VFS file");
+    EXPECT_EQ(error_of([&] { h.readn(1); }), "readn on closed VFS file");
+    EXPECT_EQ(error_of([&] { h.write(nullptr, 0); }), "cannot write to read-only bundled VFS file");
 }
 
 TEST(StreamHandleTest, StandardStreamsRefuseWhatTheyCannotDo) {
     StdinHandle in;
     EXPECT_EQ(in.fileno(), 0);
-    EXPECT_EQ(message_of([&] { in.write(bytes_of("x").data(), 1); }), "cannot write to stdin handle");
-    EXPECT_EQ(message_of([&] { in.accept(); }), "stdin handle is not a server socket");
+    EXPECT_EQ(error_of([&] { in.write(bytes_of("x").data(), 1); }), "cannot write to stdin handle");
+    EXPECT_EQ(error_of([&] { in.accept(); }), "stdin handle is not a server socket");
     EXPECT_TRUE(in.readn(0).empty());
     in.close();
     EXPECT_FALSE(in.is_closed());
@@ -273,10 +244,10 @@ TEST(StreamHandleTest, StandardStreamsRefuseWhatTheyCannotDo) {
     EXPECT_EQ(out.fileno(), 1);
     EXPECT_EQ(err.fileno(), 2);
     EXPECT_EQ(out.write(nullptr, 0), 0u);
-    EXPECT_EQ(message_of([&] { out.read(); }), "cannot read from output stream handle");
-    EXPECT_EQ(message_of([&] { out.readl(); }), "cannot read from output stream handle");
-    EXPECT_EQ(message_of([&] { out.readn(1); }), "cannot read from output stream handle");
-    EXPECT_EQ(message_of([&] { out.accept(); }), "output stream handle is not a server socket");
+    EXPECT_EQ(error_of([&] { out.read(); }), "cannot read from output stream handle");
+    EXPECT_EQ(error_of([&] { out.readl(); }), "cannot read from output stream handle");
+    EXPECT_EQ(error_of([&] { out.readn(1); }), "cannot read from output stream handle");
+    EXPECT_EQ(error_of([&] { out.accept(); }), "output stream handle is not a server socket");
     out.close();
     EXPECT_FALSE(out.is_closed());
 }
@@ -288,13 +259,13 @@ TEST_F(IoTest, OutputStreamHandleWritesFlushedAndReportsShortWrites) {
     {
         StdoutHandle h(f);
         EXPECT_EQ(h.write(bytes_of("hey").data(), 3), 3u);
-        EXPECT_EQ(slurp(path), "hey");
+        EXPECT_EQ(TempDir::read(path), "hey");
     }
     std::fclose(f);  // the handle never closes its stream
     FILE* ro = std::fopen(path.c_str(), "rb");
     ASSERT_NE(ro, nullptr);
     StdoutHandle bad(ro);
-    EXPECT_EQ(message_of([&] { bad.write(bytes_of("x").data(), 1); }), "short write on output stream");
+    EXPECT_EQ(error_of([&] { bad.write(bytes_of("x").data(), 1); }), "short write on output stream");
     std::fclose(ro);
 }
 
@@ -306,7 +277,7 @@ TEST(IOHandleDefaultsTest, NonStreamHandleRefusesStreamOperations) {
     for (auto op : std::vector<std::function<void()>>{
              [&] { h.read(); }, [&] { h.readl(); }, [&] { h.readn(1); },
              [&] { h.write(nullptr, 0); }, [&] { h.accept(); }})
-        EXPECT_EQ(message_of(op), "not a stream handle");
+        EXPECT_EQ(error_of(op), "not a stream handle");
     EXPECT_FALSE(h.is_server());
     EXPECT_EQ(h.fileno(), -1);
 }
@@ -318,7 +289,7 @@ TEST(BytesTest, FromQformKeepsLowEightBits) {
     EXPECT_EQ(bytes_from_qform(q({int64_t{256}, int64_t{-1}, 1.9, -0.5}), "write"),
               (std::vector<uint8_t>{0, 255, 1, 0}));
     EXPECT_TRUE(bytes_from_qform(q({}), "write").empty());
-    EXPECT_EQ(message_of([&] { bytes_from_qform(q({int64_t{1}, std::string("a")}), "cbuf"); }),
+    EXPECT_EQ(error_of([&] { bytes_from_qform(q({int64_t{1}, std::string("a")}), "cbuf"); }),
               "expected cbuf, got type 1");
 }
 
@@ -369,7 +340,7 @@ TEST_F(IoTest, ArchiveMemberWinsForPlainReadingOnly) {
     }
     EXPECT_EQ(text_of(open_handle(vm, "./app//x.vsk", "r")->read()), "x");
     EXPECT_EQ(text_of(open_handle(vm, "m.txt", "r+")->read()), "disk");
-    EXPECT_EQ(message_of([&] { open_handle(vm, "app/x.vsk", "w"); }),
+    EXPECT_EQ(error_of([&] { open_handle(vm, "app/x.vsk", "w"); }),
               "cannot open file 'app/x.vsk': No such file or directory");
     // Each handle has its own copy and position.
     auto a = open_handle(vm, "m.txt", "r"), b = open_handle(vm, "m.txt", "r");
@@ -440,7 +411,7 @@ TEST_F(IoTest, WriteWordWritesBytesAndCounts) {
         testing::RunResult r = testing::run_vesk(with_dir(c.source));
         EXPECT_EQ(r.error, "") << c.source;
         EXPECT_EQ(r.joined(), c.stack) << c.source;
-        EXPECT_EQ(slurp(path), c.file) << c.source;
+        EXPECT_EQ(TempDir::read(path), c.file) << c.source;
     }
 }
 
@@ -450,7 +421,7 @@ TEST_F(IoTest, FopenOfNumbersNamesFilesInTheWorkingDirectory) {
     EXPECT_EQ(testing::run_vesk("3 \"r\" fopen read").joined(), "[ 116 104 114 101 101 ]");
     EXPECT_EQ(testing::run_vesk("-1 \"r\" fopen").error, "cannot open file '-1': No such file or directory");
     EXPECT_EQ(testing::run_vesk("-1 \"w\" fopen \"x\" write").joined(), "1");
-    EXPECT_EQ(slurp(dir + "/-1"), "x");
+    EXPECT_EQ(TempDir::read(dir + "/-1"), "x");
 }
 
 TEST(IoWordsTest, NullHandleMessages) {
@@ -471,7 +442,7 @@ TEST(IoWordsTest, NullHandleMessages) {
     for (const Case& c : cases) {
         testing::HostVM vm;
         for (const Value& v : c.args) vm.push(v);
-        EXPECT_EQ(message_of([&] { c.word(vm); }), c.error);
+        EXPECT_EQ(error_of([&] { c.word(vm); }), c.error);
         EXPECT_TRUE(vm.stack.empty());
     }
     testing::HostVM vm;

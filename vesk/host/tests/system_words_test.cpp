@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "vesk/host/system/random_draw.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/tests/host_harness.h"
+#include "testing/fixtures.h"
 
 namespace vesk {
 namespace {
@@ -27,19 +27,8 @@ using vesk::testing::expect_cases;
 
 class SystemWordsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vesk-system-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    void write_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
+    std::string path(const std::string& name) const { return tmp_.file(name); }
+    void write_file(const std::string& name, const std::string& bytes) const { tmp_.write(name, bytes); }
     static int64_t mtime_of(const std::string& p) {
         struct stat st {};
         EXPECT_EQ(stat(p.c_str(), &st), 0);
@@ -51,7 +40,7 @@ protected:
                ", \"size\": " + std::to_string(size) + " }";
     }
 
-    std::string dir_;
+    testing_support::TempDir tmp_{"vesk-system"};
 };
 
 TEST_F(SystemWordsTest, ListdSortsByByteValue) {
@@ -60,7 +49,7 @@ TEST_F(SystemWordsTest, ListdSortsByByteValue) {
     write_file("c", "");
     fs::create_directory(path("a dir"));
     fs::create_symlink("nowhere", path("_link"));
-    const auto r = run_vesk("\"" + dir_ + "\" listd");
+    const auto r = run_vesk("\"" + tmp_.path() + "\" listd");
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.joined(), "[ \"A\" \"_link\" \"a dir\" \"b\" \"c\" ]");
     EXPECT_EQ(run_vesk("\"" + path("a dir") + "\" listd").joined(), "[]");
@@ -121,10 +110,10 @@ TEST_F(SystemWordsTest, RemovingAndMakingDirectories) {
 
 TEST_F(SystemWordsTest, CwdAndChdir) {
     const fs::path before = fs::current_path();
-    const auto r = run_vesk("\"" + dir_ + "\" chdir cwd");
+    const auto r = run_vesk("\"" + tmp_.path() + "\" chdir cwd");
     fs::current_path(before);
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.joined(), "\"" + fs::canonical(dir_).string() + "\"");
+    EXPECT_EQ(r.joined(), "\"" + fs::canonical(tmp_.path()).string() + "\"");
     expect_cases({
         {"\"" + path("missing") + "\" chdir", "", "cannot chdir to '" + path("missing") + "'"},
         {"1 chdir", "", "expected chdir, got type 0"},

@@ -1,9 +1,10 @@
 // The process-wide SIGPIPE setting: writes to a closed pipe or socket fail
 // with an error the writer reports, instead of ending the process. Commands
 // the process starts get the default action back.
-#pragma once
+#ifndef BASE_SIGPIPE_H
+#define BASE_SIGPIPE_H
 
-namespace vesk {
+namespace base {
 
 // Call once at start-up, before any handle is written.
 void ignore_sigpipe();
@@ -12,4 +13,6 @@ void ignore_sigpipe();
 // whose errors are not reported when its reader has gone away.
 [[noreturn]] void die_of_sigpipe();
 
-}  // namespace vesk
+}  // namespace base
+
+#endif

@@ -1,11 +1,11 @@
 // Ignoring SIGPIPE for the whole process, and dying of it on purpose.
-#include "vesk/base/sigpipe.h"
+#include "base/sigpipe.h"
 
 #include <unistd.h>
 
 #include <csignal>
 
-namespace vesk {
+namespace base {
 
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 
@@ -19,4 +19,4 @@ void die_of_sigpipe() {
     _exit(128 + SIGPIPE);
 }
 
-}  // namespace vesk
+}  // namespace base
