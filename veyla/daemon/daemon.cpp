@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "base/io.h"
+#include "base/sigpipe.h"
 #include "veyla/daemon/pid_lock.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/protocol.h"
@@ -196,7 +197,7 @@ void AlarmDaemon::catch_signals() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    base::ignore_sigpipe();
 }
 
 bool AlarmDaemon::open_control_socket() {

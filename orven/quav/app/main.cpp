@@ -1,12 +1,12 @@
 // orven-quav: the programmable RPN calculator window.
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/sigpipe.h"
 #include "base/text.h"
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
@@ -61,7 +61,7 @@ int run_program(int argc, char** argv) {
         }
         if (!program && argv[i][0] != '-') program = argv[i];
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    base::ignore_sigpipe();
     orven_i18n_setup();
 
     auto app = std::make_unique<quav_app>();

@@ -2,13 +2,13 @@
 #include <openssl/crypto.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "base/env.h"
+#include "base/sigpipe.h"
 #include "orven/plat/locale.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             vault_option = argv[++i];
         }
     }
-    signal(SIGPIPE, SIG_IGN);
+    base::ignore_sigpipe();
     orven_i18n_setup();
 
     std::unique_ptr<tobra_state, state_deleter> st(new (std::nothrow) tobra_state());
