@@ -25,6 +25,14 @@ struct tovui_frame {
     tovui_color ink_on(tovui_color ink, tovui_color fill, int size_step, bool bold) const {
         return tovui_readable_ink(ink, fill, tovui_min_contrast(tovui_text_px(theme, size_step), bold));
     }
+    // The one ink of every text on a marking fill (a selected row or choice,
+    // a primary button), whatever its size: the theme's light or dark text,
+    // whichever reads better there, made readable for small text.
+    tovui_color fill_ink(tovui_color fill) const {
+        tovui_color light = color(TOVUI_ON_ACCENT), dark = color(TOVUI_TEXT_LABEL);
+        bool lighter = tovui_contrast_ratio(light, fill) >= tovui_contrast_ratio(dark, fill);
+        return tovui_readable_ink(lighter ? light : dark, fill, tovui_min_contrast(0, false));
+    }
     // One line of text (see tovui_draw_text) in `ink` made readable on `fill`.
     void text(tovui_rect r, const char* utf8, int size_step, bool bold, int align, tovui_color ink,
               tovui_color fill) const {

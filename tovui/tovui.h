@@ -148,7 +148,9 @@ double tovui_contrast_ratio(tovui_color a, tovui_color b);
 // and larger), else 4.5.
 double tovui_min_contrast(int px, bool bold);
 // `ink` when it reaches min_ratio on `fill`, else the colour nearest to it
-// on the way to black or white that does (black or white at worst).
+// on the way to black or white that reaches min_ratio + 0.1 (min_ratio, or
+// black or white, at worst). The result's channels are whole bytes, so it
+// is drawn exactly as its argb says.
 tovui_color tovui_readable_ink(tovui_color ink, tovui_color fill, double min_ratio);
 
 // -------------------------------------------------------- window and loop

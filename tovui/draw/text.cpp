@@ -96,7 +96,10 @@ int text_px(const tovui_theme_data* theme, int size_step) {
     double ts = theme && theme->text_scale > 0 ? theme->text_scale : 1.0;
     long base = theme && theme->base_font_px > 0 ? theme->base_font_px
                                                  : std::lround(14.0 * text_base_scale() * ts);
-    return static_cast<int>(std::max<long>(8, base + std::lround(size_step * 2 * ts)));
+    // The small steps meet at the least size whose thin strokes still show
+    // their full ink; it grows with the base, so every step grows with the scale.
+    long least = std::max<long>(8, std::lround(base * 10.0 / 14.0));
+    return static_cast<int>(std::max(least, base + std::lround(size_step * 2 * ts)));
 }
 
 PangoLayout* prepared_layout(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step, bool bold) {

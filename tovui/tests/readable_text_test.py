@@ -104,11 +104,15 @@ class Run:
         name = "%s-%s-x%s-%s" % (self.program, self.palette, self.scale, screen)
         ss.keep_screenshot(png, name)
         texts = ss.wait_for(lambda: last_frame(self.text_log), what="text log of " + name)
+        if ss.ARGS.keep:
+            pathlib.Path(ss.ARGS.keep, name + ".txt").write_text(
+                "".join("%(ratio).2f\t%(ink)s\t%(bg)s\t%(px)d\t%(bold)d\t%(cut)s\t%(box)s\t%(text)s\n" % t
+                        for t in texts), encoding="utf-8")
         for t in texts:
             need = least_ratio(t["px"], t["bold"])
             got = ratio(t["ink"], t["bg"])
             where = "%s %s x%s %s: %r" % (self.program, self.palette, self.scale, screen, t["text"])
-            if got < need - 0.005:
+            if got < need:
                 self.findings.append(("contrast", "%s  %.2f:1 < %.1f (%s on %s, %d px%s)"
                                       % (where, got, need, t["ink"], t["bg"], t["px"], " bold" if t["bold"] else "")))
             if t["cut"] != "-":

@@ -64,8 +64,9 @@ void draw_fit_text_right(const tovui_frame& f, tovui_rect r, const char* text, i
     if (!f.cr || !text || r.w <= 4 || r.h <= 4) return;
     const tovui_theme_data* th = f.theme;
     const char* family = th->font_family[0] ? th->font_family : "Fira Code";
-    int base = th->base_font_px > 0 ? th->base_font_px : f.px(15);
     double scale = th->text_scale > 0 ? th->text_scale : 1.0;
+    // The LCD's numbers grow with the text scale as its labels do.
+    int base = th->base_font_px > 0 ? th->base_font_px : static_cast<int>(std::lround(f.px(15) * scale));
     PangoLayout* layout = pango_cairo_create_layout(f.cr);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text, -1);

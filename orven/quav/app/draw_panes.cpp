@@ -65,6 +65,7 @@ list_row_area list_row(const tovui_frame& f, quav_app* app, const list_frame& lf
     const int k = item - lf.first;
     tovui_rect r{lf.box.x + f.px(kListInset), lf.box.y + f.px(kListTopInset) + k * lf.pitch, lf.row_w,
                  lf.pitch - f.px(height_less)};
+    // A cursor row's texts all take the fill's one ink (contrast_ink), whatever their size.
     tovui_color fill = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
     if (cursor) fill = c[TOVUI_ACCENT];
     else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
@@ -157,17 +158,17 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
                                                  : tovui_tr("[End — Insert Step Here]");
             f.text(tovui_rect{row.x + f.px(8), row.y, row.w - f.px(16), row.h}, text, -1, false, 0,
-                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                      cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
             continue;
         }
         char index[32], text[64];
         std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
         f.text(tovui_rect{row.x + f.px(6), row.y, index_w, row.h}, index, -1, is_pc, 0,
-                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                  cursor ? contrast_ink(f.theme, on) : is_pc ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
         const int text_x = index_w + f.px(8);
         f.text(tovui_rect{row.x + text_x, row.y, row.w - text_x - f.px(6), row.h}, text, 0,
-                  cursor || is_pc, 0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+                  cursor || is_pc, 0, cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT], on);
     }
 }
 
@@ -246,8 +247,8 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         std::snprintf(name, sizeof name, "R%02d", item);
         value_text(m, val, sizeof val, v);
         const bool nonzero = v != 0.0;
-        tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
-        tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
+        tovui_color name_ink = sel ? contrast_ink(f.theme, on) : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
+        tovui_color val_ink = sel ? contrast_ink(f.theme, on) : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
         f.text(tovui_rect{row.x + f.px(8), row.y, f.px(kRegNameColumn), row.h}, name, -1,
                   sel || nonzero, 0, name_ink, on);
         f.text(tovui_rect{row.x + f.px(58), row.y, row.w - f.px(66), row.h}, val, 0, sel || nonzero, 2,
@@ -283,12 +284,12 @@ void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
         const int bw = column_for(f, kFileBadgeColumn, badge, -2, true);
         f.text(tovui_rect{row.x + f.px(8), row.y + f.px(2), row.w - bw - f.px(12), th}, e.title,
-                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+                  0, true, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT], on);
         f.text(tovui_rect{row.x + row.w - bw - f.px(6), row.y + f.px(2), bw, th}, badge,
-                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
+                  -2, true, 2, sel ? contrast_ink(f.theme, on) : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
         f.text(tovui_rect{row.x + f.px(8), row.y + row.h / 2, row.w - f.px(16), f.px(18)},
                   e.description[0] ? e.description : e.name, -2, false, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                  sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
     }
 }
 
@@ -342,12 +343,12 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         char label[48];
         op_label(item, label, sizeof label);
         f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS], on);
+                  sel ? contrast_ink(f.theme, on) : c[TOVUI_FOCUS], on);
         const int desc_x = label_w + f.px(6);
         const tovui_rect desc_r{row.x + desc_x, row.y, row.w - desc_x - f.px(6), row.h};
         const char* desc = tovui_tr(op.desc);
         f.text(desc_r, desc, fitting_step(f, desc, -1, -3, false, desc_r.w), false, 0,
-               sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
+               sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL], on);
     }
 }
 
