@@ -123,6 +123,8 @@ class Run:
 # Each drive function walks one program through its screens, checking each.
 
 def drive_quav(run):
+    sample = (ROOT / "orven" / "quav" / "data" / "sum-1-to-10.rpn").read_text(encoding="utf-8")
+    run.w.write("data/orven/quav/sum-1-to-10.rpn", sample)
     run.start([ss.ARGS.quav, str(ROOT / "orven" / "quav" / "data" / "sum-1-to-10.rpn")], "orven-quav")
     run.w.toolkit_log.wait_toast("Sum 1 to 10 (12 steps)")
     run.check("program-loaded")
@@ -133,6 +135,13 @@ def drive_quav(run):
     run.key("Escape", "F3")
     run.check("g-shift")
     run.key("Escape")
+    # Samples whose statistics need every digit the card has room for.
+    for y, x in (("1.5", "2.25"), ("3.75", "4.125"), ("2.5", "7.875")):
+        run.type(y)
+        run.key("Return")
+        run.type(x)
+        run.click(430, 348)  # the Σ+ key
+    run.type("12.5")
     for tab in range(1, 5):
         run.key("ctrl+%d" % tab)
         run.check("tab%d" % tab)
@@ -193,7 +202,7 @@ def drive_tobra(run):
     run.check("compact-detail")
     run.key("Escape")
     run.resize(680, 520)
-    run.key("d")
+    run.key("Up", "d")  # the account with the long name
     run.check("delete")
     run.key("Escape", "l")
     run.w.toolkit_log.wait_toast("Vault locked", timeout=90)

@@ -24,7 +24,7 @@ int fitting_step(const tovui_frame& f, const char* text, int step, int min_step,
 double line_width(const tovui_frame& f, double base) { return f.theme->text_scale >= 1.5 ? base + 0.5 : base; }
 
 void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,
-                   int index, bool selected, bool primary, bool danger) {
+                   int index, bool selected, bool primary, bool danger, int step) {
     const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
     bool pressed = app->press_kind == kind && app->press_index == index;
@@ -43,9 +43,16 @@ void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char
     tovui_stroke_round(f.cr, r, f.px(layout::kButtonRadius), lw, border);
     tovui_rect lr{r.x + f.px(layout::kButtonTextInset), r.y, r.w - f.px(2 * layout::kButtonTextInset), r.h};
     const bool bold = selected || primary || danger;
-    const int step = fitting_step(f, label, -1, -3, bold, lr.w);
-    tovui_draw_text(f.cr, th, lr, label, step, bold, 1, contrast_ink(th, fill));
+    tovui_draw_text(f.cr, th, lr, label, fitting_step(f, label, step, -3, bold, lr.w), bold, 1,
+                    contrast_ink(th, fill));
     add_hit(f, r, kind, index);
+}
+
+int row_label_step(const tovui_frame& f, const char* const* labels, int n, int width) {
+    int step = -1;
+    const int room = width - f.px(2 * layout::kButtonTextInset);
+    for (int i = 0; i < n; ++i) step = std::min(step, fitting_step(f, labels[i], -1, -3, true, room));
+    return step;
 }
 
 void draw_scrollbar(const tovui_frame& f, tovui_rect r, int total, int visible, int first) {

@@ -96,11 +96,12 @@ void step_text(const quav_step& s, char* buf, size_t size) {
 void button_row(const tovui_frame& f, quav_app* app, int x, int y, int w, int h, int gap,
                 const char* const* labels, const quav_hit_kind* kinds, int n, const bool* primary, const bool* danger) {
     const int bw = (w - (n - 1) * gap) / n;
+    const int step = row_label_step(f, labels, n, bw);
     for (int i = 0; i < n; ++i) {
         int bx = x + i * (bw + gap);
         int wi = i == n - 1 ? x + w - bx : bw;
         draw_pill_btn(f, app, tovui_rect{bx, y, wi, h}, labels[i], kinds[i], 0, false, primary && primary[i],
-                      danger && danger[i]);
+                      danger && danger[i], step);
     }
 }
 
@@ -216,10 +217,13 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
             std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
         }
     }
-    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), r.w - f.px(16), f.px(18)}, line1, -2, false, 0,
+    // Both lines in one size, the largest at which each shows every digit.
+    const int lw = r.w - f.px(16);
+    const int step = std::min(fitting_step(f, line1, -2, -5, false, lw), fitting_step(f, line2, -2, -5, false, lw));
+    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), lw, f.px(18)}, line1, step, false, 0,
               c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
     if (line2[0])
-        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), r.w - f.px(16), f.px(18)}, line2, -2,
+        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), lw, f.px(18)}, line2, step,
                   false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
     const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
@@ -301,11 +305,14 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     const int cy = r.y + sh + f.px(kBandGap), chh = f.row(kChipRow), gap = f.px(4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
+    const char* chips[7];
+    for (int i = 0; i < 7; ++i) chips[i] = tovui_tr(kChips[i]);
+    const int step = row_label_step(f, chips, 7, cw);
     for (int i = 0; i < 7; ++i) {
         int x = r.x + i * (cw + gap);
         int w = i == 6 ? r.x + r.w - x : cw;
-        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), HIT_FUNC_CATEGORY, i - 1,
-                      app->func_category == i - 1, false, false);
+        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, chips[i], HIT_FUNC_CATEGORY, i - 1,
+                      app->func_category == i - 1, false, false, step);
     }
     const int ah = f.row(kFuncActionRow), ay = r.y + r.h - ah, agap = f.px(6);
     if (in_dialog) {
