@@ -188,6 +188,8 @@ struct _XDisplay* tovui_display(tovui_window* win);
 void tovui_fill_rect(cairo_t* cr, tovui_rect rect, tovui_color color);
 void tovui_fill_round(cairo_t* cr, tovui_rect rect, double radius, tovui_color color);
 void tovui_stroke_round(cairo_t* cr, tovui_rect rect, double radius, double line_width, tovui_color color);
+// Drawing takes a colour's red, green and blue from its argb and its alpha
+// from `a`: an opaque colour lands on the surface exactly as argb says.
 void tovui_set_source(cairo_t* cr, tovui_color color);
 // One line, clipped to rect, vertically centred, ellipsized at the end.
 // size_step -5..3; align 0 left, 1 centre, 2 right.

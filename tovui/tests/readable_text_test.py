@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Every text the three desktop programs draw is readable: at least 4.5:1
 against what it is drawn on (3:1 from 24 px, or 18.66 px bold), in both
-palettes and at text scales 1 and 1.5, and never cut at the window's
-default size. Each program runs under its own Xvfb and is driven through
-its screens; the toolkit's text log (TOVUI_TEXT_LOG) gives every text of
-the frame on screen with its ink and the colour under it.
+palettes and at text scales 1 and 1.5, never cut at the window's default
+size, and the texts on one selection blue share one ink. Each program runs
+under its own Xvfb and is driven through its screens; the toolkit's text
+log (TOVUI_TEXT_LOG) gives every text of the frame on screen with its ink
+and the colour under it as the surface holds them, compared here with the
+exact bound (no rounding of the ratio).
 
     readable_text_test.py --quav P --tobra P --kbd P [--keep DIR] [-k quav]
 """
@@ -19,7 +21,7 @@ import suite_support as ss  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # Findings known and being mended in the programs themselves, by program and
-# kind ("contrast" or "cut"): they are printed, not failed. Remove a row once
+# kind ("contrast", "cut" or "ink"): they are printed, not failed. Remove a row once
 # its program's mend has landed; a row with nothing left to excuse is
 # reported so it can go.
 KNOWN = [
@@ -27,6 +29,9 @@ KNOWN = [
 
 PALETTES = ("dark", "light")
 SCALES = ("1", "1.5")
+# The palettes' blues that mark a selection or a primary control (accent and
+# its lighter partner): the texts on one of them share one ink.
+MARKING_FILLS = {"dark": ("#3d7eff", "#5d8cff"), "light": ("#2f6fe8", "#4a78e0")}
 
 
 def last_frame(path):
@@ -117,6 +122,12 @@ class Run:
                                       % (where, got, need, t["ink"], t["bg"], t["px"], " bold" if t["bold"] else "")))
             if t["cut"] != "-":
                 self.findings.append(("cut", "%s  %s at %s" % (where, t["cut"], t["box"])))
+        for fill in MARKING_FILLS[self.palette]:
+            inks = sorted({t["ink"] for t in texts if t["bg"] == fill})
+            if len(inks) > 1:
+                self.findings.append(("ink", "%s %s x%s %s: texts on %s in %d inks: %s"
+                                      % (self.program, self.palette, self.scale, screen, fill, len(inks),
+                                         " ".join(inks))))
 
 
 # ---------------------------------------------------------------- programs
