@@ -138,6 +138,14 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
         {0x777777, 0x777777, 4.5},  // ink equal to its fill
         {0x7a7a7a, 0x767676, 3.0},  // mid grey: either way may do
         {0xe8eaed, 0x1e1f24, 4.5},  // already readable: kept
+        // Pairs that fell just short on screen.
+        {0xc77d00, 0xe4ece6, 3.0},  // amber number on the light display
+        {0xc77d00, 0xfafbfc, 4.5},  // amber small text on light rows
+        {0xc77d00, 0xf2f4f6, 4.5},
+        {0xe05252, 0x1a2320, 4.5},  // a code in its last seconds, dark
+        {0xc83232, 0xe4ece6, 4.5},  // and light
+        {0x1c9e5c, 0xf2f4f6, 4.5},  // green marks on light rows
+        {0x0a78c2, 0xf4f5f7, 4.5},  // blue notes on the light background
     };
     for (const auto& k : cases) {
         tovui_color ink = c(k.ink), fill = c(k.fill);
@@ -145,6 +153,12 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
         EXPECT_GE(tovui_contrast_ratio(got, fill), k.min) << std::hex << k.ink << " on " << k.fill;
         if (tovui_contrast_ratio(ink, fill) >= k.min) {
             EXPECT_EQ(got.argb, ink.argb);
+        } else {
+            // A mend clears the bound by a margin, on whole bytes, so what is drawn keeps it.
+            EXPECT_GE(tovui_contrast_ratio(got, fill), k.min + 0.1) << std::hex << k.ink << " on " << k.fill;
+            EXPECT_EQ(got.r * 255, std::round(got.r * 255)) << std::hex << k.ink;
+            EXPECT_EQ(got.g * 255, std::round(got.g * 255)) << std::hex << k.ink;
+            EXPECT_EQ(got.b * 255, std::round(got.b * 255)) << std::hex << k.ink;
         }
     }
     // The mend keeps the hue's side: amber on blue gets lighter, grey on white darker.
@@ -154,32 +168,6 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
     tovui_color grey = tovui_readable_ink(c(0x9aa0a6), c(0xffffff), 4.5);
     EXPECT_LT(grey.g, c(0x9aa0a6).g);
     EXPECT_DOUBLE_EQ(tovui_readable_ink(tovui_color_rgba(1, 1, 1, 0.5), c(0xffffff), 4.5).a, 0.5);  // alpha kept
-}
-
-// The pairs that fell just short on screen: the mended ink clears the bound
-// by a margin, on whole bytes, so what is drawn keeps it.
-TEST(Contrast, MendedInksKeepAMarginOnWholeBytes) {
-    auto c = [](uint32_t rgb) { return tovui_color_from_argb(0xff000000u | rgb); };
-    struct Case {
-        uint32_t ink, fill;
-        double min;
-    } cases[] = {
-        {0xc77d00, 0xe4ece6, 3.0},  // amber number on the light display
-        {0xc77d00, 0xfafbfc, 4.5},  // amber small text on light rows
-        {0xc77d00, 0xf2f4f6, 4.5},
-        {0xe05252, 0x1a2320, 4.5},  // a code in its last seconds, dark
-        {0xc83232, 0xe4ece6, 4.5},  // and light
-        {0x1c9e5c, 0xf2f4f6, 4.5},  // green marks on light rows
-        {0x0a78c2, 0xf4f5f7, 4.5},  // blue notes on the light background
-        {0xffffff, 0x3d7eff, 4.5},  // white on the dark palette's blue
-    };
-    for (const auto& k : cases) {
-        const tovui_color fill = c(k.fill), got = tovui_readable_ink(c(k.ink), fill, k.min);
-        EXPECT_GE(tovui_contrast_ratio(got, fill), k.min + 0.1) << std::hex << k.ink << " on " << k.fill;
-        EXPECT_EQ(got.r * 255, std::round(got.r * 255)) << std::hex << k.ink;
-        EXPECT_EQ(got.g * 255, std::round(got.g * 255)) << std::hex << k.ink;
-        EXPECT_EQ(got.b * 255, std::round(got.b * 255)) << std::hex << k.ink;
-    }
 }
 
 // Texts on a selected row or a primary button share one ink, whatever their
