@@ -343,6 +343,12 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         op_label(item, label, sizeof label);
         label_w = std::max(label_w, column_for(f, kFuncLabelColumn, label, -1, true));
     }
+    // One size for the descriptions on screen: the largest at which each fits.
+    const int desc_x = label_w + f.px(6), desc_w = lf.row_w - desc_x - f.px(6);
+    int desc_step = -1;
+    for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item)
+        desc_step = std::min(desc_step, fitting_step(f, tovui_tr(ORVEN_QUAV_OP_TABLE[app->func_list[item]].desc), -1,
+                                                     -3, false, desc_w));
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
@@ -351,11 +357,8 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         op_label(item, label, sizeof label);
         f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,
                   sel ? contrast_ink(f.theme, on) : c[TOVUI_FOCUS], on);
-        const int desc_x = label_w + f.px(6);
-        const tovui_rect desc_r{row.x + desc_x, row.y, row.w - desc_x - f.px(6), row.h};
-        const char* desc = tovui_tr(op.desc);
-        f.text(desc_r, desc, fitting_step(f, desc, -1, -3, false, desc_r.w), false, 0,
-               sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL], on);
+        const tovui_rect desc_r{row.x + desc_x, row.y, desc_w, row.h};
+        f.text(desc_r, tovui_tr(op.desc), desc_step, false, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL], on);
     }
 }
 
