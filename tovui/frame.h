@@ -23,7 +23,21 @@ struct tovui_frame {
     // The ink a text of this size shows in on `fill`: `ink` when readable
     // there, else the nearest readable colour.
     tovui_color ink_on(tovui_color ink, tovui_color fill, int size_step, bool bold) const {
-        return tovui_readable_ink(ink, fill, tovui_min_contrast(tovui_text_px(theme, size_step), bold));
+        return tovui_readable_ink(ink, fill, needed_ratio(tovui_text_px(theme, size_step), bold));
+    }
+    // The ratio an ink aims at for text of this size: the rule's, and more
+    // for small regular text, whose strokes are thinner than a pixel and
+    // never show their full ink on screen.
+    static double needed_ratio(int px, bool bold) {
+        return tovui_min_contrast(px, bold) + (bold || px >= 14 ? 0.0 : px > 10 ? 1.5 : 2.5);
+    }
+    // The one ink of every text on a marking fill (a selected row or choice,
+    // a primary button), whatever its size: the theme's light or dark text,
+    // whichever reads better there, made readable for the smallest text.
+    tovui_color fill_ink(tovui_color fill) const {
+        tovui_color light = color(TOVUI_ON_ACCENT), dark = color(TOVUI_TEXT_LABEL);
+        bool lighter = tovui_contrast_ratio(light, fill) >= tovui_contrast_ratio(dark, fill);
+        return tovui_readable_ink(lighter ? light : dark, fill, needed_ratio(0, false));
     }
     // One line of text (see tovui_draw_text) in `ink` made readable on `fill`.
     void text(tovui_rect r, const char* utf8, int size_step, bool bold, int align, tovui_color ink,

@@ -148,7 +148,9 @@ double tovui_contrast_ratio(tovui_color a, tovui_color b);
 // and larger), else 4.5.
 double tovui_min_contrast(int px, bool bold);
 // `ink` when it reaches min_ratio on `fill`, else the colour nearest to it
-// on the way to black or white that does (black or white at worst).
+// on the way to black or white that reaches min_ratio + 0.1 (min_ratio, or
+// black or white, at worst). The result's channels are whole bytes, so it
+// is drawn exactly as its argb says.
 tovui_color tovui_readable_ink(tovui_color ink, tovui_color fill, double min_ratio);
 
 // -------------------------------------------------------- window and loop
@@ -186,6 +188,8 @@ struct _XDisplay* tovui_display(tovui_window* win);
 void tovui_fill_rect(cairo_t* cr, tovui_rect rect, tovui_color color);
 void tovui_fill_round(cairo_t* cr, tovui_rect rect, double radius, tovui_color color);
 void tovui_stroke_round(cairo_t* cr, tovui_rect rect, double radius, double line_width, tovui_color color);
+// Drawing takes a colour's red, green and blue from its argb and its alpha
+// from `a`: an opaque colour lands on the surface exactly as argb says.
 void tovui_set_source(cairo_t* cr, tovui_color color);
 // One line, clipped to rect, vertically centred, ellipsized at the end.
 // size_step -5..3; align 0 left, 1 centre, 2 right.

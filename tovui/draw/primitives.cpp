@@ -26,7 +26,10 @@ void round_path(cairo_t* cr, double x, double y, double w, double h, double r) {
 extern "C" {
 
 void tovui_set_source(cairo_t* cr, tovui_color c) {
-    if (cr) cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    // The bytes the argb names, which contrast is measured on: cairo's own
+    // way from the doubles to the surface's bytes can land one step above.
+    auto channel = [&c](int shift) { return ((c.argb >> shift) & 0xffu) / 255.0; };
+    if (cr) cairo_set_source_rgba(cr, channel(16), channel(8), channel(0), c.a);
 }
 
 void tovui_fill_rect(cairo_t* cr, tovui_rect r, tovui_color c) {

@@ -94,9 +94,14 @@ void set_text_base_scale(double scale) { g_text_base_scale = scale > 0 ? scale :
 int text_px(const tovui_theme_data* theme, int size_step) {
     size_step = std::clamp(size_step, -5, 3);
     double ts = theme && theme->text_scale > 0 ? theme->text_scale : 1.0;
-    long base = theme && theme->base_font_px > 0 ? theme->base_font_px
-                                                 : std::lround(14.0 * text_base_scale() * ts);
-    return static_cast<int>(std::max<long>(8, base + std::lround(size_step * 2 * ts)));
+    const bool fixed = theme && theme->base_font_px > 0;
+    long base = fixed ? theme->base_font_px : std::lround(14.0 * text_base_scale() * ts);
+    // The small steps meet at the least size whose strokes still show their
+    // ink (10 px). It grows with the text scale, at a slower rate than the
+    // base, so that small labels still fit the room of their controls.
+    long least = fixed ? std::max<long>(8, std::lround(base * 10.0 / 14.0))
+                       : std::lround(text_base_scale() * (10.0 + (ts - 1.0) * 2.0));
+    return static_cast<int>(std::max(least, base + std::lround(size_step * 2 * ts)));
 }
 
 PangoLayout* prepared_layout(cairo_t* cr, const tovui_theme_data* theme, const char* utf8, int size_step, bool bold) {

@@ -32,14 +32,12 @@ std::string hex_rgb(tovui_color c) {
     return buf;
 }
 
-// The most common opaque colour of the back buffer in the device box.
-bool colour_under(cairo_t* cr, double x0, double y0, double x1, double y1, tovui_color& out) {
-    int ix = static_cast<int>(std::floor(x0)), iy = static_cast<int>(std::floor(y0));
-    int w = static_cast<int>(std::ceil(x1)) - ix, h = static_cast<int>(std::ceil(y1)) - iy;
+// The most common opaque colour of a surface in the box (x, y, w, h).
+bool most_common_colour(cairo_surface_t* src, int x, int y, int w, int h, tovui_color& out) {
     if (w <= 0 || h <= 0) return false;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* c = cairo_create(img);
-    cairo_set_source_surface(c, cairo_get_target(cr), -ix, -iy);
+    cairo_set_source_surface(c, src, -x, -y);
     cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
     cairo_paint(c);
     cairo_destroy(c);
@@ -49,12 +47,12 @@ bool colour_under(cairo_t* cr, double x0, double y0, double x1, double y1, tovui
     std::unordered_map<uint32_t, int> count;
     uint32_t best = 0;
     int best_n = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) {
+    for (int row_y = 0; row_y < h; ++row_y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + row_y * stride);
+        for (int col = 0; col < w; ++col) {
             // Beyond the buffer's edge: nothing there (an xlib buffer reads back opaque).
-            if ((row[x] >> 24) == 0) continue;
-            uint32_t px = row[x] | 0xff000000u;
+            if ((row[col] >> 24) == 0) continue;
+            uint32_t px = row[col] | 0xff000000u;
             int n = ++count[px];
             if (n > best_n) best_n = n, best = px;
         }
@@ -65,9 +63,32 @@ bool colour_under(cairo_t* cr, double x0, double y0, double x1, double y1, tovui
     return true;
 }
 
-tovui_color over(tovui_color ink, tovui_color bg) {
-    double a = ink.a;
-    return tovui_color_rgba(ink.r * a + bg.r * (1 - a), ink.g * a + bg.g * (1 - a), ink.b * a + bg.b * (1 - a), 1);
+// The most common colour of the back buffer in the device box.
+bool colour_under(cairo_t* cr, double x0, double y0, double x1, double y1, tovui_color& out) {
+    int ix = static_cast<int>(std::floor(x0)), iy = static_cast<int>(std::floor(y0));
+    int w = static_cast<int>(std::ceil(x1)) - ix, h = static_cast<int>(std::ceil(y1)) - iy;
+    return most_common_colour(cairo_get_target(cr), ix, iy, w, h, out);
+}
+
+// The ink as the back buffer holds it where it covers bg fully: painted
+// over bg on a pixel of the same kind of surface and read back. The 8-bit
+// channels a surface stores need not be the ones the colour's argb names
+// (cairo passes 16-bit channels that the renderer cuts), nor need a
+// translucent ink blend as a computation here would.
+tovui_color drawn_over(cairo_t* cr, tovui_color ink, tovui_color bg) {
+    cairo_surface_t* probe = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR, 1, 1);
+    cairo_t* c = cairo_create(probe);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    tovui_set_source(c, bg);
+    cairo_paint(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+    tovui_set_source(c, ink);
+    cairo_paint(c);
+    cairo_destroy(c);
+    tovui_color out = bg;
+    most_common_colour(probe, 0, 0, 1, 1, out);
+    cairo_surface_destroy(probe);
+    return out;
 }
 
 }  // namespace
@@ -108,9 +129,10 @@ void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* ut
     cairo_user_to_device(cr, &vx1, &vy1);
     tovui_color bg;
     if (!colour_under(cr, std::min(vx0, vx1), std::min(vy0, vy1), std::max(vx0, vx1), std::max(vy0, vy1), bg)) return;
-    tovui_color shown = over(color, bg);
+    tovui_color shown = drawn_over(cr, color, bg);
+    // Cut, not rounded: a ratio just under a bound never reads as the bound.
     char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f", tovui_contrast_ratio(shown, bg));
+    std::snprintf(ratio, sizeof ratio, "%.2f", std::floor(tovui_contrast_ratio(shown, bg) * 100) / 100);
     text_log().frame += std::string("text\t") + ratio + "\t" + hex_rgb(shown) + "\t" + hex_rgb(bg) + "\t" +
                         std::to_string(px) + "\t" + (bold ? "1" : "0") + "\t" +
                         (ellipsized ? "ellipsized" : clipped ? "clipped" : "-") + "\t" +

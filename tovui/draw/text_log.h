@@ -6,7 +6,8 @@
 //   frame  W  H
 //   text   RATIO  INK  BG  PX  BOLD  CUT  X,Y,W,H  TEXT
 //   end
-// INK and BG are #rrggbb (INK composited on BG), CUT is "-", "ellipsized"
+// INK and BG are #rrggbb as the back buffer holds them (INK where it covers
+// BG fully), RATIO their contrast cut to two decimals; CUT is "-", "ellipsized"
 // (the text did not fit its width) or "clipped" (part of it lies outside its
 // box or the clip in force); texts wholly outside the clip are left out.
 #ifndef TOVUI_DRAW_TEXT_LOG_H

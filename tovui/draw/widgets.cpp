@@ -62,8 +62,8 @@ void tovui_draw_button(tovui_window* win, cairo_t* cr, tovui_rect rect, const ch
     if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
     else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
     int pad = tovui_scale_px(win, 4);
-    tovui_color ink = ink_on(win, primary || selected ? slot(win, TOVUI_ON_ACCENT) : slot(win, TOVUI_TEXT), fill, -1,
-                             primary);
+    tovui_color ink = primary || selected ? tovui_frame::of(win, cr, tovui_width(win), tovui_height(win)).fill_ink(fill)
+                                          : ink_on(win, slot(win, TOVUI_TEXT), fill, -1, false);
     tovui_draw_text(cr, tovui_theme(win), {rect.x + pad, rect.y, rect.w - 2 * pad, rect.h}, label, -1, primary, 1, ink);
     tovui_hit_add(win, rect, kind, index);
 }

@@ -9,6 +9,7 @@
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,7 @@ TEST(Draw, TextPixelSizes) {
     EXPECT_EQ(tovui::text_px(&t, -1), 12);
     EXPECT_EQ(tovui::text_px(&t, 3), 20);
     EXPECT_EQ(tovui::text_px(&t, 9), 20);   // clamped to 3
-    EXPECT_EQ(tovui::text_px(&t, -5), 8);   // never below 8
+    EXPECT_EQ(tovui::text_px(&t, -5), 10);  // never below the least readable size
     t.base_font_px = 18;
     t.text_scale = 1.5;
     EXPECT_EQ(tovui::text_px(&t, -1), 15);
@@ -44,6 +45,31 @@ TEST(Draw, TextPixelSizes) {
     t = tovui::dark_theme();
     EXPECT_EQ(tovui::text_px(&t, 0), 28);
     tovui::set_text_base_scale(1.0);
+}
+
+TEST(Draw, EverySizeStepGrowsWithTheTextScaleAndStaysReadable) {
+    tovui::set_text_base_scale(1.0);
+    auto t = tovui::dark_theme();
+    for (int step = -5; step <= 3; ++step) {
+        t.text_scale = 1.0;
+        const int one = tovui::text_px(&t, step);
+        t.text_scale = 1.5;
+        const int more = tovui::text_px(&t, step);
+        EXPECT_GE(one, 10) << step;
+        EXPECT_GT(more, one) << step;
+    }
+}
+
+// What contrast is measured on is what the surface holds: an opaque colour
+// lands as its argb says, also where cairo's own conversion of the doubles
+// would land a step above it.
+TEST(Draw, ColoursLandOnTheSurfaceAsTheirArgbSays) {
+    Canvas c;
+    for (double v : {189.3 / 255, 100.7 / 255, 0.745, 0.5}) {
+        const tovui_color col = tovui_color_rgba(v, v * 0.6, 1 - v, 1);
+        tovui_fill_rect(c.cr.get(), {0, 0, 4, 4}, col);
+        EXPECT_EQ(c.pixel(1, 1), col.argb) << v;
+    }
 }
 
 TEST(Draw, ShapesStayInsideTheirRectangle) {
@@ -112,6 +138,14 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
         {0x777777, 0x777777, 4.5},  // ink equal to its fill
         {0x7a7a7a, 0x767676, 3.0},  // mid grey: either way may do
         {0xe8eaed, 0x1e1f24, 4.5},  // already readable: kept
+        // Pairs that fell just short on screen.
+        {0xc77d00, 0xe4ece6, 3.0},  // amber number on the light display
+        {0xc77d00, 0xfafbfc, 4.5},  // amber small text on light rows
+        {0xc77d00, 0xf2f4f6, 4.5},
+        {0xe05252, 0x1a2320, 4.5},  // a code in its last seconds, dark
+        {0xc83232, 0xe4ece6, 4.5},  // and light
+        {0x1c9e5c, 0xf2f4f6, 4.5},  // green marks on light rows
+        {0x0a78c2, 0xf4f5f7, 4.5},  // blue notes on the light background
     };
     for (const auto& k : cases) {
         tovui_color ink = c(k.ink), fill = c(k.fill);
@@ -119,6 +153,12 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
         EXPECT_GE(tovui_contrast_ratio(got, fill), k.min) << std::hex << k.ink << " on " << k.fill;
         if (tovui_contrast_ratio(ink, fill) >= k.min) {
             EXPECT_EQ(got.argb, ink.argb);
+        } else {
+            // A mend clears the bound by a margin, on whole bytes, so what is drawn keeps it.
+            EXPECT_GE(tovui_contrast_ratio(got, fill), k.min + 0.1) << std::hex << k.ink << " on " << k.fill;
+            EXPECT_EQ(got.r * 255, std::round(got.r * 255)) << std::hex << k.ink;
+            EXPECT_EQ(got.g * 255, std::round(got.g * 255)) << std::hex << k.ink;
+            EXPECT_EQ(got.b * 255, std::round(got.b * 255)) << std::hex << k.ink;
         }
     }
     // The mend keeps the hue's side: amber on blue gets lighter, grey on white darker.
@@ -128,6 +168,22 @@ TEST(Contrast, ReadableInkKeepsAGoodInkAndMendsAPoorOne) {
     tovui_color grey = tovui_readable_ink(c(0x9aa0a6), c(0xffffff), 4.5);
     EXPECT_LT(grey.g, c(0x9aa0a6).g);
     EXPECT_DOUBLE_EQ(tovui_readable_ink(tovui_color_rgba(1, 1, 1, 0.5), c(0xffffff), 4.5).a, 0.5);  // alpha kept
+}
+
+// Texts on a selected row or a primary button share one ink, whatever their
+// size: readable for the smallest of them.
+TEST(Contrast, OneInkForEveryTextOnAMarkingFill) {
+    for (auto make : {tovui::dark_theme, tovui::light_theme}) {
+        for (double scale : {1.0, 1.5}) {
+            auto t = make();
+            t.text_scale = scale;
+            tovui_frame f{nullptr, nullptr, &t, 60, 40};
+            for (int slot : {TOVUI_ACCENT, TOVUI_COLOR21, TOVUI_FOCUS, TOVUI_DANGER}) {
+                const tovui_color fill = t.colors[slot], ink = f.fill_ink(fill);
+                EXPECT_GE(tovui_contrast_ratio(ink, fill), 4.5) << slot << " at " << scale;
+            }
+        }
+    }
 }
 
 TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {

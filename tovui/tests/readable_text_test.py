@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Every text the three desktop programs draw is readable: at least 4.5:1
 against what it is drawn on (3:1 from 24 px, or 18.66 px bold), in both
-palettes and at text scales 1 and 1.5, and never cut at the window's
-default size. Each program runs under its own Xvfb and is driven through
-its screens; the toolkit's text log (TOVUI_TEXT_LOG) gives every text of
-the frame on screen with its ink and the colour under it.
+palettes and at text scales 1 and 1.5, never cut at the window's default
+size, and the texts on one selection blue share one ink. Each program runs
+under its own Xvfb and is driven through its screens; the toolkit's text
+log (TOVUI_TEXT_LOG) gives every text of the frame on screen with its ink
+and the colour under it as the surface holds them, compared here with the
+exact bound (no rounding of the ratio).
 
     readable_text_test.py --quav P --tobra P --kbd P [--keep DIR] [-k quav]
 """
@@ -19,7 +21,7 @@ import suite_support as ss  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # Findings known and being mended in the programs themselves, by program and
-# kind ("contrast" or "cut"): they are printed, not failed. Remove a row once
+# kind ("contrast", "cut" or "ink"): they are printed, not failed. Remove a row once
 # its program's mend has landed; a row with nothing left to excuse is
 # reported so it can go.
 KNOWN = [
@@ -27,6 +29,9 @@ KNOWN = [
 
 PALETTES = ("dark", "light")
 SCALES = ("1", "1.5")
+# The palettes' blues that mark a selection or a primary control (accent and
+# its lighter partner): the texts on one of them share one ink.
+MARKING_FILLS = {"dark": ("#3d7eff", "#5d8cff"), "light": ("#2f6fe8", "#4a78e0")}
 
 
 def last_frame(path):
@@ -104,21 +109,33 @@ class Run:
         name = "%s-%s-x%s-%s" % (self.program, self.palette, self.scale, screen)
         ss.keep_screenshot(png, name)
         texts = ss.wait_for(lambda: last_frame(self.text_log), what="text log of " + name)
+        if ss.ARGS.keep:
+            pathlib.Path(ss.ARGS.keep, name + ".txt").write_text(
+                "".join("%(ratio).2f\t%(ink)s\t%(bg)s\t%(px)d\t%(bold)d\t%(cut)s\t%(box)s\t%(text)s\n" % t
+                        for t in texts), encoding="utf-8")
         for t in texts:
             need = least_ratio(t["px"], t["bold"])
             got = ratio(t["ink"], t["bg"])
             where = "%s %s x%s %s: %r" % (self.program, self.palette, self.scale, screen, t["text"])
-            if got < need - 0.005:
+            if got < need:
                 self.findings.append(("contrast", "%s  %.2f:1 < %.1f (%s on %s, %d px%s)"
                                       % (where, got, need, t["ink"], t["bg"], t["px"], " bold" if t["bold"] else "")))
             if t["cut"] != "-":
                 self.findings.append(("cut", "%s  %s at %s" % (where, t["cut"], t["box"])))
+        for fill in MARKING_FILLS[self.palette]:
+            inks = sorted({t["ink"] for t in texts if t["bg"] == fill})
+            if len(inks) > 1:
+                self.findings.append(("ink", "%s %s x%s %s: texts on %s in %d inks: %s"
+                                      % (self.program, self.palette, self.scale, screen, fill, len(inks),
+                                         " ".join(inks))))
 
 
 # ---------------------------------------------------------------- programs
 # Each drive function walks one program through its screens, checking each.
 
 def drive_quav(run):
+    sample = (ROOT / "orven" / "quav" / "data" / "sum-1-to-10.rpn").read_text(encoding="utf-8")
+    run.w.write("data/orven/quav/sum-1-to-10.rpn", sample)
     run.start([ss.ARGS.quav, str(ROOT / "orven" / "quav" / "data" / "sum-1-to-10.rpn")], "orven-quav")
     run.w.toolkit_log.wait_toast("Sum 1 to 10 (12 steps)")
     run.check("program-loaded")
@@ -129,6 +146,13 @@ def drive_quav(run):
     run.key("Escape", "F3")
     run.check("g-shift")
     run.key("Escape")
+    # Samples whose statistics need every digit the card has room for.
+    for y, x in (("1.5", "2.25"), ("3.75", "4.125"), ("2.5", "7.875")):
+        run.type(y)
+        run.key("Return")
+        run.type(x)
+        run.click(430, 348)  # the Σ+ key
+    run.type("12.5")
     for tab in range(1, 5):
         run.key("ctrl+%d" % tab)
         run.check("tab%d" % tab)
@@ -189,7 +213,7 @@ def drive_tobra(run):
     run.check("compact-detail")
     run.key("Escape")
     run.resize(680, 520)
-    run.key("d")
+    run.key("Up", "d")  # the account with the long name
     run.check("delete")
     run.key("Escape", "l")
     run.w.toolkit_log.wait_toast("Vault locked", timeout=90)

@@ -67,8 +67,13 @@ tovui_rect code_rect(const frame& f, tovui_rect row, int code_w) {
     return {row.x + f.px(L::code_inset), row.y, code_w, row.h};
 }
 
+// A row text's ink: on a selected row the selection's one ink, whatever the text.
+tovui_color row_ink(const frame& f, bool selected, int ink_slot, int fill) {
+    return selected ? f.fill_ink(f.color(fill)) : f.color(ink_slot);
+}
+
 void draw_code(const frame& f, tovui_rect rect, const std::string& code, bool selected, int ink, int fill) {
-    f.text(rect, code.c_str(), L::code_step, L::code_bold, 0, selected ? TOVUI_ON_ACCENT : ink, fill);
+    f.text(rect, code.c_str(), L::code_step, L::code_bold, 0, row_ink(f, selected, ink, fill), f.color(fill));
 }
 
 int code_width(const frame& f, const std::vector<std::string>& codes) {
@@ -119,11 +124,11 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
         const kbd_catalog_item* entry = catalogue_entry(app, layout);
         const std::string label = entry ? tovui_tr(entry->name.c_str()) : layout;
         f.text({label_x, rect.y, rect.x + rect.w - marker_room - label_x, rect.h}, label.c_str(), 0, active, 0,
-               selected ? TOVUI_ON_ACCENT : TOVUI_TEXT, fill);
+               row_ink(f, selected, TOVUI_TEXT, fill), f.color(fill));
         if (active) {
             const tovui_rect marker{rect.x + rect.w - f.px(L::marker_inset) - marker_w, rect.y, marker_w, rect.h};
             f.text(marker, tovui_trc("kbd", "Active"), L::small_step, true, 2,
-                   selected ? TOVUI_ON_ACCENT : TOVUI_COLOR24, fill);
+                   row_ink(f, selected, TOVUI_COLOR24, fill), f.color(fill));
         }
         tovui_hit_add(f.win, rect, hit_id(kbd_hit_kind::HIT_ACTIVE_ROW), i);
     }
@@ -182,7 +187,7 @@ void draw_catalogue_rows(kbd_app& app, const frame& f, tovui_rect box) {
         const int label_x = code.x + code.w + f.px(L::label_after_code);
         const tovui_rect label{label_x, rect.y, rect.x + rect.w - f.px(L::code_inset) - label_x, rect.h};
         f.text(label, catalogue_label(f, item, label.w).c_str(), 0, false, 0,
-               selected ? TOVUI_ON_ACCENT : TOVUI_TEXT, fill);
+               row_ink(f, selected, TOVUI_TEXT, fill), f.color(fill));
         tovui_hit_add(f.win, rect, hit_id(kbd_hit_kind::HIT_CATALOG_ROW), row);
     }
 }

@@ -1,4 +1,5 @@
 #include "orven/quav/app/colors.h"
+#include "tovui/frame.h"
 
 #include <algorithm>
 
@@ -9,8 +10,9 @@ namespace {
 // The perceived brightness the dark-or-light choice of labels goes by.
 double brightness(tovui_color c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
 
-// Labels are small text: the full ratio.
-constexpr double kLabelContrast = 4.5;
+// Labels may be the smallest text: what its thin strokes need, so that every
+// text on one fill takes this one ink.
+const double kLabelContrast = tovui_frame::needed_ratio(0, false);
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace quav {
 
 tovui_color blend_color(tovui_color a, tovui_color b, double t);
 // A text colour for labels on `fill`: dark or light from the theme, made
-// readable (4.5:1) where the palette falls short.
+// readable where the palette falls short, for the smallest text on it.
 tovui_color contrast_ink(const tovui_theme_data* theme, tovui_color fill);
 
 }  // namespace quav

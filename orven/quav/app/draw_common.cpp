@@ -24,7 +24,7 @@ int fitting_step(const tovui_frame& f, const char* text, int step, int min_step,
 double line_width(const tovui_frame& f, double base) { return f.theme->text_scale >= 1.5 ? base + 0.5 : base; }
 
 void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,
-                   int index, bool selected, bool primary, bool danger) {
+                   int index, bool selected, bool primary, bool danger, int step) {
     const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
     bool pressed = app->press_kind == kind && app->press_index == index;
@@ -43,9 +43,16 @@ void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char
     tovui_stroke_round(f.cr, r, f.px(layout::kButtonRadius), lw, border);
     tovui_rect lr{r.x + f.px(layout::kButtonTextInset), r.y, r.w - f.px(2 * layout::kButtonTextInset), r.h};
     const bool bold = selected || primary || danger;
-    const int step = fitting_step(f, label, -1, -3, bold, lr.w);
-    tovui_draw_text(f.cr, th, lr, label, step, bold, 1, contrast_ink(th, fill));
+    tovui_draw_text(f.cr, th, lr, label, fitting_step(f, label, step, -3, bold, lr.w), bold, 1,
+                    contrast_ink(th, fill));
     add_hit(f, r, kind, index);
+}
+
+int row_label_step(const tovui_frame& f, const char* const* labels, int n, int width) {
+    int step = -1;
+    const int room = width - f.px(2 * layout::kButtonTextInset);
+    for (int i = 0; i < n; ++i) step = std::min(step, fitting_step(f, labels[i], -1, -3, true, room));
+    return step;
 }
 
 void draw_scrollbar(const tovui_frame& f, tovui_rect r, int total, int visible, int first) {
@@ -64,8 +71,9 @@ void draw_fit_text_right(const tovui_frame& f, tovui_rect r, const char* text, i
     if (!f.cr || !text || r.w <= 4 || r.h <= 4) return;
     const tovui_theme_data* th = f.theme;
     const char* family = th->font_family[0] ? th->font_family : "Fira Code";
-    int base = th->base_font_px > 0 ? th->base_font_px : f.px(15);
     double scale = th->text_scale > 0 ? th->text_scale : 1.0;
+    // The LCD's numbers grow with the text scale as its labels do.
+    int base = th->base_font_px > 0 ? th->base_font_px : static_cast<int>(std::lround(f.px(15) * scale));
     PangoLayout* layout = pango_cairo_create_layout(f.cr);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text, -1);

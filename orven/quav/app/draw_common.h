@@ -14,8 +14,12 @@ inline void add_hit(const tovui_frame& f, tovui_rect r, quav_hit_kind kind, int 
     tovui_hit_add(f.win, r, hit_id(kind), index);
 }
 
+// The label starts at `step` and steps down only where it does not fit.
 void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,
-                   int index, bool selected, bool primary, bool danger);
+                   int index, bool selected, bool primary, bool danger, int step = -1);
+// The one label step of a row of like buttons, each `width` wide: the
+// largest at which every label fits, so that none is smaller than the rest.
+int row_label_step(const tovui_frame& f, const char* const* labels, int n, int width);
 void draw_scrollbar(const tovui_frame& f, tovui_rect r, int total, int visible, int first);
 // In `color` made readable on `on`, what lies beneath it.
 void draw_fit_text_right(const tovui_frame& f, tovui_rect r, const char* text, int start_step, int min_step,

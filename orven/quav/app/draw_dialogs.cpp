@@ -94,10 +94,11 @@ void draw_disp_dialog(const tovui_frame& f, quav_app* app) {
     const int my = ty + th + f.px(12), mh = f.row(30);
     static const char* const kModes[] = {"NORM", "FIX", "SCI", "ENG"};
     const int mw = (iw - 3 * gap) / 4;
+    const int mode_step = row_label_step(f, kModes, 4, mw);
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (mw + gap);
-        draw_pill_btn(f, app, tovui_rect{x, my, i == 3 ? x0 + iw - x : mw, mh}, kModes[i], quav_hit_kind::HIT_DISP_MODE,
-                      i, static_cast<int>(app->model.disp_mode) == i, false, false);
+        draw_pill_btn(f, app, tovui_rect{x, my, i == 3 ? x0 + iw - x : mw, mh}, kModes[i], quav_hit_kind::HIT_DISP_MODE, i,
+                      static_cast<int>(app->model.disp_mode) == i, false, false, mode_step);
     }
     const int ly = my + mh + f.px(8);
     f.text(tovui_rect{x0, ly, iw, f.px(18)}, tovui_tr("Decimal Digits"), -2, false, 1,

@@ -66,11 +66,13 @@ void draw_tabs(const tovui_frame& f, quav_app* app, int x0, int y, int aw, const
                int current) {
     const int th = f.row(kTabRow), gap = f.px(kTabGap);
     const int w = (aw - 3 * gap) / 4;
+    const char* labels[4];
+    for (int i = 0; i < 4; ++i) labels[i] = tovui_tr(names[i]);
+    const int step = row_label_step(f, labels, 4, w);
     for (int i = 0; i < 4; ++i) {
         int x = x0 + i * (w + gap);
         int wi = i == 3 ? aw - 3 * (w + gap) : w;
-        draw_pill_btn(f, app, tovui_rect{x, y, wi, th}, tovui_tr(names[i]), quav_hit_kind::HIT_TAB, i, i == current,
-                      false, false);
+        draw_pill_btn(f, app, tovui_rect{x, y, wi, th}, labels[i], quav_hit_kind::HIT_TAB, i, i == current, false, false, step);
     }
 }
 
@@ -299,15 +301,22 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
             tovui_color ink = contrast_ink(th, fill);
             tovui_rect main_r{k.x + 3, k.y + 1, k.w - 6, k.h - 2};
             if (roomy && !shifted) {
-                const int half = (k.w - 8) / 2;
+                // The shift labels' band grows with their text; each label keeps
+                // the room the other leaves, so both show whole where they fit.
+                const int sh = std::max(f.px(kShiftLabelHeight), tovui_text_px(th, -5) + f.px(3));
+                const int gap = f.px(3);
+                const int fw = slots[1].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[1].label, -5, false) : 0;
+                const int gw = slots[2].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[2].label, -5, false) : 0;
+                const int inset = fw + gw + gap <= k.w - 8 ? 4 : 2, room = k.w - 2 * inset;
+                const bool both_fit = fw + gw + gap <= room;
+                const int f_w = both_fit ? room - gw - gap : room / 2, g_w = both_fit ? room - fw - gap : room / 2;
                 if (slots[1].kind != quav_key_kind::KEY_NONE)
-                    f.text(tovui_rect{k.x + 4, k.y + 2, half, f.px(kShiftLabelHeight)}, slots[1].label,
+                    f.text(tovui_rect{k.x + inset, k.y + 2, f_w, sh}, slots[1].label,
                               -5, false, 0, is_enter ? ink : c[TOVUI_FOCUS], fill);
                 if (slots[2].kind != quav_key_kind::KEY_NONE)
-                    f.text(tovui_rect{k.x + k.w / 2, k.y + 2, half, f.px(kShiftLabelHeight)},
+                    f.text(tovui_rect{k.x + inset + room - g_w, k.y + 2, g_w, sh},
                               slots[2].label, -5, false, 2, is_enter ? ink : c[TOVUI_COLOR20], fill);
-                main_r = tovui_rect{k.x + 3, k.y + f.px(kShiftLabelHeight), k.w - 6,
-                                    k.h - f.px(kShiftLabelHeight + 2)};
+                main_r = tovui_rect{k.x + 3, k.y + sh, k.w - 6, k.h - sh - f.px(2)};
             }
             const quav_key_slot& slot = slots[shown];
             const char* label = slot.kind == quav_key_kind::KEY_BROWSER ? tovui_tr(slot.label) : slot.label;

@@ -65,6 +65,7 @@ list_row_area list_row(const tovui_frame& f, quav_app* app, const list_frame& lf
     const int k = item - lf.first;
     tovui_rect r{lf.box.x + f.px(kListInset), lf.box.y + f.px(kListTopInset) + k * lf.pitch, lf.row_w,
                  lf.pitch - f.px(height_less)};
+    // A cursor row's texts all take the fill's one ink (contrast_ink), whatever their size.
     tovui_color fill = item % 2 == 0 ? c[TOVUI_PANE] : c[TOVUI_ROW_ALT];
     if (cursor) fill = c[TOVUI_ACCENT];
     else if (app->hover_kind == hit_kind && app->hover_index == item) fill = blend_color(fill, c[TOVUI_ACCENT], 0.25);
@@ -95,11 +96,12 @@ void step_text(const quav_step& s, char* buf, size_t size) {
 void button_row(const tovui_frame& f, quav_app* app, int x, int y, int w, int h, int gap,
                 const char* const* labels, const quav_hit_kind* kinds, int n, const bool* primary, const bool* danger) {
     const int bw = (w - (n - 1) * gap) / n;
+    const int step = row_label_step(f, labels, n, bw);
     for (int i = 0; i < n; ++i) {
         int bx = x + i * (bw + gap);
         int wi = i == n - 1 ? x + w - bx : bw;
         draw_pill_btn(f, app, tovui_rect{bx, y, wi, h}, labels[i], kinds[i], 0, false, primary && primary[i],
-                      danger && danger[i]);
+                      danger && danger[i], step);
     }
 }
 
@@ -158,17 +160,17 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
                                                  : tovui_tr("[End — Insert Step Here]");
             f.text(tovui_rect{row.x + f.px(8), row.y, row.w - f.px(16), row.h}, text, -1, false, 0,
-                      cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                      cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
             continue;
         }
         char index[32], text[64];
         std::snprintf(index, sizeof index, "%s%02d:", is_pc ? "▶" : " ", item);
         f.text(tovui_rect{row.x + f.px(6), row.y, index_w, row.h}, index, -1, is_pc, 0,
-                  is_pc ? c[TOVUI_FOCUS] : cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                  cursor ? contrast_ink(f.theme, on) : is_pc ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED], on);
         step_text(m.steps[item], text, sizeof text);
         const int text_x = index_w + f.px(8);
         f.text(tovui_rect{row.x + text_x, row.y, row.w - text_x - f.px(6), row.h}, text, 0,
-                  cursor || is_pc, 0, cursor ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+                  cursor || is_pc, 0, cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT], on);
     }
 }
 
@@ -216,10 +218,13 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
             std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
         }
     }
-    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), r.w - f.px(16), f.px(18)}, line1, -2, false, 0,
+    // Both lines in one size, the largest at which each shows every digit.
+    const int lw = r.w - f.px(16);
+    const int step = std::min(fitting_step(f, line1, -2, -5, false, lw), fitting_step(f, line2, -2, -5, false, lw));
+    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), lw, f.px(18)}, line1, step, false, 0,
               c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
     if (line2[0])
-        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), r.w - f.px(16), f.px(18)}, line2, -2,
+        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), lw, f.px(18)}, line2, step,
                   false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
     const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
@@ -250,8 +255,8 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         std::snprintf(name, sizeof name, "R%02d", item);
         value_text(m, val, sizeof val, v);
         const bool nonzero = v != 0.0;
-        tovui_color name_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
-        tovui_color val_ink = sel ? c[TOVUI_ON_ACCENT] : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
+        tovui_color name_ink = sel ? contrast_ink(f.theme, on) : nonzero ? c[TOVUI_FOCUS] : c[TOVUI_TEXT_MUTED];
+        tovui_color val_ink = sel ? contrast_ink(f.theme, on) : nonzero ? c[TOVUI_TEXT] : c[TOVUI_TEXT_MUTED];
         f.text(tovui_rect{row.x + f.px(8), row.y, f.px(kRegNameColumn), row.h}, name, -1,
                   sel || nonzero, 0, name_ink, on);
         f.text(tovui_rect{row.x + f.px(58), row.y, row.w - f.px(66), row.h}, val, 0, sel || nonzero, 2,
@@ -289,12 +294,12 @@ void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         std::snprintf(badge, sizeof badge, "%s %d", e.user ? "USR" : "SYS", e.step_count);
         const int bw = column_for(f, kFileBadgeColumn, badge, -2, true);
         f.text(tovui_rect{row.x + f.px(8), row.y + f.px(2), row.w - bw - f.px(12), th}, e.title,
-                  0, true, 0, sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT], on);
+                  0, true, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT], on);
         f.text(tovui_rect{row.x + row.w - bw - f.px(6), row.y + f.px(2), bw, th}, badge,
-                  -2, true, 2, sel ? c[TOVUI_ON_ACCENT] : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
+                  -2, true, 2, sel ? contrast_ink(f.theme, on) : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
         f.text(tovui_rect{row.x + f.px(8), row.y + row.h / 2, row.w - f.px(16), f.px(18)},
                   e.description[0] ? e.description : e.name, -2, false, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_MUTED], on);
+                  sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
     }
 }
 
@@ -307,11 +312,14 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     const int cy = r.y + sh + f.px(kBandGap), chh = f.row(kChipRow), gap = f.px(4);
     static const char* const kChips[] = {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"};
     const int cw = (r.w - 6 * gap) / 7;
+    const char* chips[7];
+    for (int i = 0; i < 7; ++i) chips[i] = tovui_tr(kChips[i]);
+    const int step = row_label_step(f, chips, 7, cw);
     for (int i = 0; i < 7; ++i) {
         int x = r.x + i * (cw + gap);
         int w = i == 6 ? r.x + r.w - x : cw;
-        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, tovui_tr(kChips[i]), quav_hit_kind::HIT_FUNC_CATEGORY, i - 1,
-                      app->func_category == i - 1, false, false);
+        draw_pill_btn(f, app, tovui_rect{x, cy, w, chh}, chips[i], quav_hit_kind::HIT_FUNC_CATEGORY, i - 1,
+                      app->func_category == i - 1, false, false, step);
     }
     const int ah = f.row(kFuncActionRow), ay = r.y + r.h - ah, agap = f.px(6);
     if (in_dialog) {
@@ -343,6 +351,12 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         op_label(item, label, sizeof label);
         label_w = std::max(label_w, column_for(f, kFuncLabelColumn, label, -1, true));
     }
+    // One size for the descriptions on screen: the largest at which each fits.
+    const int desc_x = label_w + f.px(6), desc_w = lf.row_w - desc_x - f.px(6);
+    int desc_step = -1;
+    for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item)
+        desc_step = std::min(desc_step, fitting_step(f, tovui_tr(ORVEN_QUAV_OP_TABLE[app->func_list[item]].desc), -1,
+                                                     -3, false, desc_w));
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
         const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
@@ -350,12 +364,9 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         char label[48];
         op_label(item, label, sizeof label);
         f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,
-                  sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_FOCUS], on);
-        const int desc_x = label_w + f.px(6);
-        const tovui_rect desc_r{row.x + desc_x, row.y, row.w - desc_x - f.px(6), row.h};
-        const char* desc = tovui_tr(op.desc);
-        f.text(desc_r, desc, fitting_step(f, desc, -1, -3, false, desc_r.w), false, 0,
-               sel ? c[TOVUI_ON_ACCENT] : c[TOVUI_TEXT_LABEL], on);
+                  sel ? contrast_ink(f.theme, on) : c[TOVUI_FOCUS], on);
+        const tovui_rect desc_r{row.x + desc_x, row.y, desc_w, row.h};
+        f.text(desc_r, tovui_tr(op.desc), desc_step, false, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL], on);
     }
 }
 

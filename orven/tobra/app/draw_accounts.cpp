@@ -117,9 +117,16 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
             code_w = std::min(std::max(f.px(82), text_w + f.px(10)), row.w / 2);
         }
         int tw = row.w - f.px(10) - f.px(6) - code_w;
-        f.text(rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, TOVUI_TEXT, fill);
-        f.text(rect(tx, y + f.px(26), tw, f.px(18)), e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP"),
-                   -2, false, 0, TOVUI_TEXT_MUTED, fill);
+        const char* subtitle = e.account[0] ? e.account : tovui_tr(e.type == 1 ? "HOTP" : "TOTP");
+        if (selected) {
+            // Title and subtitle in the one ink of the selection.
+            const tovui_color ink = f.fill_ink(f.color(fill));
+            tovui_draw_text(f.cr, f.theme, rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, ink);
+            tovui_draw_text(f.cr, f.theme, rect(tx, y + f.px(26), tw, f.px(18)), subtitle, -2, false, 0, ink);
+        } else {
+            f.text(rect(tx, y + f.px(6), tw, f.px(20)), title_of(e), 0, true, 0, TOVUI_TEXT, fill);
+            f.text(rect(tx, y + f.px(26), tw, f.px(18)), subtitle, -2, false, 0, TOVUI_TEXT_MUTED, fill);
+        }
         if (show_codes) {
             row_code_look look = row_code_look_for(f, e, left, selected);
             tovui_rect box = rect(row.x + row.w - f.px(6) - code_w, y + f.px(14), code_w, f.px(22));

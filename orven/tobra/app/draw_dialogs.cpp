@@ -51,23 +51,30 @@ void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
 void draw_delete_view(tobra_state* st, const tovui_frame& f) {
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Delete Account"), tovui_tr("Confirm"));
     int p = f.px(16);
-    int card_w = std::min(f.px(420), f.w - 2 * p);
-    int card_h = 2 * p + f.px(30) + f.px(10) + f.px(44) + f.px(10) + f.row(34);
+    const char* label = st->delete_index >= 0 && st->delete_index < st->vault.count ? st->vault.entries[st->delete_index].label : "";
+    char title[256];
+    snprintf(title, sizeof title, tovui_tr("Delete '%s'?"), label);
+    const char* body = tovui_tr("This 2FA secret will be permanently removed from your encrypted vault.");
+    // The card widens for its title where the window has room; a title still
+    // too long wraps, and the body keeps the height its lines need.
+    int card_w = std::min(std::max(f.px(420), tovui_text_width(f.cr, f.theme, title, 1, true) + 2 * p), f.w - 2 * p);
+    int iw = card_w - 2 * p;
+    bool title_fits = tovui_text_width(f.cr, f.theme, title, 1, true) <= iw;
+    int title_h = title_fits ? f.px(30) : std::max(f.px(30), wrapped_height(f, iw, title, 1));
+    int body_h = std::max(f.px(44), wrapped_height(f, iw, body, -1) + f.px(4));
+    int card_h = 2 * p + title_h + f.px(10) + body_h + f.px(12) + f.row(34);
     int header = f.row(header_row);
     int y = std::max(header + p, header + (f.h - header - card_h) / 2);
     int x = (f.w - card_w) / 2;
     tovui_rect card = rect(x, y, card_w, card_h);
     tovui_fill_round(f.cr, card, f.px(8), f.color(TOVUI_PANEL));
     tovui_stroke_round(f.cr, card, f.px(8), 1.5, f.color(TOVUI_DANGER));
-    int ix = x + p, iw = card_w - 2 * p, cy = y + p;
-    const char* label = st->delete_index >= 0 && st->delete_index < st->vault.count ? st->vault.entries[st->delete_index].label : "";
-    char title[256];
-    snprintf(title, sizeof title, tovui_tr("Delete '%s'?"), label);
-    f.text(rect(ix, cy, iw, f.px(30)), title, 1, true, 1, TOVUI_TEXT, TOVUI_PANEL);
-    cy += f.px(30) + f.px(10);
-    draw_wrapped(f, rect(ix, cy, iw, f.px(44)),
-                       tovui_tr("This 2FA secret will be permanently removed from your encrypted vault."), -1, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
-    cy += f.px(44) + f.px(10);
+    int ix = x + p, cy = y + p;
+    if (title_fits) f.text(rect(ix, cy, iw, title_h), title, 1, true, 1, TOVUI_TEXT, TOVUI_PANEL);
+    else draw_wrapped(f, rect(ix, cy, iw, title_h), title, 1, 1, TOVUI_TEXT, TOVUI_PANEL);
+    cy += title_h + f.px(10);
+    draw_wrapped(f, rect(ix, cy, iw, body_h), body, -1, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+    cy += body_h + f.px(12);
     int g = f.px(8), bw = (iw - g) / 2;
     tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, f.row(34)), tovui_tr("Cancel"), hit_id(tobra_hit_kind::HIT_DELETE_CANCEL), 0, false, false,
                       true);

@@ -3,11 +3,16 @@
 #include <cairo.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "orven/tobra/app/draw_common.h"
 #include "orven/tobra/app/form_layout.h"
 #include "orven/tobra/tests/app_fixture.h"
 #include "tovui/draw/text.h"
+#include "tovui/draw/text_log.h"
 #include "tovui/theme/theme.h"
 
 namespace {
@@ -105,6 +110,84 @@ TEST(Draw, ReadableInkReachesItsRatioFromEitherSide) {
     EXPECT_GE(tovui_contrast_ratio(dark_amber, light_bg), 4.5);
     EXPECT_LT(tovui_contrast_ratio(dark_amber, light_bg), 5.0);  // no further than needed
     EXPECT_GT(dark_amber.r, dark_amber.b);                 // still amber
+}
+
+// One text of the toolkit's text log: ink and fill as drawn, size, cut.
+struct logged_text {
+    std::string ink, bg, cut, text;
+    int px;
+    bool bold;
+};
+
+// Draws one view of the state in a palette and text scale, and returns the
+// texts the toolkit's text log saw.
+std::vector<logged_text> texts_of_view(tobra_state* st, void (*view)(tobra_state*, const tovui_frame&), bool light,
+                                       double scale) {
+    testing_support::TempDir tmp("tobra-text-log");
+    const std::string path = tmp.file("text.log");
+    Canvas canvas(680, 520);
+    tovui_theme_data theme = palette(light, scale);
+    tovui_frame f{nullptr, canvas.cr, &theme, canvas.w, canvas.h};
+    tovui::set_text_log_path(path.c_str());
+    tovui::text_log_begin_frame(canvas.w, canvas.h);
+    tovui_fill_rect(canvas.cr, tovui_rect{0, 0, canvas.w, canvas.h}, theme.colors[TOVUI_BG]);
+    view(st, f);
+    tovui::text_log_end_frame();
+    tovui::set_text_log_path("");
+    std::vector<logged_text> out;
+    std::istringstream lines(testing_support::TempDir::read(path));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> field;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) field.push_back(cell);
+        if (field.size() == 9 && field[0] == "text")
+            out.push_back({field[2], field[3], field[6], field[8], std::stoi(field[4]), field[5] == "1"});
+    }
+    return out;
+}
+
+double ratio_of(const std::string& a, const std::string& b) {
+    auto c = [](const std::string& hex) { return tovui_color_from_argb(0xff000000u | std::stoul(hex.substr(1), nullptr, 16)); };
+    return tovui_contrast_ratio(c(a), c(b));
+}
+
+std::string hex_of(tovui_color c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", c.argb & 0xffffffu);
+    return buf;
+}
+
+class ViewDraw : public AppState {};
+
+// The selected row's title and account share one ink, whatever their
+// sizes, and every text of the list reaches its ratio as drawn.
+TEST_F(ViewDraw, SelectedRowTextsShareOneReadableInk) {
+    create();
+    add_account("ACME Co", "JBSWY3DPEHPK3PXP");
+    add_account("Counter", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ", 1);
+    st->selection = 1;
+    for (bool light : {false, true})
+        for (double scale : {1.0, 1.5}) {
+            const std::string selection = hex_of(palette(light, scale).colors[TOVUI_COLOR21]);
+            std::set<std::string> inks;
+            for (const logged_text& t : texts_of_view(st.get(), tobra::draw_accounts_view, light, scale)) {
+                EXPECT_GE(ratio_of(t.ink, t.bg), tovui_min_contrast(t.px, t.bold))
+                    << t.text << " " << t.ink << " on " << t.bg << " light " << light << " scale " << scale;
+                if (t.bg == selection) inks.insert(t.ink);
+            }
+            EXPECT_EQ(inks.size(), 1u) << "light " << light << " scale " << scale;
+        }
+}
+
+// A long account name widens the delete card where the window has room.
+TEST_F(ViewDraw, DeleteCardShowsALongNameWhole) {
+    create();
+    add_account("ACME Co: alice@example.org", "JBSWY3DPEHPK3PXP");
+    st->delete_index = 0;
+    for (bool light : {false, true})
+        for (double scale : {1.0, 1.5})
+            for (const logged_text& t : texts_of_view(st.get(), tobra::draw_delete_view, light, scale))
+                EXPECT_EQ(t.cut, "-") << t.text << " scale " << scale;
 }
 
 class FormDraw : public AppState {};
