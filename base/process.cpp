@@ -14,16 +14,6 @@
 namespace base {
 namespace {
 
-// The child starts from a clean signal state: a daemon that blocks
-// SIGTERM for its signalfd must not hand that to the programs it starts.
-void reset_signals_in_child() {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGCHLD, SIG_DFL);
-}
-
 // execvp searches PATH only for a name without a slash.
 [[noreturn]] void exec_program(const char* const* argv) {
     ::execvp(argv[0], const_cast<char* const*>(argv));
@@ -90,6 +80,14 @@ ForkSide fork_detached() {
     }
     wait_child(child);
     return ForkSide::caller;
+}
+
+void reset_signals_in_child() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
 }
 
 void end_with_parent(pid_t parent, int sig) {

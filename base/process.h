@@ -29,6 +29,11 @@ bool child_ended(pid_t pid, int* status = nullptr);
 enum class ForkSide { caller, detached, failed };
 ForkSide fork_detached();
 
+// For a child between fork and exec: a clean signal state, since a blocked
+// or ignored signal stays so across exec (a daemon that blocks SIGTERM or
+// ignores SIGPIPE must not hand that to the programs it starts).
+void reset_signals_in_child();
+
 // For a child between fork and exec: it gets `sig` when `parent`, the
 // process that forked it, ends, however it ends (the setting survives exec
 // but not the child's own forks). A parent already gone ends it at once.

@@ -157,6 +157,7 @@ bool AudioPlayer::play(const std::string& sound_path, bool loop, int volume) {
         setpgid(0, 0);
         // No sound outlives the daemon.
         base::end_with_parent(daemon, command.parent_death_signal);
+        base::reset_signals_in_child();
         base::streams_to_dev_null();
         execv(command.program.c_str(), argv.data());
         _exit(127);

@@ -134,6 +134,7 @@ void AlarmDaemon::show_alarm_notification(const Occurrence& occurrence) {
     if (child == 0) {
         // The popup's answer is for this daemon only.
         base::end_with_parent(daemon, SIGKILL);
+        base::reset_signals_in_child();
         close(fds[0]);
         dup2(fds[1], 1);
         if (fds[1] >= 3) close(fds[1]);

@@ -74,6 +74,12 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def ignored_signals(pid):
+    """The mask of signals a process ignores."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(l.split()[1], 16) for l in f if l.startswith("SigIgn:"))
+
+
 def state_lines(t):
     with open(os.path.join(t.runtime, "fired_state.tsv")) as f:
         return f.read().splitlines()
@@ -305,6 +311,8 @@ def test_sigkill_during_a_ring_leaves_no_child():
         loop = int(open(f"/proc/{player}/stat").read().rsplit(")", 1)[1].split()[1])
         children = {player, loop, t.first_pid("dunstify")}
         assert loop != p.pid and children <= set(t.own_processes()), (children, t.own_processes())
+        for pid in children:
+            assert not ignored_signals(pid) & (1 << (signal.SIGPIPE - 1)), "SIGPIPE back at its default"
         p.kill()
         p.wait()
         wait_for(lambda: not t.own_processes(), 1.0, what="no child of the killed daemon left")
