@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/process.h"
 #include "base/unique_fd.h"
 #include "orven/plat/internal/proc.h"
 #include "orven/plat/run.h"
@@ -24,19 +25,10 @@ constexpr int kWaitStepMs = 15;
 
 int decode_status(int status) { return (status & 0x7f) ? ORVEN_RUN_SIGNALLED : (status >> 8) & 0xff; }
 
-pid_t wait_blocking(pid_t pid, int* status) {
-    pid_t r;
-    do {
-        r = waitpid(pid, status, 0);
-    } while (r < 0 && errno == EINTR);
-    return r;
-}
-
 int kill_group_and_reap(pid_t pid) {
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
-    int status = 0;
-    wait_blocking(pid, &status);
+    base::wait_child(pid);
     return ORVEN_RUN_TIMEOUT;
 }
 
@@ -44,7 +36,10 @@ int kill_group_and_reap(pid_t pid) {
 // its group once the deadline passes.
 int wait_child(pid_t pid, long long deadline) {
     int status = 0;
-    if (deadline < 0) return wait_blocking(pid, &status) == pid ? decode_status(status) : ORVEN_RUN_ERROR;
+    if (deadline < 0) {
+        status = base::wait_child(pid);
+        return status < 0 ? ORVEN_RUN_ERROR : decode_status(status);
+    }
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) return decode_status(status);
@@ -69,6 +64,7 @@ void dup_onto(int fd, int target) {
 
 [[noreturn]] void exec_child(const char* const* argv, int out_fd) {
     setpgid(0, 0);
+    base::reset_signals_in_child();
     if (out_fd >= 0) {
         dup_onto(out_fd, 1);
         dup_onto(out_fd, 2);

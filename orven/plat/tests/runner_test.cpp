@@ -80,6 +80,18 @@ TEST_F(RunnerTest, CapturesBothStreamsAndGivesNullInput) {
     EXPECT_STREQ(out, "out\nerr\n/dev/null\n");
 }
 
+TEST_F(RunnerTest, ChildStartsWithTheDefaultSignalState) {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    char out[256];
+    const int rc = sh("grep -E '^Sig(Ign|Blk)' /proc/self/status", out, sizeof out);
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(rc, 0);
+    // The shell ignores nothing of its own when it is not interactive.
+    EXPECT_STREQ(out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
 TEST_F(RunnerTest, DeadlineKillsTheWholeGroup) {
     for (bool capture : {false, true}) {
         SCOPED_TRACE(capture ? "capture" : "no capture");
