@@ -29,6 +29,7 @@ import argparse
 import ctypes
 import ctypes.util
 import os
+import re
 import pathlib
 import select
 import shutil
@@ -393,6 +394,13 @@ class XSession:
 
     def window_size(self, wid, width, height):
         self.xdotool("windowsize", wid, width, height)
+
+    def min_size(self, wid):
+        """The minimum size a window asks of a window manager (WM_NORMAL_HINTS), or None."""
+        r = subprocess.run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"], env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, timeout=self.timeout)
+        m = re.search(r"program specified minimum size: (\d+) by (\d+)", r.stdout)
+        return (int(m.group(1)), int(m.group(2))) if m else None
 
     def key(self, *keys, delay_ms=30):
         """xdotool key: names like "ctrl+q", "Return", "ISO_Left_Tab", "shift+a"."""

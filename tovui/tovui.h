@@ -182,6 +182,16 @@ const tovui_theme_data* tovui_theme(tovui_window* win);
 void tovui_set_timer_ms(tovui_window* win, int ms, void (*fn)(tovui_window*, void* ctx), void* ctx);
 // The window's X connection, or NULL.
 struct _XDisplay* tovui_display(tovui_window* win);
+// The size of the window's screen, device px.
+void tovui_screen_size(tovui_window* win, int* w, int* h);
+// Asks for a new size, device px, kept within the screen and at least the
+// minimum size. The size changes (and on_resize runs) once the X server
+// answers.
+void tovui_resize(tovui_window* win, int w, int h);
+// The smallest size, device px, a user may give the window
+// (WM_NORMAL_HINTS); kept within the screen. A window now smaller grows to
+// it. Programs set it again when their text scale changes.
+void tovui_set_min_size(tovui_window* win, int w, int h);
 
 // ---------------------------------------------------------------- drawing
 

@@ -107,6 +107,18 @@ def case_lifecycle(f):
     check((img.width, img.height) == (f.xs.width, f.xs.height), "fullscreen size %dx%d" % (img.width, img.height))
     f.quit(app)
 
+    # A minimum size is asked of the window manager, and a smaller window grows to it; one larger than the
+    # screen is kept within it.
+    f.log.unlink()
+    app = f.launch("--min-size", "900x700")
+    check(f.xs.min_size(f.wid) == (900, 700), "minimum size hint %r" % (f.xs.min_size(f.wid),))
+    f.wait_line(lambda l: l == ["resize", "900", "700"], "grown to the minimum size")
+    f.quit(app)
+    f.log.unlink()
+    app = f.launch("--min-size", "%dx%d" % (f.xs.width + 50, 100))
+    check(f.xs.min_size(f.wid) == (f.xs.width, 100), "minimum size within the screen %r" % (f.xs.min_size(f.wid),))
+    f.quit(app)
+
 
 def case_server_lost(f):
     app = f.launch()

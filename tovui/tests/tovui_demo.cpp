@@ -37,6 +37,7 @@ struct Demo {
     bool allow_close = true;
     bool close_handler = true;
     bool fullscreen = false;
+    int min_w = 0, min_h = 0;  // --min-size WxH
     int focus = 0;
     bool toggle_on = true;
     int theme_changes = 0;
@@ -341,6 +342,10 @@ int main(int argc, char** argv) {
         else if (a == "--no-close") d.allow_close = false;
         else if (a == "--no-close-handler") d.close_handler = false;
         else if (a == "--fullscreen") d.fullscreen = true;
+        else if (a == "--min-size") {
+            std::string v = next();
+            std::sscanf(v.c_str(), "%dx%d", &d.min_w, &d.min_h);
+        }
         else if (a == "--bench") d.bench_frames = std::max(1, std::atoi(next().c_str()));
         else if (a == "--bench-first-frame") d.bench_t0_ns = std::atoll(next().c_str());
         else if (a == "--bench-out") d.bench_out = next();
@@ -355,6 +360,7 @@ int main(int argc, char** argv) {
     tovui_handlers h{draw, on_key, on_ptr, on_theme, on_resize};
     tovui_set_handlers(win, &h, &d);
     if (d.close_handler) tovui_set_close_handler(win, on_close, &d);
+    if (d.min_w > 0 && d.min_h > 0) tovui_set_min_size(win, d.min_w, d.min_h);
     if (!d.toast_text.empty()) tovui_show_toast(win, d.toast_text.c_str(), d.toast_ms);
     if (d.bench_t0_ns > 0) d.bench_frames = 1;
     if (d.bench_frames > 0 && d.bench_t0_ns == 0) {

@@ -293,6 +293,43 @@ void tovui_set_timer_ms(tovui_window* win, int ms, void (*fn)(tovui_window*, voi
 
 struct _XDisplay* tovui_display(tovui_window* win) { return win ? win->dpy : nullptr; }
 
+void tovui_screen_size(tovui_window* win, int* w, int* h) {
+    int sw = 0, sh = 0;
+    if (win && win->dpy) {
+        sw = DisplayWidth(win->dpy, win->screen);
+        sh = DisplayHeight(win->dpy, win->screen);
+    }
+    if (w) *w = sw;
+    if (h) *h = sh;
+}
+
+void tovui_resize(tovui_window* win, int w, int h) {
+    if (!win || !win->dpy) return;
+    int sw = 0, sh = 0;
+    tovui_screen_size(win, &sw, &sh);
+    w = std::clamp(std::max(w, win->min_width), 1, std::max(1, sw));
+    h = std::clamp(std::max(h, win->min_height), 1, std::max(1, sh));
+    if (w == win->width && h == win->height) return;
+    XResizeWindow(win->dpy, win->xwin, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFlush(win->dpy);
+}
+
+void tovui_set_min_size(tovui_window* win, int w, int h) {
+    if (!win || !win->dpy) return;
+    int sw = 0, sh = 0;
+    tovui_screen_size(win, &sw, &sh);
+    win->min_width = std::clamp(w, 1, std::max(1, sw));
+    win->min_height = std::clamp(h, 1, std::max(1, sh));
+    XSizeHints hints{};
+    hints.flags = PMinSize;
+    hints.min_width = win->min_width;
+    hints.min_height = win->min_height;
+    XSetWMNormalHints(win->dpy, win->xwin, &hints);
+    if (win->width < win->min_width || win->height < win->min_height)
+        tovui_resize(win, std::max(win->width, win->min_width), std::max(win->height, win->min_height));
+    XFlush(win->dpy);
+}
+
 void tovui_hit_add(tovui_window* win, tovui_rect rect, int kind, int index) {
     if (win) win->hits.add(rect, kind, index);
 }

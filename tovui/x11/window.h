@@ -59,6 +59,7 @@ struct tovui_window {
     bool wm_present = false;
 
     int width = 0, height = 0;
+    int min_width = 1, min_height = 1;  // what WM_NORMAL_HINTS asks of a window manager
     double scale = 1.0;
     std::string title;
     std::string app_id;
