@@ -19,7 +19,8 @@ struct BundleSource {
 
 class SourceCollector {
 public:
-  // A source that is the output file is refused, before anything is read.
+  // A source that is the output file is refused: writing the bundle would
+  // replace it.
   SourceCollector(ZipWriter& zip, const ExistingOutput& output) : zip_(zip), output_(output) {}
 
   // Adds a file or a whole directory tree. Throws std::runtime_error whose
