@@ -54,6 +54,7 @@ void SourceCollector::add_directory(const std::string& source) {
   // resolved) throw filesystem_error and stop the run with their own text.
   for (; it != fs::recursive_directory_iterator(); ++it) {
     if (!it->is_regular_file()) continue;
+    refuse_output(it->path());
     const fs::path rel = it->path().lexically_relative(root);
     if (rel.empty())
       fail("failed computing relative path: " + it->path().string() + " is not under " + source);
@@ -71,7 +72,13 @@ void SourceCollector::add_file(const std::string& source) {
   const std::string raw = p.has_root_directory() ? p.filename().generic_string() : p.generic_string();
   const std::string name = Vfs::normalize(raw);
   if (name.empty()) fail("invalid source path: " + source);
+  refuse_output(p);
   add_member(name, p);
+}
+
+void SourceCollector::refuse_output(const fs::path& path) const {
+  if (output_.is(path.string()))
+    fail("output file '" + output_.path() + "' is the same file as the source '" + path.string() + "'");
 }
 
 void SourceCollector::add_member(const std::string& name, const fs::path& path) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vesk/archive/zip_writer.h"
+#include "vesk/bundler/same_file.h"
 
 namespace vesk::bundler {
 
@@ -18,7 +19,9 @@ struct BundleSource {
 
 class SourceCollector {
 public:
-  explicit SourceCollector(ZipWriter& zip) : zip_(zip) {}
+  // A source that is the output file is refused: writing the bundle would
+  // replace it.
+  SourceCollector(ZipWriter& zip, const ExistingOutput& output) : zip_(zip), output_(output) {}
 
   // Adds a file or a whole directory tree. Throws std::runtime_error whose
   // message the caller prints after "Error: ".
@@ -30,8 +33,10 @@ private:
   void add_directory(const std::string& source);
   void add_file(const std::string& source);
   void add_member(const std::string& name, const std::filesystem::path& path);
+  void refuse_output(const std::filesystem::path& path) const;
 
   ZipWriter& zip_;
+  const ExistingOutput& output_;
   std::set<std::string> names_;
 };
 

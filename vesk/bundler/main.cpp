@@ -17,6 +17,7 @@
 #include "vesk/bundler/options.h"
 #include "vesk/bundler/output_file.h"
 #include "vesk/bundler/runtime_lookup.h"
+#include "vesk/bundler/same_file.h"
 #include "vesk/archive/vfs.h"
 #include "vesk/archive/zip_writer.h"
 
@@ -51,6 +52,11 @@ int bundle(const Options& o) {
         "Error: vesk runtime interpreter binary not found. "
         "Install vesk on PATH, place it alongside veskc, or pass --runtime <path>.\n");
 
+  const ExistingOutput output(out_path);
+  if (output.is(*runtime))
+    return fail("Error: output file '" + out_path + "' is the same file as the runtime '" + *runtime +
+                "'\n");
+
   try {
     if (vesk::read_appended_archive(*runtime))
       return fail("Error: runtime binary '" + *runtime +
@@ -62,7 +68,7 @@ int bundle(const Options& o) {
   const std::vector<uint8_t> runtime_bytes = read_file_bytes(*runtime);
 
   vesk::ZipWriter zip;
-  SourceCollector sources(zip);
+  SourceCollector sources(zip, output);
   try {
     for (size_t k = 1; k < o.positionals.size(); ++k) sources.add_source(o.positionals[k]);
   } catch (const std::exception& e) {

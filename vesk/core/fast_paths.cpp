@@ -7,6 +7,7 @@
 
 #include "vesk/core/builtins.h"
 #include "vesk/core/native_stack.h"
+#include "vesk/core/size_limit.h"
 #include "vesk/core/vm.h"
 #include "vesk/core/words.h"
 
@@ -18,9 +19,6 @@ namespace {
 // the fast path leaves any depth error to the library's body.
 constexpr size_t kFrameRoom = 1000;
 constexpr size_t kNativeRoom = 64 * 1024;
-// Longer ranges are left to the library's body, which fails as memory runs
-// out rather than all at once.
-constexpr uint64_t kMaxNativeRange = uint64_t{1} << 26;
 
 // Whether the calling frame still has tokens: then pushing the word's frame
 // would pop no finished frame first, and the environment stays as it is.
@@ -418,7 +416,9 @@ bool VM::run_range_fast_path() {
     const auto* to = get_if<int64_t>(&stack.back());
     if (!from || !to) return false;
     const uint64_t count = *from < *to ? static_cast<uint64_t>(*to) - static_cast<uint64_t>(*from) : 0;
-    if (count > kMaxNativeRange || !names_intact(fast_.range_reach)) return false;
+    // A range longer than one sized allocation may hold is left to the
+    // library's body, which fails as memory runs out rather than all at once.
+    if (!within_size_limit(count, sizeof(Value)) || !names_intact(fast_.range_reach)) return false;
 
     ValueVector items;
     items.reserve(count);

@@ -12,6 +12,7 @@
 #include "vesk/host/ffi/pointer.h"
 #include "vesk/host/ffi/raw_memory.h"
 #include "vesk/host/handles/bytes.h"
+#include "vesk/core/size_limit.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/host.h"
 #include "vesk/core/word_name.h"
@@ -119,7 +120,8 @@ void w_cbuf(VM& vm) {
     case Value::Int: {
         const int64_t n = get<int64_t>(v);
         if (n < 0) throw VeskError("cbuf negative size");
-        buf = std::make_shared<BufferHandle>(static_cast<size_t>(n));
+        buf = sized_allocation(static_cast<uint64_t>(n), 1, "cbuf size too large",
+                               [&] { return std::make_shared<BufferHandle>(static_cast<size_t>(n)); });
         break;
     }
     case Value::String: {
@@ -145,7 +147,8 @@ void w_cread(VM& vm) {
     if (t.buf) {
         vm.push(bytes_to_qform(buffer_read(*t.buf, static_cast<size_t>(off), static_cast<size_t>(len))));
     } else {
-        vm.push(bytes_to_qform(t.addr + off, static_cast<size_t>(len)));
+        const auto n = static_cast<size_t>(len);
+        vm.push(sized_allocation(n, 1, "cread length too large", [&] { return bytes_to_qform(t.addr + off, n); }));
     }
 }
 

@@ -84,6 +84,16 @@ class VeskcCase(ss.SuiteCase):
         self.assertEqual(r.stderr, stderr)
         self.assertEqual(r.stdout, stdout)
 
+    def snapshot(self):
+        """Every file under the work folder with its bytes."""
+        files = {}
+        for root, _, names in os.walk(self.dir):
+            for name in names:
+                p = os.path.join(root, name)
+                with open(p, "rb") as f:
+                    files[os.path.relpath(p, self.dir)] = f.read()
+        return files
+
     def run_bundle(self, exe, *args):
         # Run from elsewhere with the sources gone: everything must come
         # from the archive.
@@ -195,6 +205,29 @@ class Refusals(VeskcCase):
             with self.subTest(args=args):
                 self.assert_fails(self.veskc("-r", ss.ARGS.vesk, *args), err)
                 self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_output_that_is_an_input_refused(self):
+        # -f replaces the output, which must not be the runtime or a source
+        # under any name. Any regular file serves as the runtime.
+        self.make_program()
+        self.write("rt/vesk", "not an interpreter\n")
+        os.link(self.path("main.vsk"), self.path("hard.vsk"))
+        os.symlink("main.vsk", self.path("soft.vsk"))
+        source = "Error: output file '{}' is the same file as the source '{}'\n"
+        cases = [
+            (["main.vsk", "main.vsk"], source.format("main.vsk", "main.vsk")),
+            (["./main.vsk", "app", "main.vsk"], source.format("./main.vsk", "main.vsk")),
+            (["hard.vsk", "main.vsk"], source.format("hard.vsk", "main.vsk")),
+            (["soft.vsk", "main.vsk"], source.format("soft.vsk", "main.vsk")),
+            (["app/lib/util.vsk", "main.vsk", "app"], source.format("app/lib/util.vsk", "app/lib/util.vsk")),
+            (["rt/vesk", "main.vsk"],
+             "Error: output file 'rt/vesk' is the same file as the runtime 'rt/vesk'\n"),
+        ]
+        before = self.snapshot()
+        for args, err in cases:
+            with self.subTest(args=args):
+                self.assert_fails(self.veskc("-f", "-r", "rt/vesk", *args), err)
+                self.assertEqual(self.snapshot(), before)
 
     def test_source_too_large_refused(self):
         self.write("main.vsk", "")

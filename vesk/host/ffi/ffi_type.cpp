@@ -20,18 +20,12 @@ bool is_scalar_code(char c) {
 
 std::string quoted(const std::string& sig) { return "'" + sig + "'"; }
 
-}  // namespace
+// Parsing, copying and describing a structure to libffi all recurse once per
+// level; C itself only promises 63 levels, so this is far past any real type
+// and far below what the native stack holds.
+constexpr size_t kMaxStructDepth = 64;
 
-size_t ffi_scalar_size(char kind) {
-    switch (kind) {
-    case 'b': return 1;
-    case 'f': case 'i': case 'u': return 4;
-    case 'd': case 'l': case 'p': case 's': return 8;
-    default: throw VeskError(std::string("invalid FFI scalar type: '") + kind + "'");
-    }
-}
-
-FfiType parse_ffi_type(const std::string& sig, size_t& pos) {
+FfiType parse_type_at(const std::string& sig, size_t& pos, size_t depth) {
     if (pos >= sig.size()) throw VeskError("unexpected end of FFI signature " + quoted(sig));
     const char c = sig[pos++];
     FfiType t;
@@ -43,6 +37,8 @@ FfiType parse_ffi_type(const std::string& sig, size_t& pos) {
     }
     if (c != '{')
         throw VeskError(std::string("invalid FFI type '") + c + "' in signature " + quoted(sig));
+    if (depth == kMaxStructDepth)
+        throw VeskError("FFI structures nested too deeply in signature " + quoted(sig));
     t.kind = 'S';
     size_t offset = 0;
     size_t max_align = 1;
@@ -52,7 +48,7 @@ FfiType parse_ffi_type(const std::string& sig, size_t& pos) {
             ++pos;
             break;
         }
-        FfiType member = parse_ffi_type(sig, pos);
+        FfiType member = parse_type_at(sig, pos, depth + 1);
         offset = round_up(offset, member.align) + member.size;
         if (member.align > max_align) max_align = member.align;
         t.fields.push_back(std::move(member));
@@ -62,6 +58,19 @@ FfiType parse_ffi_type(const std::string& sig, size_t& pos) {
     t.align = max_align;
     return t;
 }
+
+}  // namespace
+
+size_t ffi_scalar_size(char kind) {
+    switch (kind) {
+    case 'b': return 1;
+    case 'f': case 'i': case 'u': return 4;
+    case 'd': case 'l': case 'p': case 's': return 8;
+    default: throw VeskError(std::string("invalid FFI scalar type: '") + kind + "'");
+    }
+}
+
+FfiType parse_ffi_type(const std::string& sig, size_t& pos) { return parse_type_at(sig, pos, 0); }
 
 FfiSignature parse_ffi_signature(const std::string& sig) {
     const size_t colon = sig.find(':');

@@ -29,7 +29,7 @@ size_t ffi_scalar_size(char kind);
 
 FfiSignature parse_ffi_signature(const std::string& sig);
 // Parses one type at pos and leaves pos after it; sig is the whole text so
-// that messages can quote it.
+// that messages can quote it. Structures nest at most 64 levels deep.
 FfiType parse_ffi_type(const std::string& sig, size_t& pos);
 
 }  // namespace vesk

@@ -104,6 +104,24 @@ TEST(FfiSignature, StructLayout) {
     }
 }
 
+// Each level of a structure is one more native recursion; past the limit a
+// signature is a bad one like any other, whichever word parses it.
+TEST(FfiSignature, NestingLimit) {
+    auto nested = [](size_t depth) { return std::string(depth, '{') + "i" + std::string(depth, '}'); };
+    EXPECT_EQ(parse_ffi_signature(nested(64) + ":v").args.at(0).size, 4u);
+    for (const size_t depth : {size_t{65}, size_t{50000}}) {
+        const std::string sig = nested(depth) + ":i";
+        const std::string message = "FFI structures nested too deeply in signature '" + sig + "'";
+        const std::pair<std::string, std::string> uses[] = {
+            {"8 cbuf \"\" dlopen \"abs\" dlsym", "dlcall"}, {"[ ]", "dlcb"}};
+        for (const auto& [args, word] : uses) {
+            const auto r = run_vesk("[ " + args + " \"" + sig + "\" " + word + " ] [ ] try \"on\"");
+            EXPECT_EQ(r.error, "") << depth << " " << word;
+            EXPECT_EQ(r.stack, (std::vector<std::string>{"\"" + message + "\"", "\"on\""})) << depth << " " << word;
+        }
+    }
+}
+
 TEST(FfiBuffer, Construction) {
     BufferHandle empty(size_t{0});
     EXPECT_EQ(empty.size, 0u);
