@@ -87,6 +87,13 @@ void tell_failure(int ready_fd, const std::string& text) {
     base::write_all(ready_fd >= 0 ? ready_fd : 2, text);
 }
 
+// The client has closed its end. One still waiting for the reply has at
+// most shut down its sending side, which does not count.
+bool client_gone(int fd) {
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 }  // namespace
 
 void handle_signal(int sig) {
@@ -365,6 +372,9 @@ void AlarmDaemon::serve_client(int fd) {
     char buf[511];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     std::string received = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    // A client that gave up waiting has told its user the request failed:
+    // carried out now, it would be done behind the user's back.
+    if (client_gone(fd)) return;
     // SIGPIPE is ignored: a client gone before the reply only fails the write.
     base::write_all(fd, handle_request(parse_request(received)));
 }
