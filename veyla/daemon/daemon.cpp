@@ -120,7 +120,7 @@ int AlarmDaemon::run(int ready_fd) {
     running = true;
     const bool loop_failed = !loop();
     stop_ring_quietly();
-    save_fired_state(state, "");
+    save_state();
     shutdown();
     return loop_failed ? 1 : 0;
 }
@@ -177,10 +177,10 @@ int AlarmDaemon::claim_lock() {
     if (claimed == 1) failed("cannot open pid file", pid_file, std::strerror(errno));
     if (claimed != 0) return claimed;
     lock_path = pid_file;
-    if (ftruncate(lock_fd.get(), 0) == 0) {
-        std::string text = std::to_string(getpid()) + "\n";
-        ssize_t n = pwrite(lock_fd.get(), text.data(), text.size(), 0);
-        (void)n;
+    // Nothing has moved the offset: the write lands at the start.
+    if (ftruncate(lock_fd.get(), 0) != 0 || !base::write_all(lock_fd.get(), std::to_string(getpid()) + "\n")) {
+        failed("cannot write pid file", pid_file, std::strerror(errno));
+        return 1;
     }
     return 0;
 }
