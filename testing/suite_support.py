@@ -28,10 +28,12 @@ screenshots are copied, see keep_screenshot).
 import argparse
 import ctypes
 import ctypes.util
+import errno
 import os
 import re
 import pathlib
 import select
+import shlex
 import shutil
 import signal
 import struct
@@ -90,6 +92,44 @@ def clean_environ():
     supp = "suppressions=" + LSAN_SUPPRESSIONS
     env["LSAN_OPTIONS"] = (env["LSAN_OPTIONS"] + ":" + supp) if env.get("LSAN_OPTIONS") else supp
     return env
+
+
+# Runs "$@" with a 64 KiB tmpfs at $1 that holds a copy of $2, filled up when
+# $4 is "full", then copies what the tmpfs holds to $3; the status is the
+# command's (97: no tmpfs).
+FULL_DISK_SCRIPT = r"""where=$1 stage=$2 after=$3 fill=$4
+shift 4
+{mount} -t tmpfs -o size=64k,mode=0755 tmpfs "$where" || exit 97
+{cp} -a "$stage/." "$where/" || exit 97
+[ "$fill" = full ] && {head} -c 1048576 /dev/zero > "$where/filler" 2>/dev/null
+"$@"
+status=$?
+{rm} -f "$where/filler"
+{cp} -a "$where/." "$after/"
+exit $status
+"""
+
+
+def fill_up(path):
+    """Writes zeros to the new file `path` until its file system is full."""
+    with open(path, "xb", buffering=0) as f:
+        try:
+            while f.write(bytes(65536)):
+                pass
+        except OSError as e:
+            if e.errno != errno.ENOSPC:
+                raise
+
+
+def files_below(top):
+    """Every file below top: its path relative to top, and its bytes."""
+    found = {}
+    for folder, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, top)] = f.read()
+    return found
 
 
 # ---------------------------------------------------------------- private world
@@ -189,6 +229,30 @@ class World:
 
     def clear_calls(self):
         self.fake_log.write_text("")
+
+    def on_full_disk(self, where, files, argv, full=True):
+        """A command that runs argv with a 64 KiB tmpfs at `where` holding `files`
+        (relative path: bytes), full unless `full` is false, in a mount namespace of its
+        own; and the folder that then receives what the tmpfs held at the end (the
+        filler left out). Skips the test where no tmpfs can be mounted."""
+        tools = {name: shutil.which(name, path="/usr/bin:/bin") for name in ("unshare", "mount", "cp", "head", "rm")}
+        if not all(tools.values()):
+            raise unittest.SkipTest("no unshare or mount")
+        unshare = [tools["unshare"], "-m", "--propagation", "private"]
+        probe = self.path("mount-probe")
+        os.makedirs(probe)
+        if subprocess.run(unshare + [tools["mount"], "-t", "tmpfs", "tmpfs", probe],
+                          capture_output=True).returncode != 0:
+            raise unittest.SkipTest("cannot mount a tmpfs (needs root)")
+        stage, after = self.path("full-disk-stage"), self.path("full-disk-after")
+        os.makedirs(stage)
+        os.makedirs(after)
+        for rel, data in files.items():
+            self.write(os.path.join(stage, rel), data)
+        script = FULL_DISK_SCRIPT.format(**{name: shlex.quote(path) for name, path in tools.items()})
+        shell = shutil.which("sh", path="/usr/bin:/bin")
+        return (unshare + [shell, "-c", script, "sh", str(where), stage, after, "full" if full else "room"] +
+                [str(a) for a in argv], after)
 
     def run(self, argv, env=None, timeout=60, **kw):
         """Runs a command without X in the world's environment (subprocess.run, text mode);

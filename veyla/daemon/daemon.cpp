@@ -87,6 +87,13 @@ void tell_failure(int ready_fd, const std::string& text) {
     base::write_all(ready_fd >= 0 ? ready_fd : 2, text);
 }
 
+// The client has closed its end. One still waiting for the reply has at
+// most shut down its sending side, which does not count.
+bool client_gone(int fd) {
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 }  // namespace
 
 void handle_signal(int sig) {
@@ -113,7 +120,7 @@ int AlarmDaemon::run(int ready_fd) {
     running = true;
     const bool loop_failed = !loop();
     stop_ring_quietly();
-    save_fired_state(state, "");
+    save_state();
     shutdown();
     return loop_failed ? 1 : 0;
 }
@@ -170,10 +177,10 @@ int AlarmDaemon::claim_lock() {
     if (claimed == 1) failed("cannot open pid file", pid_file, std::strerror(errno));
     if (claimed != 0) return claimed;
     lock_path = pid_file;
-    if (ftruncate(lock_fd.get(), 0) == 0) {
-        std::string text = std::to_string(getpid()) + "\n";
-        ssize_t n = pwrite(lock_fd.get(), text.data(), text.size(), 0);
-        (void)n;
+    // Nothing has moved the offset: the write lands at the start.
+    if (ftruncate(lock_fd.get(), 0) != 0 || !base::write_all(lock_fd.get(), std::to_string(getpid()) + "\n")) {
+        failed("cannot write pid file", pid_file, std::strerror(errno));
+        return 1;
     }
     return 0;
 }
@@ -365,6 +372,9 @@ void AlarmDaemon::serve_client(int fd) {
     char buf[511];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     std::string received = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    // A client that gave up waiting has told its user the request failed:
+    // carried out now, it would be done behind the user's back.
+    if (client_gone(fd)) return;
     // SIGPIPE is ignored: a client gone before the reply only fails the write.
     base::write_all(fd, handle_request(parse_request(received)));
 }

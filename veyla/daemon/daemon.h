@@ -11,6 +11,7 @@
 #include "veyla/daemon/fired_state.h"
 #include "veyla/daemon/occurrence.h"
 #include "veyla/daemon/protocol.h"
+#include "veyla/daemon/write_failures.h"
 #include "veyla/lib/config.h"
 #include "veyla/lib/event.h"
 #include "base/unique_fd.h"
@@ -86,6 +87,8 @@ private:
     // loop checks on every turn.
     bool notify_exit_unwatched() const;
     void stop_ring_quietly();
+    // Saves the alarm memory; a failure is told (once), the old file stays.
+    void save_state();
 
     base::UniqueFd lock_fd;
     base::UniqueFd listen_fd;
@@ -121,6 +124,7 @@ private:
     base::UniqueFd notify_exit_fd;
     std::string notify_id;
     std::string notify_output;
+    WriteFailures write_failures;
 };
 
 // The handler of SIGINT, SIGTERM and SIGHUP: one byte into the self-pipe.

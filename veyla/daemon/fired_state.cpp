@@ -53,7 +53,7 @@ std::string tsv_field(std::string_view text) {
     return out;
 }
 
-bool save_fired_state(const FiredState& state, const std::string& path) {
+bool save_fired_state(const FiredState& state, const std::string& path, std::string* error) {
     std::string text = "# Veyla alarm daemon state\n";
     for (const auto& [key, time] : state.fired) {
         text += "FIRED\t" + tsv_field(key) + "\t" + std::to_string(time) + "\n";
@@ -67,7 +67,7 @@ bool save_fired_state(const FiredState& state, const std::string& path) {
                 "\t" + std::to_string(e.start_minute) + "\n";
     }
     std::string storage;
-    return write_file_atomic(path_or_default(path, storage), text, nullptr);
+    return write_file_atomic(path_or_default(path, storage), text, error);
 }
 
 bool load_fired_state(FiredState& state, const std::string& path) {

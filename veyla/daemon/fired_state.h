@@ -29,8 +29,9 @@ void prune_fired(FiredState& state, int64_t now, int32_t max_age);
 // Control bytes 0x00-0x1F become spaces.
 std::string tsv_field(std::string_view text);
 
-// An empty path means the default file in the runtime directory.
-bool save_fired_state(const FiredState& state, const std::string& path);
+// An empty path means the default file in the runtime directory. A failed
+// save leaves the old file whole; `error` (when given) says why.
+bool save_fired_state(const FiredState& state, const std::string& path, std::string* error = nullptr);
 bool load_fired_state(FiredState& state, const std::string& path);
 
 }  // namespace veyla

@@ -16,6 +16,7 @@
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/sounds.h"
 #include "veyla/daemon/wall_clock.h"
+#include "veyla/lib/paths.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -67,14 +68,31 @@ void AlarmDaemon::start_ringing(const Occurrence& occurrence) {
     ringing = true;
     ringing_occurrence = occurrence;
     ring_deadline = wall_clock_seconds() + config.alarm_timeout_sec;
-    const std::string sound = resolve_alarm_sound(occurrence.event.sound, config);
+    std::string write_error;
+    const std::string sound = resolve_alarm_sound(occurrence.event.sound, config, &write_error);
+    // Without its sound the alarm still rings: the popup shows.
+    if (!write_error.empty()) {
+        write_failures.failed(sound, failure_line("cannot write sound file", sound, write_error.c_str()));
+    } else if (!sound.empty()) {
+        write_failures.succeeded(sound);
+    }
     if (!sound.empty()) {
         player.play(sound, config.sound_loop, config.sound_volume);
     } else {
         player.stop();
     }
     show_alarm_notification(occurrence);
-    save_fired_state(state, "");
+    save_state();
+}
+
+void AlarmDaemon::save_state() {
+    const std::string path = fired_state_path();
+    std::string why;
+    if (save_fired_state(state, path, &why)) {
+        write_failures.succeeded(path);
+    } else {
+        write_failures.failed(path, failure_line("cannot write state file", path, why.c_str()));
+    }
 }
 
 void AlarmDaemon::end_popup_process() {
@@ -217,7 +235,7 @@ void AlarmDaemon::snooze(int minutes) {
     stop_ring_quietly();
     state.add_snooze(copy.event, wall_clock_seconds() + 60LL * m, copy.occurrence_time, copy.year,
                      copy.month, copy.day, m);
-    save_fired_state(state, "");
+    save_state();
     std::string tool;
     if (config.use_dunstify && find_in_path("dunstify", tool)) base::spawn_detached(snooze_notice_argv(tool, copy.event, m));
     rearm_timer();

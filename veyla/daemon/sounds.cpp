@@ -89,7 +89,8 @@ std::vector<SoundEntry> sound_catalogue(size_t max) {
     return out;
 }
 
-std::string default_alarm_wav() {
+std::string default_alarm_wav(std::string* write_error) {
+    if (write_error) write_error->clear();
     std::vector<std::string> candidates = {config_dir() + "/default_alarm.wav",
                                            system_path("/usr/share/veyla") + "/default_alarm.wav"};
     const std::string exe = exe_dir();
@@ -100,18 +101,19 @@ std::string default_alarm_wav() {
         if (is_regular_file(c)) return c;
     }
     std::string rt = runtime_dir() + "/veyla_default_alarm.wav";
-    if (!is_regular_file(rt)) write_default_chime(rt, nullptr);
+    if (!is_regular_file(rt)) write_default_chime(rt, write_error);
     return rt;
 }
 
-std::string resolve_alarm_sound(std::string_view event_sound, const Config& config) {
+std::string resolve_alarm_sound(std::string_view event_sound, const Config& config, std::string* write_error) {
+    if (write_error) write_error->clear();
     std::string s = trim_spaces(event_sound);
     if (iequals(s, "NONE")) return "";
     if (is_regular_file(s)) return s;
     std::string d = trim_spaces(config.default_sound);
     if (iequals(d, "NONE")) return "";
     if (is_regular_file(d)) return d;
-    return default_alarm_wav();
+    return default_alarm_wav(write_error);
 }
 
 }  // namespace veyla

@@ -27,10 +27,13 @@ void scan_sound_dir(const std::string& dir, const std::string& group, std::vecto
 std::vector<SoundEntry> sound_catalogue(size_t max);
 
 // An installed default_alarm.wav, else the chime synthesised into the
-// runtime directory.
-std::string default_alarm_wav();
-// The file an alarm plays, "" for silence.
-std::string resolve_alarm_sound(std::string_view event_sound, const Config& config);
+// runtime directory. When the chime had to be written and could not be,
+// `write_error` (when given) says why and the path names no file; it is
+// emptied otherwise.
+std::string default_alarm_wav(std::string* write_error = nullptr);
+// The file an alarm plays, "" for silence; `write_error` as above.
+std::string resolve_alarm_sound(std::string_view event_sound, const Config& config,
+                                std::string* write_error = nullptr);
 
 }  // namespace veyla
 

@@ -1,7 +1,6 @@
 """What orven-kbd's end-to-end tests add to the suite's test support: a
 world whose PATH holds only the fakes of the system commands (and a filtered
-ps), a fixture root for the system directories, fakes driven by state files,
-and a full disk.
+ps), a fixture root for the system directories, fakes driven by state files.
 
 fcitx5-remote keeps the current input method in a state file: -n prints it
 (failing when there is none), -s writes it. A fake fails when its
@@ -19,11 +18,11 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
 import suite_support as ss  # noqa: E402
 wait_for = ss.wait_for
+files_below = ss.files_below
 
 FAKE_SCRIPT = r"""state={state}
 name=${{0##*/}}
@@ -48,20 +47,6 @@ if [ "$name" = fcitx5-remote ]; then
   esac
 fi
 exit 0
-"""
-
-# Runs "$@" with a full tmpfs at $1 that holds a copy of $2, then copies what
-# the tmpfs holds to $3; the status is the command's (97: no tmpfs).
-FULL_DISK_SCRIPT = r"""where=$1 stage=$2 after=$3
-shift 3
-{mount} -t tmpfs -o size=64k,mode=0755 tmpfs "$where" || exit 97
-{cp} -a "$stage/." "$where/" || exit 97
-{head} -c 1048576 /dev/zero > "$where/filler" 2>/dev/null
-"$@"
-status=$?
-{rm} -f "$where/filler"
-{cp} -a "$where/." "$after/"
-exit $status
 """
 
 ALL_FAKES = ("setxkbmap", "fcitx5", "fcitx5-remote", "dbus-update-activation-environment", "systemctl")
@@ -132,30 +117,6 @@ class KbdWorld(ss.World):
         with open(path, "rb") as f:
             return f.read()
 
-    # -- a full disk -----------------------------------------------------
-    def on_full_disk(self, where, files, argv):
-        """A command that runs argv with a full 64 KiB tmpfs at `where` holding
-        `files` (relative path: bytes), in a mount namespace of its own; and the
-        folder that then receives what the tmpfs held at the end (the filler
-        left out). Skips the test where no tmpfs can be mounted."""
-        tools = {name: shutil.which(name, path="/usr/bin:/bin") for name in ("unshare", "mount", "cp", "head", "rm")}
-        if not all(tools.values()):
-            raise unittest.SkipTest("no unshare or mount")
-        unshare = [tools["unshare"], "-m", "--propagation", "private"]
-        probe = self.path("mount-probe")
-        os.makedirs(probe)
-        if subprocess.run(unshare + [tools["mount"], "-t", "tmpfs", "tmpfs", probe],
-                          capture_output=True).returncode != 0:
-            raise unittest.SkipTest("cannot mount a tmpfs (needs root)")
-        stage, after = self.path("full-disk-stage"), self.path("full-disk-after")
-        os.makedirs(stage)
-        os.makedirs(after)
-        for rel, data in files.items():
-            self.write(os.path.join(stage, rel), data)
-        script = FULL_DISK_SCRIPT.format(**{name: shlex.quote(path) for name, path in tools.items()})
-        shell = shutil.which("sh", path="/usr/bin:/bin")
-        return unshare + [shell, "-c", script, "sh", str(where), stage, after] + [str(a) for a in argv], after
-
     # -- running ---------------------------------------------------------
     def kbd(self, *args, env=None, display=None, timeout=60):
         """Runs orven-kbd without a window; env adds variables or, with None, removes them."""
@@ -174,17 +135,6 @@ class KbdWorld(ss.World):
         proc = self.start([path, "300"])
         wait_for(lambda: comm_of(proc.pid) == name[:15], what="sleeper " + name)
         return proc
-
-
-def files_below(top):
-    """Every file below top: its path relative to top, and its bytes."""
-    found = {}
-    for folder, _, names in os.walk(top):
-        for name in names:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, top)] = f.read()
-    return found
 
 
 def comm_of(pid):

@@ -181,6 +181,35 @@ def test_a_daemon_that_does_not_answer():
         assert t.stop(p) == 0
 
 
+def test_a_request_given_up_on_is_not_carried_out():
+    """A client that stopped waiting has told its user the request failed:
+    the daemon drops it. A client still waiting, queued after it, is served."""
+    with tree() as t:
+        p = t.start_daemon()
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            for args in (["--test"], ["--snooze", "5"]):
+                r = t.cli(*args)
+                assert (r.returncode, r.stdout, r.stderr) == (1, "", "veylad: not responding\n"), (args, r)
+            waiting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            waiting.connect(t.sock())
+            waiting.sendall(b"STATUS\n")
+            waiting.shutdown(socket.SHUT_WR)
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        # Connections are served in the order they came, so the two given up
+        # on have been handled by the time this one is answered.
+        waiting.settimeout(60)
+        reply = b""
+        while chunk := waiting.recv(4096):
+            reply += chunk
+        waiting.close()
+        status = dict(line.split("=", 1) for line in reply.decode().splitlines())
+        assert (status["ringing"], status["ringing_uid"], status["snoozed_count"]) == ("0", "", "0"), status
+        assert t.popups() == [], t.popups()
+        assert t.stop(p) == 0
+
+
 def test_order_of_mode_options():
     with tree() as t:
         # --status then --foreground runs the daemon; the reverse queries it.

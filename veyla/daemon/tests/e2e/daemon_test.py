@@ -12,7 +12,7 @@ import stat
 import subprocess
 import time
 
-from veylad_support import main, memory_kib, tree, vcalendar, vevent, wait_for
+from veylad_support import files_below, fill_up, main, memory_kib, tree, vcalendar, vevent, wait_for
 
 STATUS_KEYS = ["pid", "ringing", "ringing_uid", "ringing_summary", "ringing_time", "default_reminder_min",
                "armed_count", "snoozed_count", "next_fire_epoch", "next_summary"]
@@ -333,6 +333,54 @@ def test_start_failures_name_the_step_the_path_and_the_reason():
                 r = t.cli(mode)
                 assert (r.returncode, r.stdout, r.stderr) == (1, "", expected), (mode, r)
                 assert not os.path.isfile(os.path.join(t.runtime, "veylad.pid")), mode
+
+
+def test_a_pid_file_that_cannot_be_written_ends_the_start():
+    old = {"fired_state.tsv": b"# Veyla alarm daemon state\n"}
+    for mode in ("-f", "-d"):
+        with tree() as t:
+            command, after = t.on_full_disk(t.runtime, old, [t.veylad, mode])
+            r = t.run(command, cwd=t.cwd)
+            expected = f"veylad: cannot write pid file {t.runtime}/veylad.pid: No space left on device\n"
+            assert (r.returncode, r.stdout, r.stderr) == (1, "", expected), (mode, r)
+            assert files_below(after) == old, mode
+
+
+def test_a_full_runtime_directory_is_told_once_per_failure():
+    """The chime and the alarm memory that cannot be written are told with
+    their path and reason, once until that file is written again; the alarm
+    rings without its sound, the old state file stays whole."""
+    with tree() as t:
+        old = f"# Veyla alarm daemon state\nFIRED\tkept\t{int(time.time()) - 60}\n".encode()
+        p, after = t.start_on_small_runtime({"fired_state.tsv": old})
+        filler = os.path.join(t.runtime_view, "filler")
+        fill_up(filler)
+        r = t.cli("--test")
+        assert (r.returncode, r.stdout) == (0, "OK TEST_ALARM\n"), r
+        wait_for(t.popups, what="the popup of an alarm without its sound")
+        for args, reply in ((["--snooze", "5"], "OK SNOOZED\n"), (["--test"], "OK TEST_ALARM\n")):
+            r = t.cli(*args)
+            assert (r.returncode, r.stdout) == (0, reply), (args, r)
+        assert t.status()["snoozed_count"] == "1"
+        assert open(os.path.join(t.runtime_view, "fired_state.tsv"), "rb").read() == old
+        os.unlink(filler)
+        r = t.cli("--snooze", "5")  # saved: room again
+        assert (r.returncode, r.stdout) == (0, "OK SNOOZED\n"), r
+        fill_up(filler)
+        for args in (["--test"], ["--stop"]):
+            r = t.cli(*args)
+            assert r.returncode == 0, (args, r)
+        assert p.wait(timeout=60) == 0
+        assert t.runs("paplay") == []
+        state = f"{t.runtime}/fired_state.tsv"
+        sound = f"veylad: cannot write sound file {t.runtime}/veyla_default_alarm.wav: " \
+                "Write error: No space left on device\n"
+        memory = f"veylad: cannot write state file {state}: Write error: No space left on device\n"
+        err = p.stderr.read().decode()
+        assert err == sound + memory + memory, err
+        saved = files_below(after)
+        assert list(saved) == ["fired_state.tsv"], saved
+        assert saved["fired_state.tsv"].startswith(old) and saved["fired_state.tsv"].count(b"\nSNOOZE\t") == 2, saved
 
 
 def test_poll_failure_ends_the_daemon_cleanly():

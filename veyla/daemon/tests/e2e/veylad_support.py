@@ -31,6 +31,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "testing"))
 import suite_support as ss  # noqa: E402
 
 wait_for = ss.wait_for
+fill_up = ss.fill_up
+files_below = ss.files_below
 PLAYERS = ("paplay",)
 SYSTEM_TOOLS = ("sh", "sleep")
 SETPRIV = shutil.which("setpriv") or "/usr/bin/setpriv"
@@ -158,10 +160,13 @@ class VeyladWorld(ss.World):
                     os.lchown(os.path.join(dirpath, name), owner, owner)
             os.chown(self.root, owner, owner)
         self.procs = []
+        # The runtime directory as the world reaches it; another mount
+        # namespace's one through its root (start_on_small_runtime).
+        self.runtime_view = str(self.runtime)
 
     # ---- files
     def sock(self):
-        return os.path.join(self.runtime, "veylad.sock")
+        return os.path.join(self.runtime_view, "veylad.sock")
 
     def replace(self, path, data):
         """Writes a file whole under a temporary name and renames it into place."""
@@ -220,8 +225,26 @@ class VeyladWorld(ss.World):
             assert p.poll() is None, f"daemon ended: {p.returncode} {p.stderr.read()}"
         return p
 
+    def start_on_small_runtime(self, files):
+        """The daemon in a mount namespace of its own, on a 64 KiB tmpfs runtime
+        directory that holds `files` and has room to start. The world reaches
+        that directory, socket and all, as `runtime_view` from then on. Returns
+        the process and the folder that receives what the tmpfs held once the
+        daemon has ended."""
+        command, after = self.on_full_disk(self.runtime, files, [self.veylad, "-f"], full=False)
+        p = subprocess.Popen(command, env=self.env, cwd=self.cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        # unshare runs the shell that holds the tmpfs in its own place.
+        self.runtime_view = f"/proc/{p.pid}/root{self.runtime}"
+        wait_for(lambda: self.ping() or p.poll() is not None, 60, what="daemon start")
+        assert p.poll() is None, f"daemon ended: {p.returncode} {p.stderr.read()}"
+        return p, after
+
     def cli(self, *args, tz=None, user=None, timeout=60):
         env = ss.with_env(self.env, {"TZ": tz} if tz else None)
+        if self.runtime_view != str(self.runtime):
+            env["VEYLA_RUNTIME_DIR"] = self.runtime_view
         return subprocess.run(self._command(args, user), env=env, cwd=self.cwd, capture_output=True, text=True,
                               timeout=timeout)
 
