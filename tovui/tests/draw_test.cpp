@@ -206,6 +206,24 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     EXPECT_NE(log.find("end\n"), std::string::npos) << log;
 }
 
+// The width a widget asks for holds its texts and the room it keeps around them.
+TEST(Draw, WidgetWidthsHoldTheirTexts) {
+    Canvas c;
+    const tovui_theme_data* t = tovui_theme(nullptr);
+    cairo_t* cr = c.cr.get();
+    const char* label = "Apply & Save";
+    const int text_w = tovui_text_width(cr, t, label, -1, true);
+    EXPECT_GT(tovui_button_width(nullptr, cr, label, true), text_w);
+    EXPECT_GT(tovui_button_width(nullptr, cr, label, true), tovui_button_width(nullptr, cr, label, false));
+    EXPECT_GT(tovui_input_width(nullptr, cr, label, true), tovui_input_width(nullptr, cr, label, false));
+    EXPECT_GT(tovui_input_width(nullptr, cr, label, false), tovui_text_width(cr, t, label, -1, false));
+    const int alone = tovui_header_width(nullptr, cr, "Title", nullptr);
+    EXPECT_GT(alone, tovui_text_width(cr, t, "Title", 1, true));
+    // A long subtitle takes at most half the header: it sets the width.
+    const int with_long = tovui_header_width(nullptr, cr, "Title", "A subtitle much longer than the title");
+    EXPECT_GE(with_long, 2 * tovui_text_width(cr, t, "A subtitle much longer than the title", -1, false));
+}
+
 TEST(Contrast, FrameDrawsReadableInk) {
     Canvas c;
     auto t = tovui::light_theme();
