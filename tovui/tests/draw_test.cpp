@@ -196,6 +196,7 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     tovui::text_log_begin_frame(60, 40);
     tovui_draw_text(c.cr.get(), &t, {2, 2, 56, 18}, "Ok", -1, false, 0, tovui_color_from_argb(0xfff5a623u));
     tovui_draw_text(c.cr.get(), &t, {2, 20, 20, 18}, "Far too long", -1, true, 0, tovui_color_from_argb(0xffffffffu));
+    tovui::text_log_hit({2, 20, 20, 18}, 9, 3);
     tovui::text_log_end_frame();
     tovui::set_text_log_path("");
     const std::string log = testing_support::TempDir::read(path);
@@ -203,6 +204,7 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     EXPECT_NE(log.find("text\t2.37\t#f5a623\t#2f6fd6\t12\t0\t-\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\t#ffffff\t#2f6fd6\t12\t1\tellipsized\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\tOk\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("hit\t9\t3\t2,20,20,18\n"), std::string::npos) << log;
     EXPECT_NE(log.find("end\n"), std::string::npos) << log;
 }
 
