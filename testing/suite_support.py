@@ -537,6 +537,34 @@ class XSession:
         return read_png(self.screenshot(app, timeout))
 
 
+TextFrame = namedtuple("TextFrame", "width height texts hits")
+Text = namedtuple("Text", "ratio ink bg px bold cut box text")
+Hit = namedtuple("Hit", "kind index box")
+
+
+def last_text_frame(path):
+    """The last complete frame of a toolkit text log (TOVUI_TEXT_LOG) as a TextFrame, or None
+    before the first. Boxes are (x, y, w, h); a text's cut is "-", "ellipsized" or "clipped"."""
+    try:
+        lines = pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    except FileNotFoundError:
+        return None
+    end = max((i for i, line in enumerate(lines) if line == "end"), default=None)
+    if end is None:
+        return None
+    start = max(i for i in range(end) if lines[i].startswith("frame\t"))
+    _, width, height = lines[start].split("\t")
+    texts, hits = [], []
+    for line in lines[start + 1:end]:
+        f = line.split("\t", 8)
+        if f[0] == "text" and len(f) == 9:
+            texts.append(Text(float(f[1]), f[2], f[3], int(f[4]), f[5] == "1", f[6],
+                              tuple(int(n) for n in f[7].split(",")), f[8]))
+        elif f[0] == "hit" and len(f) == 4:
+            hits.append(Hit(int(f[1]), int(f[2]), tuple(int(n) for n in f[3].split(","))))
+    return TextFrame(int(width), int(height), texts, hits)
+
+
 def keep_screenshot(png_path, name):
     """Copies a screenshot to the --keep folder (when given) as NAME.png, for a person to look at."""
     if ARGS.keep:

@@ -220,6 +220,12 @@ void tovui_draw_button(tovui_window* win, cairo_t* cr, tovui_rect rect, const ch
                        int index, bool primary, bool selected, bool focused);
 void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* placeholder,
                       const char* text, bool masked, bool focused, int kind, int index);
+// The least widths, device px, at which the header, a button and an input
+// field show their texts whole (the field's placeholder, with its caret
+// when focused); for a program's minimum size.
+int tovui_header_width(tovui_window* win, cairo_t* cr, const char* title, const char* subtitle);
+int tovui_button_width(tovui_window* win, cairo_t* cr, const char* label, bool primary);
+int tovui_input_width(tovui_window* win, cairo_t* cr, const char* placeholder, bool focused);
 void tovui_draw_toggle(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* label, bool on,
                        int kind, int index, bool focused);
 void tovui_draw_toast(tovui_window* win, cairo_t* cr);

@@ -143,6 +143,13 @@ void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* ut
                         "\n";
 }
 
+void text_log_hit(tovui_rect rect, int kind, int index) {
+    TextLog& log = text_log();
+    if (log.path.empty() || log.frame.empty()) return;
+    log.frame += "hit\t" + std::to_string(kind) + "\t" + std::to_string(index) + "\t" + std::to_string(rect.x) + "," +
+                 std::to_string(rect.y) + "," + std::to_string(rect.w) + "," + std::to_string(rect.h) + "\n";
+}
+
 }  // namespace tovui
 
 extern "C" void tovui_note_text(cairo_t* cr, tovui_rect ink, const char* utf8, int px, bool bold, tovui_color color,

@@ -1,10 +1,12 @@
 // The text log, a test hook active when TOVUI_TEXT_LOG names a file: every
 // text a frame draws, with its ink, the colour actually under it (read from
 // the back buffer before the text is drawn), its size and whether it shows
-// whole. A test reads the last complete frame to check that every text is
-// readable. Lines, tab-separated:
+// whole, and every hit region it registers. A test reads the last complete
+// frame to check that every text is readable and every control in view.
+// Lines, tab-separated:
 //   frame  W  H
 //   text   RATIO  INK  BG  PX  BOLD  CUT  X,Y,W,H  TEXT
+//   hit    KIND  INDEX  X,Y,W,H
 //   end
 // INK and BG are #rrggbb as the back buffer holds them (INK where it covers
 // BG fully), RATIO their contrast cut to two decimals; CUT is "-", "ellipsized"
@@ -27,6 +29,7 @@ void text_log_end_frame();
 // `ink` is in user space of cr; `box` is the box the text was given (its own clip).
 void text_log_record(cairo_t* cr, tovui_rect ink, tovui_rect box, const char* utf8, int px, bool bold,
                      tovui_color color, bool ellipsized);
+void text_log_hit(tovui_rect rect, int kind, int index);
 
 }  // namespace tovui
 

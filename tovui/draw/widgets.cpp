@@ -29,6 +29,19 @@ std::string shown_text(const char* text, bool masked) {
     return out;
 }
 
+// Room the widgets keep around their texts, nominal px.
+constexpr int header_pad = 12;
+constexpr int button_pad = 4;
+constexpr int input_pad = 8;
+constexpr int caret_nominal_w = 2;
+constexpr int caret_nominal_gap = 1;
+
+int caret_width(tovui_window* win) { return std::max(1, tovui_scale_px(win, caret_nominal_w)); }
+
+int text_w(cairo_t* cr, tovui_window* win, const char* utf8, int size_step, bool bold) {
+    return tovui_text_width(cr, tovui_theme(win), utf8, size_step, bold);
+}
+
 }  // namespace
 
 extern "C" {
@@ -38,7 +51,7 @@ void tovui_draw_header(tovui_window* win, cairo_t* cr, const void* /*reserved*/,
     if (!win || !cr) return;
     const int width = tovui_width(win);
     int h = tovui_touch_row_px(win, 36);
-    int pad = tovui_scale_px(win, 12);
+    int pad = tovui_scale_px(win, header_pad);
     tovui_fill_rect(cr, {0, 0, width, h}, slot(win, TOVUI_TOOLBAR));
     int sub_w = 0;
     if (subtitle && *subtitle) {
@@ -61,7 +74,7 @@ void tovui_draw_button(tovui_window* win, cairo_t* cr, tovui_rect rect, const ch
     tovui_fill_round(cr, rect, radius, fill);
     if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
     else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
-    int pad = tovui_scale_px(win, 4);
+    int pad = tovui_scale_px(win, button_pad);
     tovui_color ink = primary || selected ? tovui_frame::of(win, cr, tovui_width(win), tovui_height(win)).fill_ink(fill)
                                           : ink_on(win, slot(win, TOVUI_TEXT), fill, -1, false);
     tovui_draw_text(cr, tovui_theme(win), {rect.x + pad, rect.y, rect.w - 2 * pad, rect.h}, label, -1, primary, 1, ink);
@@ -75,11 +88,11 @@ void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const cha
     tovui_fill_round(cr, rect, radius, slot(win, TOVUI_DISPLAY));
     if (focused) tovui_stroke_round(cr, rect, radius, 2, slot(win, TOVUI_FOCUS));
     else tovui_stroke_round(cr, rect, radius, 1, slot(win, TOVUI_BORDER));
-    int pad = tovui_scale_px(win, 8);
+    int pad = tovui_scale_px(win, input_pad);
     tovui_rect inner{rect.x + pad, rect.y, rect.w - 2 * pad, rect.h};
     std::string shown = shown_text(text, masked);
-    int caret_w = std::max(1, tovui_scale_px(win, 2));
-    int caret_gap = tovui_scale_px(win, 1);
+    int caret_w = caret_width(win);
+    int caret_gap = tovui_scale_px(win, caret_nominal_gap);
     const tovui_color muted = ink_on(win, slot(win, TOVUI_TEXT_MUTED), slot(win, TOVUI_DISPLAY), -1, false);
     if (shown.empty()) {
         if (placeholder && *placeholder && !focused)
@@ -122,6 +135,24 @@ void tovui_draw_input(tovui_window* win, cairo_t* cr, tovui_rect rect, const cha
         tovui_fill_rect(cr, {cx, rect.y + (rect.h - ch) / 2, caret_w, ch}, slot(win, TOVUI_FOCUS));
     }
     tovui_hit_add(win, rect, kind, index);
+}
+
+int tovui_header_width(tovui_window* win, cairo_t* cr, const char* title, const char* subtitle) {
+    const int pad = tovui_scale_px(win, header_pad);
+    const int title_w = text_w(cr, win, title, 1, true);
+    const int sub_w = text_w(cr, win, subtitle, -1, false);
+    // The subtitle gets at most half the room between the pads, the title what is left after a gap.
+    if (sub_w == 0) return 2 * pad + title_w;
+    return std::max(2 * pad + 2 * sub_w, 3 * pad + sub_w + title_w);
+}
+
+int tovui_button_width(tovui_window* win, cairo_t* cr, const char* label, bool primary) {
+    return 2 * tovui_scale_px(win, button_pad) + text_w(cr, win, label, -1, primary);
+}
+
+int tovui_input_width(tovui_window* win, cairo_t* cr, const char* placeholder, bool focused) {
+    const int caret_room = focused ? caret_width(win) + 2 * tovui_scale_px(win, caret_nominal_gap) : 0;
+    return 2 * tovui_scale_px(win, input_pad) + caret_room + text_w(cr, win, placeholder, -1, false);
 }
 
 void tovui_draw_toggle(tovui_window* win, cairo_t* cr, tovui_rect rect, const char* label, bool on, int kind,

@@ -196,6 +196,7 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     tovui::text_log_begin_frame(60, 40);
     tovui_draw_text(c.cr.get(), &t, {2, 2, 56, 18}, "Ok", -1, false, 0, tovui_color_from_argb(0xfff5a623u));
     tovui_draw_text(c.cr.get(), &t, {2, 20, 20, 18}, "Far too long", -1, true, 0, tovui_color_from_argb(0xffffffffu));
+    tovui::text_log_hit({2, 20, 20, 18}, 9, 3);
     tovui::text_log_end_frame();
     tovui::set_text_log_path("");
     const std::string log = testing_support::TempDir::read(path);
@@ -203,7 +204,26 @@ TEST(Contrast, TextLogRecordsInkBackgroundAndCuts) {
     EXPECT_NE(log.find("text\t2.37\t#f5a623\t#2f6fd6\t12\t0\t-\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\t#ffffff\t#2f6fd6\t12\t1\tellipsized\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\tOk\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("hit\t9\t3\t2,20,20,18\n"), std::string::npos) << log;
     EXPECT_NE(log.find("end\n"), std::string::npos) << log;
+}
+
+// The width a widget asks for holds its texts and the room it keeps around them.
+TEST(Draw, WidgetWidthsHoldTheirTexts) {
+    Canvas c;
+    const tovui_theme_data* t = tovui_theme(nullptr);
+    cairo_t* cr = c.cr.get();
+    const char* label = "Apply & Save";
+    const int text_w = tovui_text_width(cr, t, label, -1, true);
+    EXPECT_GT(tovui_button_width(nullptr, cr, label, true), text_w);
+    EXPECT_GT(tovui_button_width(nullptr, cr, label, true), tovui_button_width(nullptr, cr, label, false));
+    EXPECT_GT(tovui_input_width(nullptr, cr, label, true), tovui_input_width(nullptr, cr, label, false));
+    EXPECT_GT(tovui_input_width(nullptr, cr, label, false), tovui_text_width(cr, t, label, -1, false));
+    const int alone = tovui_header_width(nullptr, cr, "Title", nullptr);
+    EXPECT_GT(alone, tovui_text_width(cr, t, "Title", 1, true));
+    // A long subtitle takes at most half the header: it sets the width.
+    const int with_long = tovui_header_width(nullptr, cr, "Title", "A subtitle much longer than the title");
+    EXPECT_GE(with_long, 2 * tovui_text_width(cr, t, "A subtitle much longer than the title", -1, false));
 }
 
 TEST(Contrast, FrameDrawsReadableInk) {

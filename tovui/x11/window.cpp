@@ -5,6 +5,7 @@
 #include "tovui/core/utf8.h"
 #include "tovui/dialog/file_dialog.h"
 #include "tovui/draw/text.h"
+#include "tovui/draw/text_log.h"
 #include "tovui/theme/theme.h"
 
 #include "base/text.h"
@@ -331,7 +332,9 @@ void tovui_set_min_size(tovui_window* win, int w, int h) {
 }
 
 void tovui_hit_add(tovui_window* win, tovui_rect rect, int kind, int index) {
-    if (win) win->hits.add(rect, kind, index);
+    if (!win) return;
+    win->hits.add(rect, kind, index);
+    tovui::text_log_hit(rect, kind, index);
 }
 
 const tovui_hit* tovui_hit_test(tovui_window* win, int x, int y) { return win ? win->hits.test(x, y) : nullptr; }

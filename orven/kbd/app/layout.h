@@ -50,6 +50,9 @@ inline constexpr int label_after_code = 8;
 inline constexpr int marker_w = 86;
 inline constexpr int marker_inset = 6;
 
+// Rows each list shows at the least: the selection and its neighbours.
+inline constexpr int min_list_rows = 3;
+
 // Text size steps.
 inline constexpr int small_step = -1;
 inline constexpr int hint_step = -2;
@@ -67,6 +70,11 @@ void scroll_into_view(int32_t& scroll, int sel, int visible);
 // Device width of a list's code column: at least `min_px`, and wide enough
 // for every one of `codes` (as drawn in the rows) to show uncut.
 int code_column_px(cairo_t* cr, const tovui_theme_data* theme, int min_px, const std::vector<std::string>& codes);
+
+// Device widths of the switch button and of the active row's marker: their
+// nominal widths, or more where a translation needs it.
+int switch_px(tovui_window* win, cairo_t* cr);
+int marker_px(tovui_window* win, cairo_t* cr);
 
 }  // namespace kbd
 

@@ -1,12 +1,14 @@
 #include "orven/kbd/app/window.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "orven/kbd/app/input.h"
 #include "orven/kbd/app/layout.h"
+#include "orven/kbd/app/min_size.h"
+#include "orven/kbd/app/window_texts.h"
 #include "orven/kbd/core/backend_state.h"
 #include "orven/kbd/core/catalogue.h"
 #include "orven/plat/locale.h"
@@ -18,26 +20,16 @@ namespace {
 namespace L = layout;
 using frame = tovui_frame;
 
-std::string upper_code(const std::string& code) {
-    std::string upper = code.substr(0, 11);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 bool shows_fcitx5(const kbd_app& app) {
     return app.config.backend != kbd_backend_choice::BACKEND_XKB && app.fcitx5_installed;
 }
 
 void draw_header(const kbd_app& app, const frame& f) {
     const int index = app.active_index;
-    const std::string code =
-        index >= 0 && index < app.config.count()
-            ? upper_code(code_of_layout(app, app.config.layouts[static_cast<size_t>(index)]))
-            : "US";
-    const std::string subtitle = std::string(shows_fcitx5(app) ? "Fcitx5" : "XKB") + ": " + code + " | Ctrl+Space";
-    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("ORVEN Keyboard Layouts"), subtitle.c_str());
+    const bool listed = index >= 0 && index < app.config.count();
+    const std::string code = listed ? shown_code(app, app.config.layouts[static_cast<size_t>(index)]) : "US";
+    const std::string subtitle = header_subtitle(shows_fcitx5(app), code);
+    tovui_draw_header(f.win, f.cr, nullptr, window_title(), subtitle.c_str());
 }
 
 // The rounded box a list is drawn in.
@@ -86,14 +78,11 @@ void draw_heading(const frame& f, tovui_rect column, const char* text) {
 
 void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int buttons_top) {
     const int count = app.config.count();
-    char heading[160];
-    std::snprintf(heading, sizeof heading, tovui_trn("%s (%d layout)", "%s (%d layouts)", count),
-                  tovui_tr("Active Layouts"), count);
-    draw_heading(f, column, heading);
+    draw_heading(f, column, active_heading(count).c_str());
 
     const int hint_h = f.px(L::hint_h);
     const tovui_rect hint{column.x, buttons_top - f.px(L::hint_above_buttons) - hint_h, column.w, hint_h};
-    f.text(hint, tovui_tr("Ctrl+Space switches layouts"), L::hint_step, false, 0, TOVUI_TEXT_MUTED, TOVUI_BG);
+    f.text(hint, active_hint(), L::hint_step, false, 0, TOVUI_TEXT_MUTED, TOVUI_BG);
 
     const int box_top = column.y + f.px(L::heading_h) + f.px(L::heading_below);
     const tovui_rect box{column.x, box_top, column.w, hint.y - f.px(L::hint_above_buttons) - box_top};
@@ -105,7 +94,7 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
     const int end = std::min(count, app.active_scroll + visible);
     std::vector<std::string> codes;
     for (int i = app.active_scroll; i < end; ++i) {
-        codes.push_back(upper_code(code_of_layout(app, app.config.layouts[static_cast<size_t>(i)])));
+        codes.push_back(shown_code(app, app.config.layouts[static_cast<size_t>(i)]));
     }
     const int code_w = code_width(f, codes);
     for (int i = app.active_scroll; i < end; ++i) {
@@ -118,22 +107,21 @@ void draw_active_list(kbd_app& app, const frame& f, tovui_rect column, int butto
         const tovui_rect code = code_rect(f, rect, code_w);
         draw_code(f, code, codes[static_cast<size_t>(i - app.active_scroll)], selected, TOVUI_FOCUS, fill);
 
-        const int marker_w = f.px(L::marker_w);
+        const int marker_w = marker_px(f.win, f.cr);
         const int marker_room = active ? marker_w + f.px(L::marker_inset) : 0;
         const int label_x = code.x + code.w + f.px(L::label_after_code);
-        const kbd_catalog_item* entry = catalogue_entry(app, layout);
-        const std::string label = entry ? tovui_tr(entry->name.c_str()) : layout;
+        const std::string label = active_label(app, layout);
         f.text({label_x, rect.y, rect.x + rect.w - marker_room - label_x, rect.h}, label.c_str(), 0, active, 0,
                row_ink(f, selected, TOVUI_TEXT, fill), f.color(fill));
         if (active) {
             const tovui_rect marker{rect.x + rect.w - f.px(L::marker_inset) - marker_w, rect.y, marker_w, rect.h};
-            f.text(marker, tovui_trc("kbd", "Active"), L::small_step, true, 2,
+            f.text(marker, active_marker(), L::small_step, true, 2,
                    row_ink(f, selected, TOVUI_COLOR24, fill), f.color(fill));
         }
         tovui_hit_add(f.win, rect, hit_id(kbd_hit_kind::HIT_ACTIVE_ROW), i);
     }
 
-    const char* labels[] = {tovui_tr("Up"), tovui_tr("Down"), tovui_tr("Remove")};
+    const std::array<const char*, 3> labels = active_button_labels();
     const kbd_hit_kind kinds[] = {kbd_hit_kind::HIT_UP, kbd_hit_kind::HIT_DOWN, kbd_hit_kind::HIT_REMOVE};
     const int gap = f.px(L::gap);
     const int width = (column.w - 2 * gap) / 3;
@@ -161,7 +149,7 @@ std::string catalogue_label(const frame& f, const kbd_catalog_item& item, int wi
 void draw_catalogue_rows(kbd_app& app, const frame& f, tovui_rect box) {
     const int count = static_cast<int>(app.filtered.size());
     if (count == 0) {
-        f.text(box, tovui_tr("No matching keyboard layouts"), 0, false, 1, TOVUI_TEXT_MUTED, TOVUI_SURFACE);
+        f.text(box, no_match_text(), 0, false, 1, TOVUI_TEXT_MUTED, TOVUI_SURFACE);
         return;
     }
     const int row_h = f.row(L::list_row_h);
@@ -193,12 +181,12 @@ void draw_catalogue_rows(kbd_app& app, const frame& f, tovui_rect box) {
 }
 
 void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons_top) {
-    draw_heading(f, column, tovui_tr("Available Layouts & IMEs"));
+    draw_heading(f, column, catalogue_heading());
 
     const int field_top = column.y + f.px(L::heading_h) + f.px(L::heading_below);
     const int field_h = f.row(L::search_h);
     tovui_draw_input(f.win, f.cr, {column.x, field_top, column.w, field_h},
-                     tovui_tr("Search language, code, or IME..."), app.search.c_str(), false, true,
+                     search_placeholder(), app.search.c_str(), false, true,
                      hit_id(kbd_hit_kind::HIT_SEARCH), 0);
 
     const int box_top = field_top + field_h + f.px(L::search_below);
@@ -209,10 +197,10 @@ void draw_catalogue(kbd_app& app, const frame& f, tovui_rect column, int buttons
     const int gap = f.px(L::gap);
     const int button_h = f.row(L::button_row_h);
     const int add_w = (column.w - gap) / 2 - f.px(L::add_narrower);
-    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, button_h}, tovui_tr("+ Add"),
+    tovui_draw_button(f.win, f.cr, {column.x, buttons_top, add_w, button_h}, add_label(),
                       hit_id(kbd_hit_kind::HIT_ADD), 0, false, false, false);
     tovui_draw_button(f.win, f.cr, {column.x + add_w + gap, buttons_top, column.w - add_w - gap, button_h},
-                      tovui_tr("Apply & Save"), hit_id(kbd_hit_kind::HIT_APPLY), 0, true, false, false);
+                      apply_label(), hit_id(kbd_hit_kind::HIT_APPLY), 0, true, false, false);
 }
 
 // The backend buttons and the switch button; the row's bottom.
@@ -221,15 +209,15 @@ int draw_backend_row(const kbd_app& app, const frame& f, int top) {
     const int gap = f.px(L::gap);
     const int inner = f.w - 2 * margin;
     const int row_h = f.row(L::backend_row_h);
-    const int switch_w = f.px(L::switch_w);
+    const int switch_w = switch_px(f.win, f.cr);
     const int choice_w = (inner - switch_w - gap - 2 * gap) / 3;
-    const char* choices[] = {tovui_tr("Auto"), "XKB", "Fcitx5"};
+    const std::array<const char*, 3> choices = backend_labels();
     for (int i = 0; i < 3; ++i) {
         tovui_draw_button(f.win, f.cr, {margin + i * (choice_w + gap), top, choice_w, row_h}, choices[i],
                           hit_id(kbd_hit_kind::HIT_BACKEND), i, false, static_cast<int>(app.config.backend) == i,
                           false);
     }
-    tovui_draw_button(f.win, f.cr, {margin + inner - switch_w, top, switch_w, row_h}, tovui_tr("Switch (Ctrl+Space)"),
+    tovui_draw_button(f.win, f.cr, {margin + inner - switch_w, top, switch_w, row_h}, switch_label(),
                       hit_id(kbd_hit_kind::HIT_SWITCH_LAYOUT), 0, true, false, false);
     return top + row_h;
 }
@@ -238,19 +226,28 @@ int draw_backend_row(const kbd_app& app, const frame& f, int top) {
 int draw_status(const kbd_app& app, const frame& f, int top) {
     const int margin = f.px(L::margin);
     const tovui_rect status{margin, top + f.px(L::status_above), f.w - 2 * margin, f.px(L::status_h)};
-    if (!app.fcitx5_installed) {
-        f.text(status, tovui_tr("Fcitx5 not installed — using XKB"), L::small_step, false, 0, TOVUI_TEXT_MUTED,
-               TOVUI_BG);
-    } else {
-        f.text(status, tovui_tr(app.fcitx5_running ? "Fcitx5 detected (running)" : "Fcitx5 detected (stopped)"),
-               L::small_step, false, 0, TOVUI_COLOR20, TOVUI_BG);
-    }
+    f.text(status, status_text(app.fcitx5_installed, app.fcitx5_running), L::small_step, false, 0,
+           app.fcitx5_installed ? TOVUI_COLOR20 : TOVUI_TEXT_MUTED, TOVUI_BG);
     return status.y + status.h;
+}
+
+// Measured again after a theme or language change and when the list changes,
+// with the frame's own text measurements.
+void keep_min_size(kbd_app& app, const frame& f) {
+    if (!app.min_size_stale && app.min_size_layouts == app.config.layouts) return;
+    app.min_size_stale = false;
+    app.min_size_layouts = app.config.layouts;
+    const window_size size = min_window_size(app, f);
+    if (size == window_size{app.min_w, app.min_h}) return;
+    app.min_w = size.w;
+    app.min_h = size.h;
+    tovui_set_min_size(f.win, size.w, size.h);
 }
 
 void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     kbd_app& app = *static_cast<kbd_app*>(ctx);
     const frame f = frame::of(win, cr, w, h);
+    keep_min_size(app, f);
     draw_header(app, f);
 
     const int margin = f.px(L::margin);
@@ -268,8 +265,9 @@ void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
 void on_theme(tovui_window* win, void* ctx) {
     kbd_app& app = *static_cast<kbd_app*>(ctx);
     orven_i18n_reload(win);
-    tovui_set_title(win, tovui_tr("ORVEN Keyboard Layouts"));
+    tovui_set_title(win, window_title());
     apply_filter(app);
+    app.min_size_stale = true;
     tovui_request_redraw(win);
 }
 
@@ -289,7 +287,7 @@ void on_timer(tovui_window* win, void* ctx) {
 }  // namespace
 
 int run_window(kbd_app& app) {
-    tovui_window* window = tovui_create("orven-kbd", tovui_tr("ORVEN Keyboard Layouts"), layout::window_w,
+    tovui_window* window = tovui_create("orven-kbd", window_title(), layout::window_w,
                                         layout::window_h, false);
     if (!window) return 1;
     app.display = tovui_display(window);

@@ -1,7 +1,9 @@
 """The window of orven-kbd on its own X server, driven with xdotool: adding a
 layout by typing and Return, saving with Apply & Save, Escape leaving
 keyboard.conf as it was, the switch button's failure toast, a file on a
-full disk, screenshots in both palettes. Toasts are read from the toolkit's log."""
+full disk, screenshots in both palettes, the smallest window at both text
+scales. Toasts are read from the toolkit's log, texts and controls of a
+frame from its text log."""
 
 import os
 import subprocess
@@ -20,6 +22,13 @@ REMOVE = (375, 452)
 ADD = (550, 452)
 APPLY = (772, 452)
 CATALOGUE_BOX = (458, 182, 885, 420)  # x0, y0, x1, y1
+
+# Hit kinds of the window's controls.
+BACKEND, SWITCH_KIND, ACTIVE_ROW_KIND, UP, DOWN, REMOVE_KIND, SEARCH, CATALOGUE_ROW_KIND, ADD_KIND, APPLY_KIND = \
+    range(1, 11)
+# The labels every pane shows.
+LABELS = ("Auto", "XKB", "Fcitx5", "Switch (Ctrl+Space)", "Up", "Down", "Remove", "+ Add", "Apply & Save",
+          "Available Layouts & IMEs", "Ctrl+Space switches layouts")
 
 
 class Window(kbd_env.KbdTestCase):
@@ -173,6 +182,85 @@ class Window(kbd_env.KbdTestCase):
         self.assertEqual(self.w.read(self.w.conf_path()), b"# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=us,de\n")
         self.assertEqual(kbd_env.files_below(after), old)
 
+    def test_smallest_window_shows_every_text_whole_and_every_control(self):
+        # Layouts with long names, an input method, and the second text scale given through the theme
+        # file while the window is open.
+        self.w.write_conf("LAYOUTS=us,de(nodeadkeys),fcitx5:mozc,fcitx5:hangul,latam,ru\n")
+        self.w.write("data/fcitx5/inputmethod/hangul.conf", "[InputMethod]\nUniqueName=hangul\nName=Hangul\n")
+        self.w.fcitx5_running("keyboard-de-nodeadkeys")
+        theme = self.w.path("config", "orven", "tovui-theme.conf")
+        self.w.write(theme, "palette=dark\ntext_scale=1\n")
+        self.text_log = self.w.path("logs", "text.log")
+        self.app = self.xs.launch([self.program], env=dict(self.w.env, TOVUI_TEXT_LOG=self.text_log),
+                                  png=self.w.path("frame.png"))
+        self.wid = self.xs.wait_window(cls="orven-kbd")
+        self.hint = None
+        for palette, scale in (("dark", "1"), ("light", "1.5")):
+            self.where = "x" + scale
+            if self.hint:
+                self.w.write(theme + ".new", "palette=%s\ntext_scale=%s\n" % (palette, scale))
+                os.rename(theme + ".new", theme)
+            self.hint = kbd_env.wait_for(lambda old=self.hint: (lambda got: got if got not in (None, old) else None)(
+                self.xs.min_size(self.wid)), what="a new minimum size")
+            self.xs.window_size(self.wid, *self.hint)
+
+            # The second round begins where the first ended: the search cleared, the list at its top.
+            self.xs.key("ctrl+u")
+            self.wheel_over_active_rows(self.check("resized"), 4)
+            frame = self.check("start", "Search language, code, or IME...", "de(nodeadkeys)", "Active")
+            self.assertGreaterEqual([h.kind for h in frame.hits].count(CATALOGUE_ROW_KIND), 3)
+            self.xs.type("zz")
+            self.check("no match", "No matching keyboard layouts")
+            self.xs.key("ctrl+u")
+            self.xs.type("ger")
+            self.wheel_over_active_rows(self.check("search", "German"), 5)
+            self.click_hit(self.check("active list scrolled", "Spanish (Latin America)", "Russian"), ACTIVE_ROW_KIND, 4)
+            self.click_hit(self.check("latam selected"), BACKEND, 1)
+            self.check("backend XKB", "XKB: ")
+            self.xs.key("Return")  # adds German (listed already in the second round): seven layouts
+            self.check("German added", "Active Layouts (7 layouts)")
+            if scale == "1.5":  # the longest status line
+                self.w.remove_fake("fcitx5")
+                self.check("fcitx5 gone", "Fcitx5 not installed — using XKB")
+            ss.keep_screenshot(self.xs.screenshot(self.app), "kbd-min-%s-x%s" % (palette, scale))
+        self.quit()
+
+    def check(self, pane, *want):
+        """The frame of the window at its minimum size once it has handled everything sent and shows
+        the labels and a text beginning with each of want; every text whole, every control inside."""
+        where = "%s %s at %dx%d: " % (self.where, pane, *self.hint)
+
+        def shown():
+            self.xs.settle(self.app)
+            frame = ss.last_text_frame(self.text_log)
+            if frame and (frame.width, frame.height) == self.hint and all(
+                    any(t.text == label for t in frame.texts) for label in LABELS) and all(
+                    any(t.text.startswith(w) for t in frame.texts) for w in want):
+                return frame
+            return None
+        frame = kbd_env.wait_for(shown, what=where + " ".join(want))
+        for t in frame.texts:
+            self.assertEqual(t.cut, "-", where + t.text)
+            self.assertTrue(inside(t.box, self.hint), where + "%r at %s" % (t.text, t.box))
+        for h in frame.hits:
+            self.assertTrue(inside(h.box, self.hint), where + "control %d.%d at %s" % (h.kind, h.index, h.box))
+        kinds = [h.kind for h in frame.hits]
+        for kind in (SWITCH_KIND, UP, DOWN, REMOVE_KIND, SEARCH, ADD_KIND, APPLY_KIND):
+            self.assertIn(kind, kinds, where + "control %d missing" % kind)
+        self.assertEqual(kinds.count(BACKEND), 3, where)
+        self.assertGreaterEqual(kinds.count(ACTIVE_ROW_KIND), 3, where + "active rows shown")
+        return frame
+
+    def click_hit(self, frame, kind, index):
+        x, y, w, h = next(hit.box for hit in frame.hits if (hit.kind, hit.index) == (kind, index))
+        self.click((x + w // 2, y + h // 2))
+
+    def wheel_over_active_rows(self, frame, button):
+        x, y, w, h = next(hit.box for hit in frame.hits if hit.kind == ACTIVE_ROW_KIND)
+        self.xs.move(x + w // 2, y + h // 2, wid=self.wid)
+        for _ in range(3):
+            self.xs.click(button=button)
+
     def test_screenshots_in_both_palettes(self):
         for theme in ("dark", "light"):
             with self.subTest(theme=theme):
@@ -188,6 +276,11 @@ class Window(kbd_env.KbdTestCase):
                 selected = shot.pixel(470, 186)
                 self.assertNotEqual(selected, shot.pixel(470, 222))
                 self.quit()
+
+
+def inside(box, size):
+    x, y, w, h = box
+    return x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1]
 
 
 if __name__ == "__main__":
