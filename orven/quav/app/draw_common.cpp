@@ -21,10 +21,6 @@ int fitting_step(const tovui_frame& f, const char* text, int step, int min_step,
     return step;
 }
 
-int line_height(const tovui_frame& f, int step) {
-    return static_cast<int>(std::lround(tovui_text_px(f.theme, step) * 1.25));
-}
-
 double line_width(const tovui_frame& f, double base) { return f.theme->text_scale >= 1.5 ? base + 0.5 : base; }
 
 void draw_pill_btn(const tovui_frame& f, quav_app* app, tovui_rect r, const char* label, quav_hit_kind kind,

@@ -243,28 +243,6 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     if (line[0]) f.text(tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink, on);
 }
 
-// Where the f and g labels of a key `key_w` wide go: the band grows with
-// their text, and each label keeps the room the other leaves.
-struct shift_band {
-    int h, inset, room, f_w, g_w;
-    bool whole;  // both labels show uncut
-};
-
-shift_band shift_band_of(const tovui_frame& f, const quav_key_slot* slots, int key_w) {
-    const int gap = f.px(3);
-    const int fw = slots[1].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[1].label, -5, false) : 0;
-    const int gw = slots[2].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[2].label, -5, false) : 0;
-    shift_band b{};
-    b.h = std::max(f.px(kShiftLabelHeight), tovui_text_px(f.theme, -5) + f.px(3));
-    b.inset = fw + gw + gap <= key_w - 8 ? 4 : 2;
-    b.room = key_w - 2 * b.inset;
-    const bool both_fit = fw + gw + gap <= b.room;
-    b.f_w = both_fit ? b.room - gw - gap : b.room / 2;
-    b.g_w = both_fit ? b.room - fw - gap : b.room / 2;
-    b.whole = fw <= b.f_w && gw <= b.g_w;
-    return b;
-}
-
 }  // namespace
 
 int key_label_step(int index) {
@@ -278,15 +256,6 @@ const char* key_label(const quav_key_slot& slot) {
     return slot.kind == quav_key_kind::KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
 }
 
-bool shift_labels_fit(const tovui_frame& f, int key_w, int key_h) {
-    // Keys differ by a pixel in width: the narrowest decides.
-    for (int i = 0; i < QUAV_KEYS; ++i) {
-        const shift_band b = shift_band_of(f, KEYPAD[i], key_w - 1);
-        if (!b.whole || key_h - b.h - f.px(2) < line_height(f, key_label_step(i))) return false;
-    }
-    return true;
-}
-
 namespace {
 
 void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
@@ -296,9 +265,7 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     const int KH = std::max(f.px(kKeypadMinHeight), r.h - lh - f.px(kKeypadTop));
     const bool tight = r.w < f.px(kKeyGapTightBelowWidth) || KH < f.px(kKeyGapTightBelowHeight);
     const int g = f.px(tight ? kKeyGapTight : kKeyGap);
-    const int key_w = (r.w - 4 * g) / 5, key_h = (KH - 6 * g) / 7;
-    const bool roomy = key_w >= f.px(kRoomyKeyWidth) && key_h >= f.px(kRoomyKeyHeight) &&
-                       shift_labels_fit(f, key_w, key_h);
+    const bool roomy = (r.w - 4 * g) / 5 >= f.px(kRoomyKeyWidth) && (KH - 6 * g) / 7 >= f.px(kRoomyKeyHeight);
     for (int row = 0; row < QUAV_KEY_ROWS; ++row) {
         for (int col = 0; col < QUAV_KEY_COLS; ++col) {
             const int index = row * 5 + col;
@@ -349,14 +316,22 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
             tovui_color ink = contrast_ink(th, fill);
             tovui_rect main_r{k.x + 3, k.y + 1, k.w - 6, k.h - 2};
             if (roomy && !shifted) {
-                const shift_band b = shift_band_of(f, slots, k.w);
+                // The shift labels' band grows with their text; each label keeps
+                // the room the other leaves, so both show whole where they fit.
+                const int sh = std::max(f.px(kShiftLabelHeight), tovui_text_px(th, -5) + f.px(3));
+                const int gap = f.px(3);
+                const int fw = slots[1].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[1].label, -5, false) : 0;
+                const int gw = slots[2].kind != quav_key_kind::KEY_NONE ? text_width(f, slots[2].label, -5, false) : 0;
+                const int inset = fw + gw + gap <= k.w - 8 ? 4 : 2, room = k.w - 2 * inset;
+                const bool both_fit = fw + gw + gap <= room;
+                const int f_w = both_fit ? room - gw - gap : room / 2, g_w = both_fit ? room - fw - gap : room / 2;
                 if (slots[1].kind != quav_key_kind::KEY_NONE)
-                    f.text(tovui_rect{k.x + b.inset, k.y + 2, b.f_w, b.h}, slots[1].label,
+                    f.text(tovui_rect{k.x + inset, k.y + 2, f_w, sh}, slots[1].label,
                               -5, false, 0, is_enter ? ink : c[TOVUI_FOCUS], fill);
                 if (slots[2].kind != quav_key_kind::KEY_NONE)
-                    f.text(tovui_rect{k.x + b.inset + b.room - b.g_w, k.y + 2, b.g_w, b.h},
+                    f.text(tovui_rect{k.x + inset + room - g_w, k.y + 2, g_w, sh},
                               slots[2].label, -5, false, 2, is_enter ? ink : c[TOVUI_COLOR20], fill);
-                main_r = tovui_rect{k.x + 3, k.y + b.h, k.w - 6, k.h - b.h - f.px(2)};
+                main_r = tovui_rect{k.x + 3, k.y + sh, k.w - 6, k.h - sh - f.px(2)};
             }
             const quav_key_slot& slot = slots[shown];
             const char* label = key_label(slot);

@@ -63,9 +63,9 @@ measures measure(const tovui_frame& f) {
     char v[64], line[320];
     wide_number(v, sizeof v);
     m.stat_line = widest(f, {"No samples — enter Y ENTER X then Σ+", "Add 1 more point for SDev & L.R."}, -5, false);
-    std::snprintf(line, sizeof line, "x̄=%s  ȳ=%s  sx=%s  sy=%s", v, v, v + 1, v + 1);
+    stat_mean_line(line, sizeof line, v, v, v + 1, v + 1);  // deviations are never negative
     m.stat_line = std::max(m.stat_line, text_width(f, line, -5, false));
-    std::snprintf(line, sizeof line, "ŷ = %s·x + %s   (r = %s)", v, v, v);
+    stat_fit_line(line, sizeof line, v, v, v);
     m.stat_line = std::max(m.stat_line, text_width(f, line, -5, false));
     m.stat_button = widest_button_label(f, {"Σ+", "Σ−", "Mean", "SDev", "L.R.", "CLΣ"});
     m.reg_button = widest_button_label(f, {"RCL", "STO", "Copy", "Zero", "CLRG"});
@@ -74,10 +74,7 @@ measures measure(const tovui_frame& f) {
     m.file_empty = widest(f, {"No .rpn programs found"}, 0, false);
     for (const quav_op_info& op : ORVEN_QUAV_OP_TABLE) {
         if (op.arg_kind == quav_arg_kind::ARG_NONE) continue;
-        const char* what = op.arg_kind == quav_arg_kind::ARG_REG     ? "Select Register (00–19)"
-                           : op.arg_kind == quav_arg_kind::ARG_LABEL ? "Select Label (0–9)"
-                                                                     : "Select Precision (0–9)";
-        std::snprintf(title, sizeof title, "%s — %s", op.label, tovui_tr(what));
+        arg_prompt_title(op.label, op.arg_kind, title, sizeof title);
         m.arg_title = std::max(m.arg_title, text_width(f, title, 0, true));
     }
     m.arg_cell = widest_button_label(f, {"R00", "R19"});
@@ -94,14 +91,19 @@ measures measure(const tovui_frame& f) {
     m.search = widest(f, {"Search functions or opcodes..."}, -1, false);
     m.chip = widest_button_label(f, {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"});
     m.action = widest_button_label(f, {"Exec", "+ Prgm", "Close"});
-    static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
     for (const quav_op_info& op : ORVEN_QUAV_OP_TABLE) {
         char label[48];
-        std::snprintf(label, sizeof label, "%s%s", op.label, kArgTags[std::min(static_cast<uint32_t>(op.arg_kind), 3u)]);
+        func_row_label(op, label, sizeof label);
         m.func_label = std::max(m.func_label, text_width(f, label, -1, true));
         m.func_desc = std::max(m.func_desc, text_width(f, tovui_tr(op.desc), -3, false));
     }
     return m;
+}
+
+// Height a line of text at a size step needs to show whole, tall glyphs
+// such as ∛ included.
+int line_height(const tovui_frame& f, int step) {
+    return static_cast<int>(std::lround(tovui_text_px(f.theme, step) * 1.25));
 }
 
 // A text field `w` wide shows a placeholder `text_w` wide, the caret beside it.
@@ -131,8 +133,10 @@ bool width_fits(const tovui_frame& f, const measures& m, int W) {
     if (!row_holds(f, pw, 3, f.px(5), m.file_button) || pw < m.file_empty) return false;
     // Dialogs, each panel kept within the window as the drawing keeps it.
     const int inner = f.px(2 * kDialogInset);
-    const int arg_iw = std::min(f.px(kPromptRegWidth), W - 2 * f.px(kPromptMargin)) - inner;
-    if (arg_iw < m.arg_title || (arg_iw - 4 * f.px(5)) / 5 - inset2 < m.arg_cell) return false;
+    const int arg_iw = W - 2 * f.px(kPromptMargin) - inner;
+    const int arg_cells_iw = std::min(f.px(kPromptWidth), arg_iw);
+    if (arg_iw < m.arg_title + f.px(4) || (arg_cells_iw - 4 * f.px(5)) / 5 - inset2 < m.arg_cell)
+        return false;
     const int disp_iw = std::min(f.px(kDispDialogWidth), W - 2 * f.px(kDialogMargin)) - inner;
     if (disp_iw < std::max(m.disp_title, m.digits_label) || !row_holds(f, disp_iw, 4, f.px(6), m.disp_mode))
         return false;
@@ -214,8 +218,8 @@ void apply_window_sizes(quav_app* app, bool at_start) {
     tovui_set_min_size(app->win, w, h);
     if (!at_start) return;
     const double scale = std::max(1.0, tovui_theme(app->win)->text_scale);
-    tovui_resize(app->win, std::max(w, static_cast<int>(std::lround(tovui_width(app->win) * scale))),
-                 std::max(h, static_cast<int>(std::lround(tovui_height(app->win) * scale))));
+    tovui_resize(app->win, std::max(w, static_cast<int>(std::lround(kWindowWidth * scale))),
+                 std::max(h, static_cast<int>(std::lround(kWindowHeight * scale))));
 }
 
 }  // namespace quav

@@ -490,12 +490,17 @@ class Quav(ss.SuiteCase):
             s.type("store")
             s.key("Return")
             check(s, where("register prompt"), hint, ["STO — Select Register (00–19)", "R19", "Cancel"])
+            s.key("Escape", "question", "ctrl+u")
+            s.type("fixed")
+            s.key("Return")
+            check(s, where("digits prompt"), hint, ["FIX — Select Precision (0–9)", "9", "Cancel"])
             s.key("Escape")
             return hint
 
         set_text_scale("1.5")
         with Session(self, run, screen=(1600, 1200)) as s:
-            expect(s.xs.frame(s.app).width == 1320 and s.xs.frame(s.app).height == 930, "default size at 1.5")
+            size = lambda: (lambda img: (img.width, img.height))(s.xs.frame(s.app))
+            ss.wait_for(lambda: size() == (1320, 930), what="the default size of text scale 1.5 (now %r)" % (size(),))
             s.key("ctrl+2")
             for y, x in (("1.5", "2.25"), ("3.75", "4.125"), ("2.5", "7.875")):
                 s.type(y)
