@@ -41,6 +41,7 @@ void wide_number(char* buf, size_t size) {
     orven_quav_format_number(quav_disp_mode::QUAV_NORM, 4, buf, size, -1.23456789012);
 }
 
+// Widths, device px, of the texts each place must hold.
 struct measures {
     int tab, key, prgm_button, literal, end_row, stat_title, stat_line, stat_button, reg_button, reg_value;
     int file_button, file_empty, arg_title, arg_cell, disp_mode, disp_title, digits_label, save_title, save_field;
@@ -79,7 +80,7 @@ measures measure(const tovui_frame& f) {
     }
     m.arg_cell = widest_button_label(f, {"R00", "R19"});
     m.disp_mode = widest_button_label(f, {"NORM", "FIX", "SCI", "ENG"});
-    m.disp_title = widest(f, {"Display Format", "Save Program"}, 0, true);
+    m.disp_title = widest(f, {"Display Format"}, 0, true);
     m.digits_label = widest(f, {"Decimal Digits"}, -2, false);
     m.save_title = widest(f, {"Save Program"}, 0, true);
     m.save_field = widest(f, {"Program title..."}, -1, false);
