@@ -90,6 +90,13 @@ class Run:
         ss.wait_for(lambda: (lambda img: (img.width, img.height) == (width, height))(self.xs.frame(self.app)),
                     what="frame of %dx%d" % (width, height))
 
+    def click_text(self, text):
+        """Clicks the middle of a text of the frame on screen, such as a key's label."""
+        self.xs.settle(self.app)
+        boxes = [t["box"] for t in ss.wait_for(lambda: last_frame(self.text_log)) if t["text"] == text]
+        x, y, w, h = map(int, boxes[0].split(","))
+        self.click(x + w // 2, y + h // 2)
+
     def check(self, screen):
         """Checks every text of the frame on screen now."""
         png = self.xs.settle(self.app)
@@ -138,7 +145,7 @@ def drive_quav(run):
         run.type(y)
         run.key("Return")
         run.type(x)
-        run.click(430, 348)  # the Σ+ key
+        run.click_text("Σ+")  # the key
     run.type("12.5")
     for tab in range(1, 5):
         run.key("ctrl+%d" % tab)

@@ -35,6 +35,18 @@ int fitting_step(const tovui_frame& f, const char* text, int step, int min_step,
 // Line width of outlines: thicker at large text scales.
 double line_width(const tovui_frame& f, double base);
 
+// The size step of a key's main label, and the text of a keypad slot.
+int key_label_step(int index);
+const char* key_label(const quav_key_slot& slot);
+
+// Texts shared by the drawing and the window's size rules: a function
+// row's label, the statistics lines (r may be null) and the argument
+// prompt's title.
+void func_row_label(const quav_op_info& op, char* buf, size_t size);
+void stat_mean_line(char* buf, size_t size, const char* x, const char* y, const char* sx, const char* sy);
+void stat_fit_line(char* buf, size_t size, const char* slope, const char* intercept, const char* r);
+void arg_prompt_title(const char* label, quav_arg_kind kind, char* buf, size_t size);
+
 void draw_lcd_and_keypad(const tovui_frame& f, quav_app* app, tovui_rect r);
 void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r);
 void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r);

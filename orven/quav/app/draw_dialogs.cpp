@@ -43,15 +43,14 @@ void two_buttons(const tovui_frame& f, quav_app* app, tovui_rect p, const char* 
 
 void draw_arg_prompt(const tovui_frame& f, quav_app* app) {
     const bool reg = app->prompt_kind == quav_arg_kind::ARG_REG;
-    tovui_rect p = centred_panel(f, f.px(reg ? kPromptRegWidth : kPromptWidth),
-                                 f.px(reg ? kPromptRegHeight : kPromptHeight), kPromptMargin);
-    panel_frame(f, p, TOVUI_FOCUS);
     const quav_op_info* info = orven_quav_op_by_code(app->prompt_op);
-    const char* what = reg ? tovui_tr("Select Register (00–19)")
-                     : app->prompt_kind == quav_arg_kind::ARG_LABEL ? tovui_tr("Select Label (0–9)")
-                                                     : tovui_tr("Select Precision (0–9)");
     char title[160];
-    std::snprintf(title, sizeof title, "%s — %s", info ? info->label : "ARG", what);
+    arg_prompt_title(info ? info->label : "ARG", app->prompt_kind, title, sizeof title);
+    // The panel widens for a title that a large text scale makes longer.
+    const int pw = std::max(f.px(reg ? kPromptRegWidth : kPromptWidth),
+                            text_width(f, title, 0, true) + f.px(2 * kDialogInset + 4));
+    tovui_rect p = centred_panel(f, pw, f.px(reg ? kPromptRegHeight : kPromptHeight), kPromptMargin);
+    panel_frame(f, p, TOVUI_FOCUS);
     const int th = f.row(26), ty = p.y + f.px(8);
     title_text(f, p, ty, th, title);
     const int iw = p.w - f.px(2 * kDialogInset), bh = f.row(30);
@@ -177,6 +176,13 @@ void draw_confirm_dialog(const tovui_frame& f, quav_app* app) {
 }
 
 }  // namespace
+
+void arg_prompt_title(const char* label, quav_arg_kind kind, char* buf, size_t size) {
+    const char* what = kind == quav_arg_kind::ARG_REG     ? tovui_tr("Select Register (00–19)")
+                       : kind == quav_arg_kind::ARG_LABEL ? tovui_tr("Select Label (0–9)")
+                                                          : tovui_tr("Select Precision (0–9)");
+    std::snprintf(buf, size, "%s — %s", label, what);
+}
 
 void draw_modal_overlay(const tovui_frame& f, quav_app* app) {
     tovui_hits_clear(f.win);

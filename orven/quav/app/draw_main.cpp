@@ -243,6 +243,21 @@ void draw_lcd(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     if (line[0]) f.text(tovui_rect{lx + FW, fy, IW - FW, fh}, line, -3, true, 2, ink, on);
 }
 
+}  // namespace
+
+int key_label_step(int index) {
+    const quav_key_slot& plain = KEYPAD[index][0];
+    const bool number = plain.kind == quav_key_kind::KEY_DIGIT || plain.kind == quav_key_kind::KEY_POINT ||
+                        (plain.kind == quav_key_kind::KEY_OP && plain.op == quav_opcode::OP_CHS);
+    return number ? 1 : -1;
+}
+
+const char* key_label(const quav_key_slot& slot) {
+    return slot.kind == quav_key_kind::KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
+}
+
+namespace {
+
 void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
     const tovui_theme_data* th = f.theme;
     const tovui_color* c = th->colors;
@@ -319,9 +334,9 @@ void draw_keypad(const tovui_frame& f, quav_app* app, tovui_rect r, int lh) {
                 main_r = tovui_rect{k.x + 3, k.y + sh, k.w - 6, k.h - sh - f.px(2)};
             }
             const quav_key_slot& slot = slots[shown];
-            const char* label = slot.kind == quav_key_kind::KEY_BROWSER ? tovui_tr(slot.label) : slot.label;
+            const char* label = key_label(slot);
             tovui_color main_ink = shifted ? (shown == 1 ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20]) : ink;
-            f.text(main_r, label, number ? 1 : -1, number || is_f || is_g || is_enter || shifted, 1,
+            f.text(main_r, label, key_label_step(index), number || is_f || is_g || is_enter || shifted, 1,
                       main_ink, fill);
             add_hit(f, k, quav_hit_kind::HIT_KEY, index);
         }

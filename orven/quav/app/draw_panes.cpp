@@ -107,6 +107,21 @@ void button_row(const tovui_frame& f, quav_app* app, int x, int y, int w, int h,
 
 }  // namespace
 
+void func_row_label(const quav_op_info& op, char* buf, size_t size) {
+    static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
+    std::snprintf(buf, size, "%s%s", op.label,
+                  kArgTags[static_cast<uint32_t>(op.arg_kind) <= 3 ? static_cast<uint32_t>(op.arg_kind) : 0]);
+}
+
+void stat_mean_line(char* buf, size_t size, const char* x, const char* y, const char* sx, const char* sy) {
+    std::snprintf(buf, size, "x̄=%s  ȳ=%s  sx=%s  sy=%s", x, y, sx, sy);
+}
+
+void stat_fit_line(char* buf, size_t size, const char* slope, const char* intercept, const char* r) {
+    if (r) std::snprintf(buf, size, "ŷ = %s·x + %s   (r = %s)", slope, intercept, r);
+    else std::snprintf(buf, size, "ŷ = %s·x + %s", slope, intercept);
+}
+
 void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = f.theme->colors;
@@ -200,7 +215,7 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         value_text(m, b, sizeof b, m.sum_y / n);
         value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
         value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
-        std::snprintf(line1, sizeof line1, "x̄=%s  ȳ=%s  sx=%s  sy=%s", a, b, s3, s4);
+        stat_mean_line(line1, sizeof line1, a, b, s3, s4);
         const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
         if (std::fabs(d) > 1e-18) {
             const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
@@ -208,12 +223,8 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
             value_text(m, a, sizeof a, slope);
             value_text(m, b, sizeof b, icpt);
             const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
-            if (e > 0) {
-                value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
-                std::snprintf(line2, sizeof line2, "ŷ = %s·x + %s   (r = %s)", a, b, s3);
-            } else {
-                std::snprintf(line2, sizeof line2, "ŷ = %s·x + %s", a, b);
-            }
+            if (e > 0) value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
+            stat_fit_line(line2, sizeof line2, a, b, e > 0 ? s3 : nullptr);
         } else {
             std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
         }
@@ -338,11 +349,8 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     list_desc desc{quav_list::LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows,
                    "No matching functions"};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
-    static const char* const kArgTags[] = {"", " [R]", " [L]", " [n]"};
     auto op_label = [&](int item, char* buf, size_t size) {
-        const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
-        std::snprintf(buf, size, "%s%s", op.label,
-                      kArgTags[static_cast<uint32_t>(op.arg_kind) <= 3 ? static_cast<uint32_t>(op.arg_kind) : 0]);
+        func_row_label(ORVEN_QUAV_OP_TABLE[app->func_list[item]], buf, size);
     };
     // One label column for the rows on screen, wide enough for the widest.
     int label_w = f.px(kFuncLabelColumn);

@@ -8,7 +8,7 @@
 namespace quav::layout {
 
 // Window and layout rules.
-constexpr int kWindowWidth = 880, kWindowHeight = 620;
+constexpr int kWindowWidth = 880, kWindowHeight = 620;  // at text scale 1, device px
 constexpr int kWideMinWidth = 700, kWideMinHeight = 400;  // logical size of the wide layout
 constexpr int kSmallToolbarBelow = 420;                   // logical height
 constexpr int kShortLcdUpTo = 479;                        // logical height

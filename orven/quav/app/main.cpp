@@ -11,6 +11,7 @@
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
 #include "orven/quav/app/layout.h"
+#include "orven/quav/app/window_size.h"
 #include "orven/quav/core/rng.h"
 #include "orven/quav/files/data_dirs.h"
 #include "orven/quav/files/program_file.h"
@@ -23,7 +24,9 @@ namespace {
 void on_theme(tovui_window* win, void* ctx) {
     orven_i18n_reload(win);
     tovui_set_title(win, tovui_tr("ORVEN QUAV Calculator"));
-    rebuild_func_filter(static_cast<quav_app*>(ctx));
+    quav_app* app = static_cast<quav_app*>(ctx);
+    rebuild_func_filter(app);
+    apply_window_sizes(app, false);
     tovui_request_redraw(win);
 }
 
@@ -99,6 +102,7 @@ int run_program(int argc, char** argv) {
     handlers.on_resize = on_resize;
     tovui_set_handlers(app->win, &handlers, app.get());
     tovui_set_close_handler(app->win, on_close, app.get());
+    apply_window_sizes(app.get(), true);
     if (toast[0]) tovui_show_toast(app->win, toast, 1800);
     int status = tovui_run(app->win);
     finish(app.get());

@@ -57,12 +57,12 @@ class Run:
 
 
 class Session:
-    def __init__(self, case, run, args=(), size=None):
+    def __init__(self, case, run, args=(), size=None, screen=(1280, 1024)):
         self.case, self.run, self.args = case, run, list(args)
-        self.size = size
+        self.size, self.screen = size, screen
 
     def __enter__(self):
-        self.xs = self.case.xsession()
+        self.xs = self.case.xsession(*self.screen)
         self.app = self.xs.launch([ss.ARGS.quav] + self.args, env=self.run.env, png=str(self.run.tmp / "shot.png"))
         self.wid = self.xs.wait_window(cls="orven-quav")
         # The first frame is up once the window can answer a screenshot request.
@@ -89,6 +89,23 @@ class Session:
     def click(self, x, y):
         self.xs.click(x, y, wid=self.wid)
         self.settle()
+
+    def texts(self):
+        """Every text of the frame on screen now (the program runs with TOVUI_TEXT_LOG)."""
+        self.settle()
+        return ss.wait_for(lambda: ss.last_text_frame(self.run.env["TOVUI_TEXT_LOG"]), what="text log").texts
+
+    def click_text(self, text):
+        """Clicks the middle of a text on screen, such as a button's label."""
+        boxes = [t.box for t in self.texts() if t.text == text]
+        expect(boxes, "%r not on screen" % text)
+        x, y, w, h = boxes[0]
+        self.click(x + w // 2, y + h // 2)
+
+    def resize(self, width, height):
+        self.xs.window_size(self.wid, width, height)
+        ss.wait_for(lambda: (lambda img: (img.width, img.height))(self.xs.frame(self.app)) == (width, height),
+                    what="a frame of %dx%d" % (width, height))
 
     def quit(self):
         self.key("ctrl+q")
@@ -395,6 +412,114 @@ class Quav(ss.SuiteCase):
             run.wait_toast("Open failed")
             s.quit()
 
+
+    def test_minsize(self):
+        # The minimum size follows the text scale (set again when the theme file changes it); at exactly
+        # that size every pane and dialog shows each text whole and inside the window. The default size
+        # grows with the text scale, so button rows grow with it and the statistics keep every digit.
+        run = self.run_world()
+        run.env["TOVUI_TEXT_LOG"] = str(run.tmp / "text.log")
+        user = run.data / "orven" / "quav"
+        user.mkdir(parents=True)
+        shutil.copy(SAMPLES / "sum-1-to-10.rpn", user)
+        theme = run.cfg / "orven" / "tovui-theme.conf"
+        theme.parent.mkdir(parents=True, exist_ok=True)
+
+        def set_text_scale(scale):
+            (theme.parent / "theme.tmp").write_text("text_scale=%s\n" % scale)
+            os.replace(theme.parent / "theme.tmp", theme)
+
+        def check(s, screen, size, must_show=()):
+            texts = s.texts()
+            shown = {t.text for t in texts}
+            bad = ["%r %s at %s" % (t.text, t.cut, t.box) for t in texts if t.cut != "-"]
+            for t in texts:
+                x, y, w, h = t.box
+                if x < 0 or y < 0 or x + w > size[0] or y + h > size[1]:
+                    bad.append("%r outside the window at %s" % (t.text, t.box))
+            bad += ["%r missing" % m for m in must_show if m not in shown]
+            expect(not bad, "%s at %dx%d: %s" % (screen, size[0], size[1], "; ".join(bad)))
+
+        def row_sizes(s):
+            """Text sizes of the program buttons, the category row and the statistics buttons."""
+            sizes = {}
+            for tab, label in (("ctrl+1", "Set PC"), ("ctrl+2", "Mean"), ("ctrl+4", "Trig")):
+                s.key(tab)
+                px = [t.px for t in s.texts() if t.text == label]
+                expect(px, "%r not on screen" % label)
+                sizes[label] = px[0]
+            s.key("Escape")   # leaves the search field
+            return sizes
+
+        def tour(s, scale):
+            hint = s.xs.min_size(s.wid)
+            expect(hint, "no minimum size at text scale %s" % scale)
+            s.resize(*hint)
+            where = lambda name: "x%s %s" % (scale, name)
+            s.key("ctrl+1")
+            check(s, where("calculator"), hint, ["Calc", "Files", "R/S", "NORM", "ENTER", "Funcs", "7"])
+            s.key("F2")
+            check(s, where("f shift"), hint, ["→P", "x=0?", "R/S", "|x|"])
+            s.key("Escape", "F3")
+            check(s, where("g shift"), hint, ["→HMS", "SST", "CEIL"])
+            s.key("Escape")
+            s.click_text("NORM")
+            check(s, where("display format"), hint, ["Display Format", "ENG", "9", "Close"])
+            s.key("Escape", "ctrl+4")
+            check(s, where("files"), hint, ["Save As...", "Load & Edit", "Delete", "Sum 1 to 10"])
+            s.click_text("Save...")
+            check(s, where("save"), hint, ["Save Program", "Cancel", "Save"])
+            s.key("Escape")
+            s.click_text("Delete")
+            check(s, where("delete"), hint, ["Delete Program?", "Remove this user .rpn file from disk?", "Confirm"])
+            s.key("Escape")
+            s.click_text("Load")
+            s.key("ctrl+2")
+            check(s, where("program"), hint, ["Run", "Step", "+ Op", "Set PC", "Del", "Clear", "+ Num"])
+            s.click_text("Clear")
+            check(s, where("clear"), hint, ["Clear Program?", "Remove all steps from the current program?"])
+            s.click_text("Confirm")
+            check(s, where("empty program"), hint, ["Program is empty — press + Num or + Op"])
+            s.key("ctrl+3")
+            check(s, where("memory"), hint, ["Σ+", "L.R.", "CLΣ", "RCL", "Zero", "CLRG", "R00"])
+            s.click_text("CLRG")
+            check(s, where("zero registers"), hint, ["Clear Registers?", "Zero all memory registers R00–R19?"])
+            s.key("Escape", "question")
+            check(s, where("browser"), hint, ["Function Browser", "All", "Mode", "Exec", "+ Prgm", "Close"])
+            s.key("ctrl+u")
+            s.type("store")
+            s.key("Return")
+            check(s, where("register prompt"), hint, ["STO — Select Register (00–19)", "R19", "Cancel"])
+            s.key("Escape", "question", "ctrl+u")
+            s.type("fixed")
+            s.key("Return")
+            check(s, where("digits prompt"), hint, ["FIX — Select Precision (0–9)", "9", "Cancel"])
+            s.key("Escape")
+            return hint
+
+        set_text_scale("1.5")
+        with Session(self, run, screen=(1600, 1200)) as s:
+            size = lambda: (lambda img: (img.width, img.height))(s.xs.frame(s.app))
+            ss.wait_for(lambda: size() == (1320, 930), what="the default size of text scale 1.5 (now %r)" % (size(),))
+            s.key("ctrl+2")
+            for y, x in (("1.5", "2.25"), ("3.75", "4.125"), ("2.5", "7.875")):
+                s.type(y)
+                s.key("space")
+                s.type(x)
+                s.click_text("Σ+")
+            check(s, "x1.5 memory at the default size", (1320, 930), ["Mean"])
+            large = row_sizes(s)
+            large_hint = tour(s, "1.5")
+            set_text_scale("1")
+            ss.wait_for(lambda: s.xs.min_size(s.wid) != large_hint, what="the minimum size of text scale 1")
+            small_hint = tour(s, "1")
+            expect(small_hint[0] < large_hint[0] and small_hint[1] < large_hint[1], "%r, %r" % (small_hint, large_hint))
+            s.resize(880, 620)
+            s.key("ctrl+2")
+            check(s, "x1 memory at the default size", (880, 620), ["Mean"])
+            small = row_sizes(s)
+            expect(all(large[k] > small[k] for k in small), "row text sizes at 1.5 %r, at 1 %r" % (large, small))
+            s.quit()
 
     def test_locale(self):
         run = self.run_world()
