@@ -473,6 +473,27 @@ class XSession:
         return read_png(self.screenshot(app, timeout))
 
 
+def text_log_frame(path):
+    """Texts of the last complete frame in the toolkit's text log (TOVUI_TEXT_LOG, see
+    tovui/draw/text_log.h), each a dict of ratio, ink, bg, px, bold, cut, box and text; None
+    before the first frame."""
+    try:
+        lines = pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    except FileNotFoundError:
+        return None
+    end = max((i for i, l in enumerate(lines) if l == "end"), default=None)
+    if end is None:
+        return None
+    start = max(i for i in range(end) if lines[i].startswith("frame\t"))
+    texts = []
+    for line in lines[start + 1:end]:
+        f = line.split("\t", 8)
+        if f[0] == "text" and len(f) == 9:
+            texts.append({"ratio": float(f[1]), "ink": f[2], "bg": f[3], "px": int(f[4]), "bold": f[5] == "1",
+                          "cut": f[6], "box": f[7], "text": f[8]})
+    return texts
+
+
 def keep_screenshot(png_path, name):
     """Copies a screenshot to the --keep folder (when given) as NAME.png, for a person to look at."""
     if ARGS.keep:

@@ -34,25 +34,6 @@ SCALES = ("1", "1.5")
 MARKING_FILLS = {"dark": ("#3d7eff", "#5d8cff"), "light": ("#2f6fe8", "#4a78e0")}
 
 
-def last_frame(path):
-    """Texts of the last complete frame in the text log."""
-    try:
-        lines = pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
-    except FileNotFoundError:
-        return None
-    end = max((i for i, l in enumerate(lines) if l == "end"), default=None)
-    if end is None:
-        return None
-    start = max(i for i in range(end) if lines[i].startswith("frame\t"))
-    texts = []
-    for line in lines[start + 1:end]:
-        f = line.split("\t", 8)
-        if f[0] == "text" and len(f) == 9:
-            texts.append({"ratio": float(f[1]), "ink": f[2], "bg": f[3], "px": int(f[4]), "bold": f[5] == "1",
-                          "cut": f[6], "box": f[7], "text": f[8]})
-    return texts
-
-
 def least_ratio(px, bold):
     return 3.0 if px >= 24 or (bold and px * 3 >= 56) else 4.5
 
@@ -108,7 +89,7 @@ class Run:
         png = self.xs.settle(self.app)
         name = "%s-%s-x%s-%s" % (self.program, self.palette, self.scale, screen)
         ss.keep_screenshot(png, name)
-        texts = ss.wait_for(lambda: last_frame(self.text_log), what="text log of " + name)
+        texts = ss.wait_for(lambda: ss.text_log_frame(self.text_log), what="text log of " + name)
         if ss.ARGS.keep:
             pathlib.Path(ss.ARGS.keep, name + ".txt").write_text(
                 "".join("%(ratio).2f\t%(ink)s\t%(bg)s\t%(px)d\t%(bold)d\t%(cut)s\t%(box)s\t%(text)s\n" % t
