@@ -98,6 +98,14 @@ class Tobra:
     def settle(self):
         self.xs.settle(self.app, timeout=120)
 
+    def texts(self):
+        """Every text of the frame on screen now (started with text_log()), by the toolkit's text log."""
+        self.settle()
+        return ss.wait_for(lambda: ss.text_log_frame(self.extra["TOVUI_TEXT_LOG"]), what="text log")
+
+    def text_log(self):
+        self.extra["TOVUI_TEXT_LOG"] = self.w.path("logs", "text.log")
+
     def screenshot(self, name):
         png = self.xs.screenshot(self.app)
         ss.keep_screenshot(png, "tobra-" + name)
@@ -496,6 +504,34 @@ class Gui(ss.SuiteCase):
         self.assertGreater(len(mem), 1 << 20, "process memory read")
         for s in (KEY, SECRET):
             self.assertFalse(s.encode() in mem, f"{s[:4]}... still in memory after lock")
+        t.quit()
+
+    def test_form_message_in_view(self):
+        """At the default size the form is taller than its viewport, and its
+        message line is last: a refused URI, by Return or by Parse, scrolls
+        the message into the viewport (x 60..620, y 48..462 at 680x520)."""
+        t = Tobra(self)
+        t.text_log()
+        t.start()
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        message = "Digits must be 6, 7, or 8"
+
+        def shown():
+            found = [x for x in t.texts() if x["text"] == message]
+            if not found:
+                return None
+            x, y, w, h = map(int, found[0]["box"].split(","))
+            return found[0]["cut"], x >= 60 and y >= 48 and x + w <= 620 and y + h <= 462
+
+        t.key("a")
+        t.type("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=5")
+        t.key("Return")
+        self.assertEqual(shown(), ("-", True), "Return: the message in view")
+        t.key("Tab", "shift+Tab")  # back to the URI field at the top
+        self.assertIsNone(shown(), "the message scrolled out with the URI field in view")
+        t.xs.click(569, 82, wid=t.wid)  # Parse, at the viewport top
+        self.assertEqual(shown(), ("-", True), "Parse: the message in view")
         t.quit()
 
     def test_screenshots(self):
