@@ -509,5 +509,6 @@ void on_theme(tovui_window* win, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     orven_i18n_reload(win);
     tovui_set_title(win, tovui_tr("ORVEN Tobra Authenticator"));
+    st->min_size_due = true;
     tobra::redraw(st);
 }

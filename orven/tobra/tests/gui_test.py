@@ -104,7 +104,10 @@ class Tobra:
         return ss.wait_for(lambda: ss.text_log_frame(self.extra["TOVUI_TEXT_LOG"]), what="text log")
 
     def text_log(self):
+        """Has the toolkit write down every text it draws; it holds what the
+        screen showed, a pasted URI with its secret too."""
         self.extra["TOVUI_TEXT_LOG"] = self.w.path("logs", "text.log")
+        self.inputs.add(pathlib.Path(self.extra["TOVUI_TEXT_LOG"]))
 
     def screenshot(self, name):
         png = self.xs.screenshot(self.app)
@@ -533,6 +536,62 @@ class Gui(ss.SuiteCase):
         t.xs.click(569, 82, wid=t.wid)  # Parse, at the viewport top
         self.assertEqual(shown(), ("-", True), "Parse: the message in view")
         t.quit()
+
+    def test_least_size(self):
+        """At text scales 1 and 1.5 the window asks for a least size; at
+        exactly that size every screen shows each text whole and inside the
+        window, buttons included. Only the account's long name may be cut."""
+        issuer, account = "Northwind Traders International", "someone.with.a.rather.long.address@example.org"
+        uri = f"otpauth://totp/{issuer}:{account}?secret={SECRET}&issuer={issuer}".replace(" ", "%20")
+        may_cut = {issuer, account, f"Delete '{issuer}:{account}'?"}
+        t = Tobra(self)
+        t.text_log()
+        for scale in ("1", "1.5"):
+            t.extra["TOVUI_TEXT_SCALE"] = scale
+            t.start()
+            t.settle()  # the first frame sets it
+            least = t.xs.min_size(t.wid)
+            self.assertIsNotNone(least, f"x{scale}: no least size")
+            t.xs.window_size(t.wid, *least)
+            ss.wait_for(lambda: (lambda png: (png.width, png.height))(t.xs.frame(t.app)) == least,
+                        what=f"frame of {least}")
+
+            def check(screen):
+                toasts = set(t.log.toasts(since_mark=False))
+                for x in t.texts():
+                    if x["text"] in toasts:
+                        continue
+                    bx, by, bw, bh = map(int, x["box"].split(","))
+                    where = f"x{scale} {least} {screen}: {x['text']!r} at {x['box']}"
+                    self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= least[0] and by + bh <= least[1],
+                                    where + " outside the window")
+                    if x["text"] not in may_cut:
+                        self.assertEqual(x["cut"], "-", where)
+
+            check("setup")
+            t.setup_vault()
+            t.wait_toast("Encrypted vault created")
+            check("empty list")
+            t.key("a")
+            check("form")
+            t.type("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=5")
+            t.key("Return")
+            check("form message")
+            t.key("Escape")
+            t.add_by_uri(uri)
+            t.add_hotp("Counter", HOTP_SECRET)
+            check("list")
+            t.key("Return")
+            check("HOTP detail")
+            t.key("Escape", "k", "Return")
+            check("TOTP detail")
+            t.key("Escape", "d")
+            check("delete")
+            t.key("Escape", "Escape", "ctrl+l")
+            t.wait_toast("Vault locked")
+            check("unlock")
+            t.quit()
+            t.vault.unlink()
 
     def test_screenshots(self):
         t = Tobra(self)
