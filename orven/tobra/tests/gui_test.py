@@ -538,19 +538,23 @@ class Gui(ss.SuiteCase):
         t.quit()
 
     def test_least_size(self):
-        """At text scales 1 and 1.5 the window asks for a least size; at
+        """At text scales 1.5 and 1 the window asks for a least size; at
         exactly that size every screen shows each text whole and inside the
-        window, buttons included. Only the account's long name may be cut."""
+        window, buttons included. Only the account's long name may be cut. A
+        theme file that changes the text scale asks for the size anew."""
         issuer, account = "Northwind Traders International", "someone.with.a.rather.long.address@example.org"
         uri = f"otpauth://totp/{issuer}:{account}?secret={SECRET}&issuer={issuer}".replace(" ", "%20")
         may_cut = {issuer, account, f"Delete '{issuer}:{account}'?"}
         t = Tobra(self)
         t.text_log()
-        for scale in ("1", "1.5"):
-            t.extra["TOVUI_TEXT_SCALE"] = scale
+        least_by_scale = {}
+        for scale in ("1.5", "1"):
+            t.extra.pop("TOVUI_TEXT_SCALE", None)
+            if scale != "1":
+                t.extra["TOVUI_TEXT_SCALE"] = scale
             t.start()
             t.settle()  # the first frame sets it
-            least = t.xs.min_size(t.wid)
+            least = least_by_scale[scale] = t.xs.min_size(t.wid)
             self.assertIsNotNone(least, f"x{scale}: no least size")
             t.xs.window_size(t.wid, *least)
             ss.wait_for(lambda: (lambda png: (png.width, png.height))(t.xs.frame(t.app)) == least,
@@ -590,8 +594,15 @@ class Gui(ss.SuiteCase):
             t.key("Escape", "Escape", "ctrl+l")
             t.wait_toast("Vault locked")
             check("unlock")
+            if scale == "1":
+                theme = t.w.config / "orven" / "tovui-theme.conf"
+                theme.parent.mkdir(parents=True, exist_ok=True)
+                theme.with_suffix(".tmp").write_text("text_scale=1.5\n")
+                os.replace(theme.with_suffix(".tmp"), theme)
+                ss.wait_for(lambda: t.xs.min_size(t.wid) == least_by_scale["1.5"], what="least size of x1.5")
             t.quit()
             t.vault.unlink()
+        self.assertGreater(least_by_scale["1.5"][0], least_by_scale["1"][0], "larger text, wider window")
 
     def test_screenshots(self):
         t = Tobra(self)
