@@ -562,7 +562,9 @@ class Gui(ss.SuiteCase):
 
             def check(screen):
                 toasts = set(t.log.toasts(since_mark=False))
-                for x in t.texts():
+                texts = t.texts()
+                ss.keep_screenshot(t.app.png, f"tobra-least-x{scale}-{screen.replace(' ', '-')}")
+                for x in texts:
                     if x["text"] in toasts:
                         continue
                     bx, by, bw, bh = map(int, x["box"].split(","))
@@ -591,7 +593,13 @@ class Gui(ss.SuiteCase):
             check("TOTP detail")
             t.key("Escape", "d")
             check("delete")
-            t.key("Escape", "Escape", "ctrl+l")
+            t.key("Escape", "Escape")
+            # Master Key: the first button of the toolbar's second row.
+            t.xs.click(10 + (least[0] - 28) // 4, 36 + 10 + 32 + 6 + 16, wid=t.wid)
+            t.type("wrong")
+            t.key("Return", "Return", "Return")
+            check("change key")
+            t.key("Escape", "ctrl+l")
             t.wait_toast("Vault locked")
             check("unlock")
             if scale == "1":
