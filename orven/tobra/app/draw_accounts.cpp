@@ -49,11 +49,10 @@ int draw_toolbar(const tovui_frame& f) {
         return y + bh;
     }
     int bw = (f.w - 2 * m - g) / 2;
-    const char* const* labels = kToolbarNarrow;
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
         tovui_draw_button(f.win, f.cr, rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
-                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
+                          tovui_tr(kToolbarNarrow[i]), hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
     }
     return y + 2 * bh + f.px(6);
 }

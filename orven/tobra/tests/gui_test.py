@@ -556,11 +556,12 @@ class Gui(ss.SuiteCase):
             t.settle()  # the first frame sets it
             least = least_by_scale[scale] = t.xs.min_size(t.wid)
             self.assertIsNotNone(least, f"x{scale}: no least size")
-            t.xs.window_size(t.wid, *least)
-            ss.wait_for(lambda: (lambda png: (png.width, png.height))(t.xs.frame(t.app)) == least,
-                        what=f"frame of {least}")
+            def resize(size):
+                t.xs.window_size(t.wid, *size)
+                ss.wait_for(lambda: (lambda png: (png.width, png.height))(t.xs.frame(t.app)) == size,
+                            what=f"frame of {size}")
 
-            def check(screen):
+            def check(screen, size=least):
                 toasts = set(t.log.toasts(since_mark=False))
                 texts = t.texts()
                 ss.keep_screenshot(t.app.png, f"tobra-least-x{scale}-{screen.replace(' ', '-')}")
@@ -568,16 +569,22 @@ class Gui(ss.SuiteCase):
                     if x["text"] in toasts:
                         continue
                     bx, by, bw, bh = map(int, x["box"].split(","))
-                    where = f"x{scale} {least} {screen}: {x['text']!r} at {x['box']}"
-                    self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= least[0] and by + bh <= least[1],
+                    where = f"x{scale} {size} {screen}: {x['text']!r} at {x['box']}"
+                    self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= size[0] and by + bh <= size[1],
                                     where + " outside the window")
                     if x["text"] not in may_cut:
                         self.assertEqual(x["cut"], "-", where)
 
+            resize(least)
             check("setup")
             t.setup_vault()
             t.wait_toast("Encrypted vault created")
             check("empty list")
+            # Just wide enough for the list beside the detail: the toolbar's
+            # four labels and the empty detail's hint.
+            resize((600, least[1]))
+            check("empty list beside the detail", (600, least[1]))
+            resize(least)
             t.key("a")
             check("form")
             t.type("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=5")
