@@ -2,6 +2,7 @@
 #include <pango/pangocairo.h>
 
 #include "orven/tobra/app/draw_common.h"
+#include "orven/tobra/app/min_size.h"
 
 namespace tobra {
 
@@ -81,6 +82,11 @@ void on_draw(tovui_window* win, cairo_t* cr, int w, int h, void* ctx) {
     tovui_frame f = tovui_frame::of(win, cr, w, h);
     tovui_fill_rect(cr, tobra::rect(0, 0, w, h), f.color(TOVUI_BG));
     tovui_hits_clear(win);
+    if (st->min_size_due) {
+        tobra::window_size least = tobra::min_window_size(win, cr);
+        tovui_set_min_size(win, least.w, least.h);
+        st->min_size_due = false;
+    }
     switch (st->view) {
         case tobra_view::VIEW_SETUP:
         case tobra_view::VIEW_UNLOCK: tobra::draw_auth_view(st, f); break;

@@ -41,20 +41,18 @@ void draw_header(tobra_state* st, const tovui_frame& f) {
 int draw_toolbar(const tovui_frame& f) {
     int m = f.px(10), g = f.px(8), bh = f.row(32);
     int y = f.row(header_row) + m;
-    if (f.w > narrow_max_width) {
+    if (toolbar_one_row(f)) {
         int bw = (f.w - 2 * m - 3 * g) / 4;
-        const char* labels[] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
         for (int i = 0; i < 4; ++i)
-            tovui_draw_button(f.win, f.cr, rect(m + i * (bw + g), y, bw, bh), tovui_tr(labels[i]),
+            tovui_draw_button(f.win, f.cr, rect(m + i * (bw + g), y, bw, bh), tovui_tr(kToolbarWide[i]),
                               hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
         return y + bh;
     }
     int bw = (f.w - 2 * m - g) / 2;
-    const char* labels[] = {"Add Account", "Import", "Master Key", "Lock Vault"};
     for (int i = 0; i < 4; ++i) {
         int row = i / 2, col = i % 2;
         tovui_draw_button(f.win, f.cr, rect(m + col * (bw + g), y + row * (bh + f.px(6)), bw, bh),
-                          tovui_tr(labels[i]), hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
+                          tovui_tr(kToolbarNarrow[i]), hit_id(tobra_hit_kind::HIT_ADD) + i, 0, i == 0, false, false);
     }
     return y + 2 * bh + f.px(6);
 }
@@ -140,18 +138,6 @@ void draw_account_list(tobra_state* st, const tovui_frame& f, tovui_rect r, bool
     cairo_restore(f.cr);
 }
 
-const char* const kHotpButtons[] = {"Copy", "Next +1", "Edit", "Delete"};
-
-// Whether every label fits a button of width w (the toolkit insets labels
-// by s(4) each side and sets the primary one in bold).
-bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w) {
-    for (int i = 0; i < n; ++i) {
-        int text_w = tovui_text_width(f.cr, f.theme, tovui_tr(labels[i]), -1, true);
-        if (text_w > w - 2 * f.px(4)) return false;
-    }
-    return true;
-}
-
 // The large code, in pango, shrunk until it fits the box.
 void draw_big_code(const tovui_frame& f, tovui_rect box, const char* text, int slot, int iw) {
     int base = f.theme->base_font_px;
@@ -194,8 +180,10 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
         y += f.row(30) + f.px(8);
     }
     if (!has_selection(st)) {
-        f.text(rect(x, r.y + (r.h - f.px(40)) / 2, iw, f.px(40)), tovui_tr("Select an account or add a new one."),
-                   -1, false, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
+        // Two lines where a narrow detail or a large text needs them.
+        const char* hint = tovui_tr("Select an account or add a new one.");
+        int band = std::max(f.px(40), wrapped_height(f, iw, hint, -1));
+        draw_wrapped(f, rect(x, r.y + (r.h - band) / 2, iw, band), hint, -1, 1, TOVUI_TEXT_MUTED, TOVUI_PANEL);
         return;
     }
     const tobra_entry& e = st->vault.entries[st->selection];
@@ -279,6 +267,35 @@ void draw_hero_detail(tobra_state* st, const tovui_frame& f, tovui_rect r, bool 
 
 }  // namespace
 
+const char* const kToolbarWide[4] = {"Add Account", "Import QR / File", "Master Key", "Lock Vault"};
+const char* const kToolbarNarrow[4] = {"Add Account", "Import", "Master Key", "Lock Vault"};
+const char* const kHotpButtons[4] = {"Copy", "Next +1", "Edit", "Delete"};
+
+int button_need(const tovui_frame& f, const char* msgid, bool bold) {
+    return tovui_text_width(f.cr, f.theme, tovui_tr(msgid), -1, bold) + 2 * f.px(4);
+}
+
+bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w) {
+    for (int i = 0; i < n; ++i)
+        if (button_need(f, labels[i], true) > w) return false;
+    return true;
+}
+
+bool toolbar_one_row(const tovui_frame& f) {
+    int m = f.px(10), g = f.px(8), bw = (f.w - 2 * m - 3 * g) / 4;
+    if (f.w <= narrow_max_width) return false;
+    for (int i = 0; i < 4; ++i)
+        if (button_need(f, kToolbarWide[i], i == 0) > bw) return false;  // the first is primary, in bold
+    return true;
+}
+
+std::string header_subtitle_text(int count, int seconds_left) {
+    char sub[128];
+    snprintf(sub, sizeof sub, "%d %s · %d:%02d", count, tovui_trn("key", "keys", count), seconds_left / 60,
+             seconds_left % 60);
+    return sub;
+}
+
 std::string header_subtitle(const tobra_state* st, int64_t now) {
     int left = idle_lock_seconds;
     if (st->last_activity > 0) {
@@ -286,10 +303,18 @@ std::string header_subtitle(const tobra_state* st, int64_t now) {
         left = idle <= idle_lock_seconds ? idle_lock_seconds - static_cast<int>(idle) : 0;
         if (left < 0) left = 0;
     }
-    char sub[128];
-    snprintf(sub, sizeof sub, "%d %s · %d:%02d", st->vault.count, tovui_trn("key", "keys", st->vault.count), left / 60,
-             left % 60);
-    return sub;
+    return header_subtitle_text(st->vault.count, left);
+}
+
+int detail_min_height(const tovui_frame& f, int width, bool compact) {
+    int p = f.px(12), iw = width - 2 * p, g = f.px(6), bh = f.row(34);
+    int h = 2 * p + (compact ? f.row(30) + f.px(8) : 0);
+    h += f.px(26) + f.px(20) + f.px(18) + f.px(10);  // title, account, parameters
+    h += f.px(78) + f.px(8);                           // the code box at its least
+    h += std::max(f.px(22), 2 * f.px(6) + f.px(18));   // HOTP counter or TOTP bar and time
+    h += f.px(4);
+    bool hotp_one_row = iw >= f.px(320) && labels_fit(f, kHotpButtons, 4, (iw - 3 * g) / 4);
+    return h + (hotp_one_row ? bh : 2 * bh + g);
 }
 
 row_code_look row_code_look_for(const tovui_frame& f, const tobra_entry& e, int32_t remaining, bool selected) {

@@ -41,6 +41,40 @@ const char* auth_description(bool setup);
 
 // The header's subtitle: account count and the time left before the idle lock.
 std::string header_subtitle(const tobra_state* st, int64_t now);
+std::string header_subtitle_text(int count, int seconds_left);
+
+// The account screen's toolbar labels (one row, two rows) and the HOTP
+// detail's buttons.
+extern const char* const kToolbarWide[4];
+extern const char* const kToolbarNarrow[4];
+extern const char* const kHotpButtons[4];
+// The width a button needs to show its label whole (the toolkit insets
+// labels by s(4) each side).
+int button_need(const tovui_frame& f, const char* msgid, bool bold);
+// Whether every label, in bold as the primary one, fits a button of width w.
+bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w);
+// The toolbar takes one row where the window is wide and its labels fit.
+bool toolbar_one_row(const tovui_frame& f);
+// The least height of an account's detail card `width` wide, with its
+// code box at its least.
+int detail_min_height(const tovui_frame& f, int width, bool compact);
+
+// The change-key card and the rows inside it.
+struct chkey_layout {
+    tovui_rect card;
+    int pad, gap, input, row, label, message;
+};
+chkey_layout layout_chkey(const tovui_frame& f);
+
+// The delete confirmation's card for this title; the title gets at most
+// the height the window leaves it, and at least `title_lines` lines when
+// given (for the window's least size).
+struct delete_layout {
+    tovui_rect card;
+    int pad, title_h, body_h;
+    bool title_fits;  // on one line
+};
+delete_layout layout_delete(const tovui_frame& f, const char* title, const char* body, int title_lines = 0);
 
 // How a list row shows its code: on a chip of the display colour (the
 // selected row) and in which ink.

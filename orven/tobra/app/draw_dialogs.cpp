@@ -1,26 +1,38 @@
 // The change-key screen and the delete confirmation.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "orven/tobra/app/draw_common.h"
 #include "tovui/draw/text.h"
 
 namespace tobra {
 
-void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
-    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Change Master Key"), tovui_tr("Re-encrypt Vault"));
+chkey_layout layout_chkey(const tovui_frame& f) {
+    chkey_layout l{};
     bool small = low_window(f.h);
-    int pad = small ? f.px(8) : f.px(14), gap = small ? f.px(4) : f.px(8);
-    int input = small ? f.row(26) : f.row(32), row = small ? f.row(28) : f.row(34);
-    int label = small ? f.px(15) : f.px(18), message = small ? f.px(18) : f.px(22);
+    l.pad = small ? f.px(8) : f.px(14);
+    l.gap = small ? f.px(4) : f.px(8);
+    l.input = small ? f.row(26) : f.row(32);
+    l.row = small ? f.row(28) : f.row(34);
+    l.label = small ? f.px(15) : f.px(18);
+    l.message = small ? f.px(18) : f.px(22);
     int label_h = 0;
     tovui::text_size(f.cr, f.theme, tovui_tr("Current Master Key"), -2, true, nullptr, &label_h);
-    label = std::max(label, label_h);
-    int card_w = std::min(f.px(460), f.w - 2 * pad);
+    l.label = std::max(l.label, label_h);
+    int card_w = std::min(f.px(460), f.w - 2 * l.pad);
     if (card_w < f.px(200)) card_w = f.w - f.px(12);
-    int card_h = message + 2 * pad + 3 * label + 3 * input + 5 * gap + 2 * row;
-    int x = (f.w - card_w) / 2, y = card_top(f, card_h, pad);
-    draw_card(f, rect(x, y, card_w, card_h));
+    int card_h = l.message + 2 * l.pad + 3 * l.label + 3 * l.input + 5 * l.gap + 2 * l.row;
+    l.card = rect((f.w - card_w) / 2, card_top(f, card_h, l.pad), card_w, card_h);
+    return l;
+}
+
+void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
+    tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Change Master Key"), tovui_tr("Re-encrypt Vault"));
+    chkey_layout l = layout_chkey(f);
+    int pad = l.pad, gap = l.gap, input = l.input, row = l.row, label = l.label, message = l.message;
+    int card_w = l.card.w, x = l.card.x, y = l.card.y;
+    draw_card(f, l.card);
     int ix = x + pad, iw = card_w - 2 * pad, cy = y + pad;
     struct {
         const char* label;
@@ -48,25 +60,45 @@ void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
                       false, st->chkey_focus == 4);
 }
 
+delete_layout layout_delete(const tovui_frame& f, const char* title, const char* body, int title_lines) {
+    delete_layout l{};
+    int p = l.pad = f.px(16);
+    // The card widens for its title where the window has room; a title still
+    // too long wraps, and the body keeps the height its lines need.
+    int title_w = tovui_text_width(f.cr, f.theme, title, 1, true);
+    int card_w = std::min(std::max(f.px(420), title_w + 2 * p), f.w - 2 * p);
+    int iw = card_w - 2 * p;
+    l.title_fits = title_w <= iw;
+    l.title_h = l.title_fits ? f.px(30) : std::max(f.px(30), wrapped_height(f, iw, title, 1));
+    l.body_h = std::max(f.px(44), wrapped_height(f, iw, body, -1) + f.px(4));
+    int rest = 2 * p + f.px(10) + l.body_h + f.px(12) + f.row(34);
+    int header = f.row(header_row);
+    if (title_lines > 0) {
+        std::string lines = "Ag";
+        for (int i = 1; i < title_lines; ++i) lines += "\nAg";
+        l.title_h = std::max(l.title_h, wrapped_height(f, iw, lines.c_str(), 1));
+    } else {
+        // A long account name is cut rather than push the buttons out of
+        // the window.
+        l.title_h = std::max(f.px(30), std::min(l.title_h, f.h - header - 2 * p - rest));
+    }
+    int card_h = rest + l.title_h;
+    int y = std::max(header + p, header + (f.h - header - card_h) / 2);
+    l.card = rect((f.w - card_w) / 2, y, card_w, card_h);
+    return l;
+}
+
 void draw_delete_view(tobra_state* st, const tovui_frame& f) {
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Delete Account"), tovui_tr("Confirm"));
-    int p = f.px(16);
     const char* label = st->delete_index >= 0 && st->delete_index < st->vault.count ? st->vault.entries[st->delete_index].label : "";
     char title[256];
     snprintf(title, sizeof title, tovui_tr("Delete '%s'?"), label);
     const char* body = tovui_tr("This 2FA secret will be permanently removed from your encrypted vault.");
-    // The card widens for its title where the window has room; a title still
-    // too long wraps, and the body keeps the height its lines need.
-    int card_w = std::min(std::max(f.px(420), tovui_text_width(f.cr, f.theme, title, 1, true) + 2 * p), f.w - 2 * p);
-    int iw = card_w - 2 * p;
-    bool title_fits = tovui_text_width(f.cr, f.theme, title, 1, true) <= iw;
-    int title_h = title_fits ? f.px(30) : std::max(f.px(30), wrapped_height(f, iw, title, 1));
-    int body_h = std::max(f.px(44), wrapped_height(f, iw, body, -1) + f.px(4));
-    int card_h = 2 * p + title_h + f.px(10) + body_h + f.px(12) + f.row(34);
-    int header = f.row(header_row);
-    int y = std::max(header + p, header + (f.h - header - card_h) / 2);
-    int x = (f.w - card_w) / 2;
-    tovui_rect card = rect(x, y, card_w, card_h);
+    delete_layout l = layout_delete(f, title, body);
+    int p = l.pad, card_w = l.card.w, title_h = l.title_h, body_h = l.body_h, iw = card_w - 2 * p;
+    bool title_fits = l.title_fits;
+    int x = l.card.x, y = l.card.y;
+    tovui_rect card = l.card;
     tovui_fill_round(f.cr, card, f.px(8), f.color(TOVUI_PANEL));
     tovui_stroke_round(f.cr, card, f.px(8), 1.5, f.color(TOVUI_DANGER));
     int ix = x + p, cy = y + p;

@@ -209,14 +209,15 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
         st->form_focus = wrap(st->form_focus + (is_next(k, mods) ? 1 : -1), 5);
         tobra_ensure_form_focus_visible(st);
     } else if (is_return(k)) {
-        if (st->form_focus == 0) {
-            if (!st->form_uri[0] || tobra_try_apply_uri_text(st, st->form_uri, true)) st->form_focus = 1;
-        } else if (st->form_focus <= 2) {
-            st->form_focus++;
-        } else {
+        // A URI that fails keeps the focus and has scrolled the form to its
+        // message, as a failed save does: scrolling back would hide it.
+        bool uri_failed = st->form_focus == 0 && st->form_uri[0] && !tobra_try_apply_uri_text(st, st->form_uri, true);
+        if (st->form_focus >= 3) {
             tobra_submit_form(st);
+        } else if (!uri_failed) {
+            st->form_focus++;
+            tobra_ensure_form_focus_visible(st);
         }
-        tobra_ensure_form_focus_visible(st);
     } else if (is_control(mods) && key_is(k, 'v')) {
         char buf[2048];
         if (tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0] && !tobra_try_apply_uri_text(st, buf, false)) {
@@ -435,7 +436,9 @@ void tobra_ensure_form_focus_visible(tobra_state* st) {
 void tobra::show_form_status(tobra_state* st) {
     if (st->form_rect.h < 1 || !st->form_status[0]) return;
     tobra::form_layout l = tobra::layout_form(st->window);
-    scroll_form_to(st, l, l.status_top, l.status_top + l.status_h);
+    // The focused field too, where the viewport holds both.
+    int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
+    scroll_form_to(st, l, l.element_top[k], l.status_top + l.status_h);
 }
 
 void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, void* ctx) {
@@ -506,5 +509,6 @@ void on_theme(tovui_window* win, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);
     orven_i18n_reload(win);
     tovui_set_title(win, tovui_tr("ORVEN Tobra Authenticator"));
+    st->min_size_due = true;
     tobra::redraw(st);
 }

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     st->form_digits = 6;
     orven_tobra_copy_str(st->form_period, sizeof st->form_period, "30");
     orven_tobra_copy_str(st->form_counter, sizeof st->form_counter, "0");
+    st->min_size_due = true;
     st->view = tobra::vault_file_exists(st.get()) ? tobra_view::VIEW_UNLOCK : tobra_view::VIEW_SETUP;
 
     st->window = tovui_create("orven-tobra", tovui_tr("ORVEN Tobra Authenticator"), 680, 520, fullscreen);

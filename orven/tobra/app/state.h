@@ -113,6 +113,9 @@ struct tobra_state {
     int32_t delete_index;
     int64_t last_drawn_second;
     int32_t shown_countdown;
+    // The next frame sets the window's least size (at start and after a
+    // theme or language change): it measures texts as they are drawn.
+    bool min_size_due;
 };
 
 

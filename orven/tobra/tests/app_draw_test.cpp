@@ -58,6 +58,19 @@ TEST(Draw, SetupWarningIsNeverCut) {
             }
 }
 
+TEST(Draw, LongAccountNameLeavesDeleteButtonsInTheWindow) {
+    std::string title = "Delete '" + std::string(120, 'N') + " " + std::string(120, 'a') + "'?";
+    const char* body = "This 2FA secret will be permanently removed from your encrypted vault.";
+    for (double scale : {1.0, 1.5})
+        for (int h : {300, 420, 520}) {
+            Canvas canvas(320, h);
+            tovui_theme_data theme = palette(false, scale);
+            tovui_frame f{nullptr, canvas.cr, &theme, 320, h};
+            tobra::delete_layout l = tobra::layout_delete(f, title.c_str(), body);
+            EXPECT_LE(l.card.y + l.card.h, h) << "scale " << scale << " height " << h;
+        }
+}
+
 TEST(Draw, HeaderCountsKeysInPluralForms) {
     auto st = std::make_unique<tobra_state>();
     const char* want[] = {"0 keys · 3:00", "1 key · 3:00", "2 keys · 3:00"};

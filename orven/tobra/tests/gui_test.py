@@ -98,6 +98,17 @@ class Tobra:
     def settle(self):
         self.xs.settle(self.app, timeout=120)
 
+    def texts(self):
+        """Every text of the frame on screen now (started with text_log()), by the toolkit's text log."""
+        self.settle()
+        return ss.wait_for(lambda: ss.last_text_frame(self.extra["TOVUI_TEXT_LOG"]), what="text log").texts
+
+    def text_log(self):
+        """Has the toolkit write down every text it draws; it holds what the
+        screen showed, a pasted URI with its secret too."""
+        self.extra["TOVUI_TEXT_LOG"] = self.w.path("logs", "text.log")
+        self.inputs.add(pathlib.Path(self.extra["TOVUI_TEXT_LOG"]))
+
     def screenshot(self, name):
         png = self.xs.screenshot(self.app)
         ss.keep_screenshot(png, "tobra-" + name)
@@ -497,6 +508,116 @@ class Gui(ss.SuiteCase):
         for s in (KEY, SECRET):
             self.assertFalse(s.encode() in mem, f"{s[:4]}... still in memory after lock")
         t.quit()
+
+    def test_form_message_in_view(self):
+        """At the default size the form is taller than its viewport, and its
+        message line is last: a refused URI, by Return or by Parse, scrolls
+        the message into the viewport (x 60..620, y 48..462 at 680x520)."""
+        t = Tobra(self)
+        t.text_log()
+        t.start()
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        message = "Digits must be 6, 7, or 8"
+
+        def shown():
+            found = [x for x in t.texts() if x.text == message]
+            if not found:
+                return None
+            x, y, w, h = found[0].box
+            return found[0].cut, x >= 60 and y >= 48 and x + w <= 620 and y + h <= 462
+
+        t.key("a")
+        t.type("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=5")
+        t.key("Return")
+        self.assertEqual(shown(), ("-", True), "Return: the message in view")
+        t.key("Tab", "shift+Tab")  # back to the URI field at the top
+        self.assertIsNone(shown(), "the message scrolled out with the URI field in view")
+        t.xs.click(569, 82, wid=t.wid)  # Parse, at the viewport top
+        self.assertEqual(shown(), ("-", True), "Parse: the message in view")
+        t.quit()
+
+    def test_least_size(self):
+        """At text scales 1.5 and 1 the window asks for a least size; at
+        exactly that size every screen shows each text whole and inside the
+        window, buttons included. Only the account's long name may be cut. A
+        theme file that changes the text scale asks for the size anew."""
+        issuer, account = "Northwind Traders International", "someone.with.a.rather.long.address@example.org"
+        uri = f"otpauth://totp/{issuer}:{account}?secret={SECRET}&issuer={issuer}".replace(" ", "%20")
+        may_cut = {issuer, account, f"Delete '{issuer}:{account}'?"}
+        t = Tobra(self)
+        t.text_log()
+        least_by_scale = {}
+        for scale in ("1.5", "1"):
+            t.extra.pop("TOVUI_TEXT_SCALE", None)
+            if scale != "1":
+                t.extra["TOVUI_TEXT_SCALE"] = scale
+            t.start()
+            t.settle()  # the first frame sets it
+            least = least_by_scale[scale] = t.xs.min_size(t.wid)
+            self.assertIsNotNone(least, f"x{scale}: no least size")
+            def resize(size):
+                t.xs.window_size(t.wid, *size)
+                ss.wait_for(lambda: (lambda png: (png.width, png.height))(t.xs.frame(t.app)) == size,
+                            what=f"frame of {size}")
+
+            def check(screen, size=least):
+                toasts = set(t.log.toasts(since_mark=False))
+                texts = t.texts()
+                ss.keep_screenshot(t.app.png, f"tobra-least-x{scale}-{screen.replace(' ', '-')}")
+                for x in texts:
+                    if x.text in toasts:
+                        continue
+                    bx, by, bw, bh = x.box
+                    where = f"x{scale} {size} {screen}: {x.text!r} at {x.box}"
+                    self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= size[0] and by + bh <= size[1],
+                                    where + " outside the window")
+                    if x.text not in may_cut:
+                        self.assertEqual(x.cut, "-", where)
+
+            resize(least)
+            check("setup")
+            t.setup_vault()
+            t.wait_toast("Encrypted vault created")
+            check("empty list")
+            # Just wide enough for the list beside the detail: the toolbar's
+            # four labels and the empty detail's hint.
+            resize((600, least[1]))
+            check("empty list beside the detail", (600, least[1]))
+            resize(least)
+            t.key("a")
+            check("form")
+            t.type("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=5")
+            t.key("Return")
+            check("form message")
+            t.key("Escape")
+            t.add_by_uri(uri)
+            t.add_hotp("Counter", HOTP_SECRET)
+            check("list")
+            t.key("Return")
+            check("HOTP detail")
+            t.key("Escape", "k", "Return")
+            check("TOTP detail")
+            t.key("Escape", "d")
+            check("delete")
+            t.key("Escape", "Escape")
+            # Master Key: the first button of the toolbar's second row.
+            t.xs.click(10 + (least[0] - 28) // 4, 36 + 10 + 32 + 6 + 16, wid=t.wid)
+            t.type("wrong")
+            t.key("Return", "Return", "Return")
+            check("change key")
+            t.key("Escape", "ctrl+l")
+            t.wait_toast("Vault locked")
+            check("unlock")
+            if scale == "1":
+                theme = t.w.config / "orven" / "tovui-theme.conf"
+                theme.parent.mkdir(parents=True, exist_ok=True)
+                theme.with_suffix(".tmp").write_text("text_scale=1.5\n")
+                os.replace(theme.with_suffix(".tmp"), theme)
+                ss.wait_for(lambda: t.xs.min_size(t.wid) == least_by_scale["1.5"], what="least size of x1.5")
+            t.quit()
+            t.vault.unlink()
+        self.assertGreater(least_by_scale["1.5"][0], least_by_scale["1"][0], "larger text, wider window")
 
     def test_screenshots(self):
         t = Tobra(self)
