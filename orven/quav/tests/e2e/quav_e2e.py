@@ -431,6 +431,7 @@ class Quav(ss.SuiteCase):
 
         def check(s, screen, size, must_show=()):
             texts = s.texts()
+            ss.keep_screenshot(s.app.png, "quav-" + screen.replace(" ", "-"))
             shown = {t.text for t in texts}
             bad = ["%r %s at %s" % (t.text, t.cut, t.box) for t in texts if t.cut != "-"]
             for t in texts:
