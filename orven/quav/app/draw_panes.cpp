@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/field_wrap.h"
 #include "orven/quav/app/layout.h"
 #include "orven/quav/core/op_table.h"
 
@@ -122,6 +124,50 @@ void stat_fit_line(char* buf, size_t size, const char* slope, const char* interc
     else std::snprintf(buf, size, "ŷ = %s·x + %s", slope, intercept);
 }
 
+void stat_lines(const quav_state& m, char* line1, size_t size1, char* line2, size_t size2) {
+    const double n = m.stat_n;
+    char a[64], b[64], s3[64], s4[64];
+    line2[0] = '\0';
+    if (m.stat_n <= 0) {
+        std::snprintf(line1, size1, "%s", tovui_tr("No samples — enter Y ENTER X then Σ+"));
+        return;
+    }
+    value_text(m, a, sizeof a, m.sum_x / n);
+    value_text(m, b, sizeof b, m.sum_y / n);
+    if (m.stat_n == 1) {
+        std::snprintf(line1, size1, "x=%s  y=%s", a, b);
+        std::snprintf(line2, size2, "%s", tovui_tr("Add 1 more point for SDev & L.R."));
+        return;
+    }
+    value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
+    value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
+    stat_mean_line(line1, size1, a, b, s3, s4);
+    const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
+    if (std::fabs(d) <= 1e-18) {
+        std::snprintf(line2, size2, "ŷ: (%s)", tovui_tr("collinear"));
+        return;
+    }
+    const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
+    const double icpt = (m.sum_y - m.sum_x * slope) / n;
+    value_text(m, a, sizeof a, slope);
+    value_text(m, b, sizeof b, icpt);
+    const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
+    if (e > 0) value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
+    stat_fit_line(line2, size2, a, b, e > 0 ? s3 : nullptr);
+}
+
+stat_text stat_text_layout(const tovui_frame& f, const char* line1, const char* line2, int width) {
+    // Both lines in one size, the largest at which each shows every digit;
+    // where even the least size is too narrow, they break between fields.
+    stat_text st;
+    st.step = std::min(fitting_step(f, line1, -2, -5, false, width), fitting_step(f, line2, -2, -5, false, width));
+    auto measure = [&](const std::string& s) { return text_width(f, s.c_str(), st.step, false); };
+    st.first = wrap_fields(line1, width, measure);
+    if (line2[0]) st.second = wrap_fields(line2, width, measure);
+    st.extra_lines = std::max(0, static_cast<int>(st.first.size() + st.second.size()) - 2);
+    return st;
+}
+
 void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = f.theme->colors;
@@ -192,7 +238,11 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
 void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = f.theme->colors;
-    const int ch = f.row(kStatCard);
+    char line1[320] = "", line2[320] = "";
+    stat_lines(m, line1, sizeof line1, line2, sizeof line2);
+    const int lw = r.w - f.px(16);
+    const stat_text st = stat_text_layout(f, line1, line2, lw);
+    const int ch = f.row(kStatCard) + st.extra_lines * f.px(kStatLine);
     tovui_rect card{r.x, r.y, r.w, ch};
     tovui_fill_round(f.cr, card, f.px(6), c[TOVUI_PANE]);
     tovui_stroke_round(f.cr, card, f.px(6), 1.0, c[TOVUI_BORDER]);
@@ -200,43 +250,17 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), m.stat_n);
     f.text(tovui_rect{r.x + f.px(8), r.y + f.px(4), r.w - f.px(16), f.px(20)}, title, -1, true, 0,
               c[TOVUI_FOCUS], c[TOVUI_PANE]);
-    char line1[320] = "", line2[320] = "";
-    const double n = m.stat_n;
-    char a[64], b[64], s3[64], s4[64];
-    if (m.stat_n <= 0) {
-        std::snprintf(line1, sizeof line1, "%s", tovui_tr("No samples — enter Y ENTER X then Σ+"));
-    } else if (m.stat_n == 1) {
-        value_text(m, a, sizeof a, m.sum_x / n);
-        value_text(m, b, sizeof b, m.sum_y / n);
-        std::snprintf(line1, sizeof line1, "x=%s  y=%s", a, b);
-        std::snprintf(line2, sizeof line2, "%s", tovui_tr("Add 1 more point for SDev & L.R."));
-    } else {
-        value_text(m, a, sizeof a, m.sum_x / n);
-        value_text(m, b, sizeof b, m.sum_y / n);
-        value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
-        value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
-        stat_mean_line(line1, sizeof line1, a, b, s3, s4);
-        const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
-        if (std::fabs(d) > 1e-18) {
-            const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
-            const double icpt = (m.sum_y - m.sum_x * slope) / n;
-            value_text(m, a, sizeof a, slope);
-            value_text(m, b, sizeof b, icpt);
-            const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
-            if (e > 0) value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
-            stat_fit_line(line2, sizeof line2, a, b, e > 0 ? s3 : nullptr);
-        } else {
-            std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
-        }
+    int ly = r.y + f.px(24);
+    for (const std::string& line : st.first) {
+        f.text(tovui_rect{r.x + f.px(8), ly, lw, f.px(kStatLine)}, line.c_str(), st.step, false, 0,
+               c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
+        ly += f.px(kStatLine);
     }
-    // Both lines in one size, the largest at which each shows every digit.
-    const int lw = r.w - f.px(16);
-    const int step = std::min(fitting_step(f, line1, -2, -5, false, lw), fitting_step(f, line2, -2, -5, false, lw));
-    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), lw, f.px(18)}, line1, step, false, 0,
-              c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
-    if (line2[0])
-        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), lw, f.px(18)}, line2, step,
-                  false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
+    for (const std::string& line : st.second) {
+        f.text(tovui_rect{r.x + f.px(8), ly, lw, f.px(kStatLine)}, line.c_str(), st.step, false, 0,
+               c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
+        ly += f.px(kStatLine);
+    }
     const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
     const quav_hit_kind stat_kinds[] = {quav_hit_kind::HIT_STAT_ADD,  quav_hit_kind::HIT_STAT_SUB,
