@@ -456,8 +456,14 @@ class Quav(ss.SuiteCase):
             """The wide layout's narrow pane between the minimum and the default size: every text whole."""
             for size in ((760, 560), (880, 620)):
                 s.resize(*size)
-                s.key("ctrl+2")
-                check(s, "x%s memory in %dx%d" % (scale, *size), size, ["Mean"])
+                for tab, name, must_show in (("ctrl+1", "program", ["Number literal (e.g. 3.14)...", "+ Num"]),
+                                             ("ctrl+2", "memory", ["Mean"]), ("ctrl+3", "files", ["Sum 1 to 10"])):
+                    s.key(tab)
+                    check(s, "x%s %s in %dx%d" % (scale, name, *size), size, must_show)
+                s.key("ctrl+4", "ctrl+u")
+                s.type("counter")
+                check(s, "x%s functions in %dx%d" % (scale, *size), size, ["Decrement & skip if counter <= limit"])
+                s.key("ctrl+u", "Escape")
 
         def tour(s, scale):
             hint = s.xs.min_size(s.wid)
