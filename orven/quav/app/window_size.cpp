@@ -197,8 +197,10 @@ int list_band(const tovui_frame& f, int pitch) {
 // Lines the statistics card needs beyond its usual two in a pane `pane_w` wide.
 int stat_extra_lines(const tovui_frame& f, int pane_w) {
     int extra = 0;
-    for (const stat_case& sc : stat_cases())
-        extra = std::max(extra, stat_text_layout(f, sc.first.c_str(), sc.second.c_str(), pane_w - f.px(16)).extra_lines);
+    for (const stat_case& sc : stat_cases()) {
+        const stat_text st = stat_text_layout(f, sc.first.c_str(), sc.second.c_str(), pane_w - f.px(16));
+        extra = std::max(extra, st.extra_lines);
+    }
     return extra;
 }
 
@@ -218,7 +220,8 @@ bool height_fits(const tovui_frame& f, int W, int H, int stat_extra) {
     const int buttons = pw >= f.px(kPrgmOneRowFromWidth) ? f.row(kPrgmButtonRow) : 2 * f.row(kPrgmButtonRow) + f.px(5);
     const int gap = f.px(kBandGap);
     const int prgm = f.row(kPaneHeader) + gap + buttons + gap + f.row(kLiteralRow) + gap + list_band(f, f.row(kRowPitch));
-    const int mem = f.row(kStatCard) + stat_extra * f.px(kStatLine) + gap + f.row(kRegButtonRow) + gap + list_band(f, f.row(kRowPitch));
+    const int card = f.row(kStatCard) + stat_extra * f.px(kStatLine);
+    const int mem = card + gap + f.row(kRegButtonRow) + gap + list_band(f, f.row(kRowPitch));
     const int files = 2 * f.row(kFileButtonRow) + f.px(5) + gap + list_band(f, f.row(kFileRowPitch));
     if (pane_h < std::max({prgm, mem, files})) return false;
     // Dialogs at their full height.
