@@ -4,6 +4,9 @@
 #ifndef ORVEN_QUAV_APP_DRAW_COMMON_H
 #define ORVEN_QUAV_APP_DRAW_COMMON_H
 
+#include <string>
+#include <vector>
+
 #include "orven/quav/app/app.h"
 #include "orven/quav/app/colors.h"
 #include "tovui/frame.h"
@@ -46,6 +49,17 @@ void func_row_label(const quav_op_info& op, char* buf, size_t size);
 void stat_mean_line(char* buf, size_t size, const char* x, const char* y, const char* sx, const char* sy);
 void stat_fit_line(char* buf, size_t size, const char* slope, const char* intercept, const char* r);
 void arg_prompt_title(const char* label, quav_arg_kind kind, char* buf, size_t size);
+// The statistics card's two lines for the model (the second may be empty).
+void stat_lines(const quav_state& m, char* line1, size_t size1, char* line2, size_t size2);
+// The statistics lines as a card `width` wide shows them: one size step for
+// both, each line broken into the lines that fit, and how many lines that
+// makes beyond the card's usual two.
+struct stat_text {
+    int step = -2;
+    std::vector<std::string> first, second;
+    int extra_lines = 0;
+};
+stat_text stat_text_layout(const tovui_frame& f, const char* line1, const char* line2, int width);
 
 void draw_lcd_and_keypad(const tovui_frame& f, quav_app* app, tovui_rect r);
 void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r);

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/field_wrap.h"
 #include "orven/quav/app/layout.h"
 #include "orven/quav/core/op_table.h"
 
@@ -122,6 +124,50 @@ void stat_fit_line(char* buf, size_t size, const char* slope, const char* interc
     else std::snprintf(buf, size, "ŷ = %s·x + %s", slope, intercept);
 }
 
+void stat_lines(const quav_state& m, char* line1, size_t size1, char* line2, size_t size2) {
+    const double n = m.stat_n;
+    char a[64], b[64], s3[64], s4[64];
+    line2[0] = '\0';
+    if (m.stat_n <= 0) {
+        std::snprintf(line1, size1, "%s", tovui_tr("No samples — enter Y ENTER X then Σ+"));
+        return;
+    }
+    value_text(m, a, sizeof a, m.sum_x / n);
+    value_text(m, b, sizeof b, m.sum_y / n);
+    if (m.stat_n == 1) {
+        std::snprintf(line1, size1, "x=%s  y=%s", a, b);
+        std::snprintf(line2, size2, "%s", tovui_tr("Add 1 more point for SDev & L.R."));
+        return;
+    }
+    value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
+    value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
+    stat_mean_line(line1, size1, a, b, s3, s4);
+    const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
+    if (std::fabs(d) <= 1e-18) {
+        std::snprintf(line2, size2, "ŷ: (%s)", tovui_tr("collinear"));
+        return;
+    }
+    const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
+    const double icpt = (m.sum_y - m.sum_x * slope) / n;
+    value_text(m, a, sizeof a, slope);
+    value_text(m, b, sizeof b, icpt);
+    const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
+    if (e > 0) value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
+    stat_fit_line(line2, size2, a, b, e > 0 ? s3 : nullptr);
+}
+
+stat_text stat_text_layout(const tovui_frame& f, const char* line1, const char* line2, int width) {
+    // Both lines in one size, the largest at which each shows every digit;
+    // where even the least size is too narrow, they break between fields.
+    stat_text st;
+    st.step = std::min(fitting_step(f, line1, -2, -5, false, width), fitting_step(f, line2, -2, -5, false, width));
+    auto measure = [&](const std::string& s) { return text_width(f, s.c_str(), st.step, false); };
+    st.first = wrap_fields(line1, width, measure);
+    if (line2[0]) st.second = wrap_fields(line2, width, measure);
+    st.extra_lines = std::max(0, static_cast<int>(st.first.size() + st.second.size()) - 2);
+    return st;
+}
+
 void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = f.theme->colors;
@@ -155,9 +201,15 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     }
     y += f.px(kBandGap);
     const int fh = f.row(kLiteralRow);
-    tovui_draw_input(f.win, f.cr, tovui_rect{r.x, y, r.w - f.px(kAddNumWidth) - f.px(kBandGap), fh},
-                     tovui_tr("Number literal (e.g. 3.14)..."), app->num_field, false,
+    const char* placeholder = tovui_tr("Number literal (e.g. 3.14)...");
+    // A field too narrow beside "+ Num" for its placeholder (caret included,
+    // so focus moves nothing) takes the row alone, the button going below.
+    int field_w = r.w - f.px(kAddNumWidth) - f.px(kBandGap);
+    const bool own_row = tovui_input_width(f.win, f.cr, placeholder, true) > field_w;
+    if (own_row) field_w = r.w;
+    tovui_draw_input(f.win, f.cr, tovui_rect{r.x, y, field_w, fh}, placeholder, app->num_field, false,
                      app->focus == quav_focus::FOCUS_NUM_FIELD, hit_id(quav_hit_kind::HIT_PRGM_NUM_FIELD), 0);
+    if (own_row) y += fh + f.px(kBandGap);
     draw_pill_btn(f, app, tovui_rect{r.x + r.w - f.px(kAddNumWidth), y, f.px(kAddNumWidth), fh},
                   tovui_tr("+ Num"), quav_hit_kind::HIT_PRGM_ADD_NUM, 0, false, true, false);
     y += fh + f.px(kBandGap);
@@ -174,8 +226,9 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
         if (item >= m.step_count) {
             const char* text = m.step_count == 0 ? tovui_tr("Program is empty — press + Num or + Op")
                                                  : tovui_tr("[End — Insert Step Here]");
-            f.text(tovui_rect{row.x + f.px(8), row.y, row.w - f.px(16), row.h}, text, -1, false, 0,
-                      cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
+            const int w = row.w - f.px(16);
+            f.text(tovui_rect{row.x + f.px(8), row.y, w, row.h}, text, fitting_step(f, text, -1, -3, false, w), false,
+                   0, cursor ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
             continue;
         }
         char index[32], text[64];
@@ -192,7 +245,11 @@ void draw_prgm_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
 void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     const quav_state& m = app->model;
     const tovui_color* c = f.theme->colors;
-    const int ch = f.row(kStatCard);
+    char line1[320] = "", line2[320] = "";
+    stat_lines(m, line1, sizeof line1, line2, sizeof line2);
+    const int lw = r.w - f.px(16);
+    const stat_text st = stat_text_layout(f, line1, line2, lw);
+    const int ch = f.row(kStatCard) + st.extra_lines * f.px(kStatLine);
     tovui_rect card{r.x, r.y, r.w, ch};
     tovui_fill_round(f.cr, card, f.px(6), c[TOVUI_PANE]);
     tovui_stroke_round(f.cr, card, f.px(6), 1.0, c[TOVUI_BORDER]);
@@ -200,43 +257,17 @@ void draw_mem_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), m.stat_n);
     f.text(tovui_rect{r.x + f.px(8), r.y + f.px(4), r.w - f.px(16), f.px(20)}, title, -1, true, 0,
               c[TOVUI_FOCUS], c[TOVUI_PANE]);
-    char line1[320] = "", line2[320] = "";
-    const double n = m.stat_n;
-    char a[64], b[64], s3[64], s4[64];
-    if (m.stat_n <= 0) {
-        std::snprintf(line1, sizeof line1, "%s", tovui_tr("No samples — enter Y ENTER X then Σ+"));
-    } else if (m.stat_n == 1) {
-        value_text(m, a, sizeof a, m.sum_x / n);
-        value_text(m, b, sizeof b, m.sum_y / n);
-        std::snprintf(line1, sizeof line1, "x=%s  y=%s", a, b);
-        std::snprintf(line2, sizeof line2, "%s", tovui_tr("Add 1 more point for SDev & L.R."));
-    } else {
-        value_text(m, a, sizeof a, m.sum_x / n);
-        value_text(m, b, sizeof b, m.sum_y / n);
-        value_text(m, s3, sizeof s3, std::sqrt(std::max(0.0, (m.sum_x2 - m.sum_x * m.sum_x / n) / (n - 1))));
-        value_text(m, s4, sizeof s4, std::sqrt(std::max(0.0, (m.sum_y2 - m.sum_y * m.sum_y / n) / (n - 1))));
-        stat_mean_line(line1, sizeof line1, a, b, s3, s4);
-        const double d = n * m.sum_x2 - m.sum_x * m.sum_x;
-        if (std::fabs(d) > 1e-18) {
-            const double slope = (n * m.sum_xy - m.sum_x * m.sum_y) / d;
-            const double icpt = (m.sum_y - m.sum_x * slope) / n;
-            value_text(m, a, sizeof a, slope);
-            value_text(m, b, sizeof b, icpt);
-            const double e = n * m.sum_y2 - m.sum_y * m.sum_y;
-            if (e > 0) value_text(m, s3, sizeof s3, (n * m.sum_xy - m.sum_x * m.sum_y) / std::sqrt(d * e));
-            stat_fit_line(line2, sizeof line2, a, b, e > 0 ? s3 : nullptr);
-        } else {
-            std::snprintf(line2, sizeof line2, "ŷ: (%s)", tovui_tr("collinear"));
-        }
+    int ly = r.y + f.px(24);
+    for (const std::string& line : st.first) {
+        f.text(tovui_rect{r.x + f.px(8), ly, lw, f.px(kStatLine)}, line.c_str(), st.step, false, 0,
+               c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
+        ly += f.px(kStatLine);
     }
-    // Both lines in one size, the largest at which each shows every digit.
-    const int lw = r.w - f.px(16);
-    const int step = std::min(fitting_step(f, line1, -2, -5, false, lw), fitting_step(f, line2, -2, -5, false, lw));
-    f.text(tovui_rect{r.x + f.px(8), r.y + f.px(24), lw, f.px(18)}, line1, step, false, 0,
-              c[TOVUI_TEXT_LABEL], c[TOVUI_PANE]);
-    if (line2[0])
-        f.text(tovui_rect{r.x + f.px(8), r.y + f.px(42), lw, f.px(18)}, line2, step,
-                  false, 0, c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
+    for (const std::string& line : st.second) {
+        f.text(tovui_rect{r.x + f.px(8), ly, lw, f.px(kStatLine)}, line.c_str(), st.step, false, 0,
+               c[TOVUI_TEXT_MUTED], c[TOVUI_PANE]);
+        ly += f.px(kStatLine);
+    }
     const int sbh = f.row(kStatButtonRow);
     const char* stat_labels[] = {"Σ+", "Σ−", tovui_tr("Mean"), tovui_tr("SDev"), tovui_tr("L.R."), "CLΣ"};
     const quav_hit_kind stat_kinds[] = {quav_hit_kind::HIT_STAT_ADD,  quav_hit_kind::HIT_STAT_SUB,
@@ -296,6 +327,15 @@ void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
     list_desc desc{quav_list::LIST_FILES, kFileRowPitch, 16, app->file_count, &app->file_scroll, &app->file_rows,
                    "No .rpn programs found"};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, y, r.w, r.y + r.h - y}, desc);
+    auto second_line = [&](int item) {
+        const quav_file_entry& e = app->files[item];
+        return e.description[0] ? e.description : e.name;
+    };
+    // One size for the second lines on screen: the largest at which each fits.
+    const int line_w = lf.row_w - f.px(16);
+    int line_step = -2;
+    for (int item = lf.first; item < app->file_count && item < lf.first + lf.visible; ++item)
+        line_step = std::min(line_step, fitting_step(f, second_line(item), -2, -5, false, line_w));
     for (int item = lf.first; item < app->file_count && item < lf.first + lf.visible; ++item) {
         const quav_file_entry& e = app->files[item];
         const bool sel = item == app->file_cursor;
@@ -308,9 +348,8 @@ void draw_files_pane(const tovui_frame& f, quav_app* app, tovui_rect r) {
                   0, true, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT], on);
         f.text(tovui_rect{row.x + row.w - bw - f.px(6), row.y + f.px(2), bw, th}, badge,
                   -2, true, 2, sel ? contrast_ink(f.theme, on) : e.user ? c[TOVUI_FOCUS] : c[TOVUI_COLOR20], on);
-        f.text(tovui_rect{row.x + f.px(8), row.y + row.h / 2, row.w - f.px(16), f.px(18)},
-                  e.description[0] ? e.description : e.name, -2, false, 0,
-                  sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
+        f.text(tovui_rect{row.x + f.px(8), row.y + row.h / 2, line_w, f.px(18)}, second_line(item), line_step,
+               false, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_MUTED], on);
     }
 }
 
@@ -346,12 +385,24 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         button_row(f, app, r.x, ay, r.w, ah, agap, labels, kinds, 2, prim, nullptr);
     }
     const int ly = cy + chh + f.px(kBandGap);
-    list_desc desc{quav_list::LIST_FUNCS, kRowPitch, 24, app->func_count, &app->func_scroll, &app->func_rows,
-                   "No matching functions"};
-    const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
     auto op_label = [&](int item, char* buf, size_t size) {
         func_row_label(ORVEN_QUAV_OP_TABLE[app->func_list[item]], buf, size);
     };
+    auto op_desc = [&](int item) { return tovui_tr(ORVEN_QUAV_OP_TABLE[app->func_list[item]].desc); };
+    // A row holds label and description side by side while every listed
+    // description fits beside its own label at the least size; else every
+    // row puts the description under its label, the whole row wide.
+    bool stacked = false;
+    const int row_room = r.w - f.px(2 * kListInset) - f.px(kScrollbarRoom);
+    for (int item = 0; item < app->func_count && !stacked; ++item) {
+        char label[48];
+        op_label(item, label, sizeof label);
+        const int room = row_room - column_for(f, kFuncLabelColumn, label, -1, true) - f.px(12);
+        stacked = text_width(f, op_desc(item), -3, false) > room;
+    }
+    list_desc desc{quav_list::LIST_FUNCS, stacked ? kFileRowPitch : kRowPitch, 24, app->func_count,
+                   &app->func_scroll, &app->func_rows, "No matching functions"};
+    const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
     // One label column for the rows on screen, wide enough for the widest.
     int label_w = f.px(kFuncLabelColumn);
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
@@ -360,21 +411,27 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
         label_w = std::max(label_w, column_for(f, kFuncLabelColumn, label, -1, true));
     }
     // One size for the descriptions on screen: the largest at which each fits.
-    const int desc_x = label_w + f.px(6), desc_w = lf.row_w - desc_x - f.px(6);
+    const int desc_x = stacked ? f.px(6) : label_w + f.px(6), desc_w = lf.row_w - desc_x - f.px(6);
     int desc_step = -1;
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item)
-        desc_step = std::min(desc_step, fitting_step(f, tovui_tr(ORVEN_QUAV_OP_TABLE[app->func_list[item]].desc), -1,
-                                                     -3, false, desc_w));
+        desc_step = std::min(desc_step, fitting_step(f, op_desc(item), -1, -3, false, desc_w));
     for (int item = lf.first; item < app->func_count && item < lf.first + lf.visible; ++item) {
-        const quav_op_info& op = ORVEN_QUAV_OP_TABLE[app->func_list[item]];
         const bool sel = item == app->func_cursor;
-        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_FUNC_ROW, 3, 4, sel, c[TOVUI_FOCUS]);
+        const auto [row, on] = list_row(f, app, lf, item, quav_hit_kind::HIT_FUNC_ROW, stacked ? 4 : 3,
+                                        stacked ? 5 : 4, sel, c[TOVUI_FOCUS]);
         char label[48];
         op_label(item, label, sizeof label);
-        f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0,
-                  sel ? contrast_ink(f.theme, on) : c[TOVUI_FOCUS], on);
-        const tovui_rect desc_r{row.x + desc_x, row.y, desc_w, row.h};
-        f.text(desc_r, tovui_tr(op.desc), desc_step, false, 0, sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL], on);
+        const tovui_color desc_ink = sel ? contrast_ink(f.theme, on) : c[TOVUI_TEXT_LABEL];
+        const tovui_color label_ink = sel ? contrast_ink(f.theme, on) : c[TOVUI_FOCUS];
+        if (stacked) {
+            const int th = row.h * 52 / 100;
+            f.text(tovui_rect{row.x + f.px(6), row.y + f.px(2), desc_w, th}, label, -1, true, 0, label_ink, on);
+            f.text(tovui_rect{row.x + desc_x, row.y + row.h / 2, desc_w, f.px(18)}, op_desc(item), desc_step,
+                   false, 0, desc_ink, on);
+            continue;
+        }
+        f.text(tovui_rect{row.x + f.px(6), row.y, label_w, row.h}, label, -1, true, 0, label_ink, on);
+        f.text(tovui_rect{row.x + desc_x, row.y, desc_w, row.h}, op_desc(item), desc_step, false, 0, desc_ink, on);
     }
 }
 

@@ -82,6 +82,7 @@ constexpr int kStepIndexColumn = 46;
 
 // Registers and statistics.
 constexpr int kStatCard = 92;
+constexpr int kStatLine = 18;  // each further line of a wrapped statistics line adds one
 constexpr int kStatButtonRow = 24;
 constexpr int kRegButtonRow = 28;
 constexpr int kRegNameColumn = 46;

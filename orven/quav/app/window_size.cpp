@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "orven/quav/app/draw_common.h"
+#include "orven/quav/app/field_wrap.h"
 #include "orven/quav/app/layout.h"
 #include "orven/quav/core/number_format.h"
 #include "orven/quav/core/op_table.h"
@@ -41,6 +44,31 @@ void wide_number(char* buf, size_t size) {
     orven_quav_format_number(quav_disp_mode::QUAV_NORM, 4, buf, size, -1.23456789012);
 }
 
+// The statistics card's lines with no sample, one, and more with the widest
+// numbers, as the drawing makes them.
+struct stat_case {
+    std::string first, second;
+};
+
+std::vector<stat_case> stat_cases() {
+    quav_state st{};
+    st.disp_mode = quav_disp_mode::QUAV_NORM;
+    st.digits = 4;
+    std::vector<stat_case> out;
+    char v[64], line1[320], line2[320];
+    wide_number(v, sizeof v);
+    st.sum_x = st.sum_y = -1.23456789012;  // one sample: the point itself
+    for (int n : {0, 1}) {
+        st.stat_n = n;
+        stat_lines(st, line1, sizeof line1, line2, sizeof line2);
+        out.push_back({line1, line2});
+    }
+    stat_mean_line(line1, sizeof line1, v, v, v + 1, v + 1);  // deviations are never negative
+    stat_fit_line(line2, sizeof line2, v, v, v);
+    out.push_back({line1, line2});
+    return out;
+}
+
 // Widths, device px, of the texts each place must hold.
 struct measures {
     int tab, key, prgm_button, literal, end_row, stat_title, stat_line, stat_button, reg_button, reg_value;
@@ -61,13 +89,16 @@ measures measure(const tovui_frame& f) {
     char title[96];
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), 9999);
     m.stat_title = text_width(f, title, -1, true);
-    char v[64], line[320];
+    char v[64];
     wide_number(v, sizeof v);
-    m.stat_line = widest(f, {"No samples — enter Y ENTER X then Σ+", "Add 1 more point for SDev & L.R."}, -5, false);
-    stat_mean_line(line, sizeof line, v, v, v + 1, v + 1);  // deviations are never negative
-    m.stat_line = std::max(m.stat_line, text_width(f, line, -5, false));
-    stat_fit_line(line, sizeof line, v, v, v);
-    m.stat_line = std::max(m.stat_line, text_width(f, line, -5, false));
+    // Lines too wide for the card break between words at the least size, so
+    // only the widest word bounds the width (the extra lines cost height).
+    for (const stat_case& sc : stat_cases())
+        for (const std::string& line : {sc.first, sc.second})
+            for (const std::string& word : wrap_fields(line, 0, [&](const std::string& t) {
+                     return text_width(f, t.c_str(), -5, false);
+                 }))
+                m.stat_line = std::max(m.stat_line, text_width(f, word.c_str(), -5, false));
     m.stat_button = widest_button_label(f, {"Σ+", "Σ−", "Mean", "SDev", "L.R.", "CLΣ"});
     m.reg_button = widest_button_label(f, {"RCL", "STO", "Copy", "Zero", "CLRG"});
     m.reg_value = text_width(f, v, 0, true);
@@ -163,7 +194,17 @@ int list_band(const tovui_frame& f, int pitch) {
     return std::max(f.px(kListMinHeight), pitch + f.px(2 * kListTopInset));
 }
 
-bool height_fits(const tovui_frame& f, int W, int H) {
+// Lines the statistics card needs beyond its usual two in a pane `pane_w` wide.
+int stat_extra_lines(const tovui_frame& f, int pane_w) {
+    int extra = 0;
+    for (const stat_case& sc : stat_cases()) {
+        const stat_text st = stat_text_layout(f, sc.first.c_str(), sc.second.c_str(), pane_w - f.px(16));
+        extra = std::max(extra, st.extra_lines);
+    }
+    return extra;
+}
+
+bool height_fits(const tovui_frame& f, int W, int H, int stat_extra) {
     const int H_logical = logical(f.win, H);
     const int tb = f.px(small_toolbar(H_logical) ? kToolbarHeightSmall : kToolbarHeight);
     const int J = H - f.px(kBodyTop) - tb - f.px(kMargin);
@@ -179,7 +220,8 @@ bool height_fits(const tovui_frame& f, int W, int H) {
     const int buttons = pw >= f.px(kPrgmOneRowFromWidth) ? f.row(kPrgmButtonRow) : 2 * f.row(kPrgmButtonRow) + f.px(5);
     const int gap = f.px(kBandGap);
     const int prgm = f.row(kPaneHeader) + gap + buttons + gap + f.row(kLiteralRow) + gap + list_band(f, f.row(kRowPitch));
-    const int mem = f.row(kStatCard) + gap + f.row(kRegButtonRow) + gap + list_band(f, f.row(kRowPitch));
+    const int card = f.row(kStatCard) + stat_extra * f.px(kStatLine);
+    const int mem = card + gap + f.row(kRegButtonRow) + gap + list_band(f, f.row(kRowPitch));
     const int files = 2 * f.row(kFileButtonRow) + f.px(5) + gap + list_band(f, f.row(kFileRowPitch));
     if (pane_h < std::max({prgm, mem, files})) return false;
     // Dialogs at their full height.
@@ -205,8 +247,9 @@ void min_window_size(tovui_window* win, int* w, int* h) {
     const int limit = std::max({sw, sh, 4096});
     int W = 1;
     while (W < limit && !width_fits(f, m, W)) ++W;
+    const int stat_extra = stat_extra_lines(f, W - 2 * f.px(kMargin));
     int H = 1;
-    while (H < limit && !height_fits(f, W, H)) ++H;
+    while (H < limit && !height_fits(f, W, H, stat_extra)) ++H;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     *w = W;

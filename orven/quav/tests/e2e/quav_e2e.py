@@ -452,6 +452,19 @@ class Quav(ss.SuiteCase):
             s.key("Escape")   # leaves the search field
             return sizes
 
+        def between(s, scale):
+            """The wide layout's narrow pane between the minimum and the default size: every text whole."""
+            for size in ((760, 560), (880, 620)):
+                s.resize(*size)
+                for tab, name, must_show in (("ctrl+1", "program", ["Number literal (e.g. 3.14)...", "+ Num"]),
+                                             ("ctrl+2", "memory", ["Mean"]), ("ctrl+3", "files", ["Sum 1 to 10"])):
+                    s.key(tab)
+                    check(s, "x%s %s in %dx%d" % (scale, name, *size), size, must_show)
+                s.key("ctrl+4", "ctrl+u")
+                s.type("counter")
+                check(s, "x%s functions in %dx%d" % (scale, *size), size, ["Decrement & skip if counter <= limit"])
+                s.key("ctrl+u", "Escape")
+
         def tour(s, scale):
             hint = s.xs.min_size(s.wid)
             expect(hint, "no minimum size at text scale %s" % scale)
@@ -510,14 +523,13 @@ class Quav(ss.SuiteCase):
                 s.click_text("Σ+")
             check(s, "x1.5 memory at the default size", (1320, 930), ["Mean"])
             large = row_sizes(s)
+            between(s, "1.5")
             large_hint = tour(s, "1.5")
             set_text_scale("1")
             ss.wait_for(lambda: s.xs.min_size(s.wid) != large_hint, what="the minimum size of text scale 1")
             small_hint = tour(s, "1")
             expect(small_hint[0] < large_hint[0] and small_hint[1] < large_hint[1], "%r, %r" % (small_hint, large_hint))
-            s.resize(880, 620)
-            s.key("ctrl+2")
-            check(s, "x1 memory at the default size", (880, 620), ["Mean"])
+            between(s, "1")
             small = row_sizes(s)
             expect(all(large[k] > small[k] for k in small), "row text sizes at 1.5 %r, at 1 %r" % (large, small))
             s.quit()
