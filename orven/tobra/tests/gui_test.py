@@ -622,8 +622,9 @@ class Gui(ss.SuiteCase):
 
     def test_long_messages(self):
         """At text scales 1.5 and 1, at the default and at the least size, the
-        longest message of the setup, change-key and form screens shows whole
-        and inside the window, and the screen's buttons stay in the window."""
+        login-password message of the setup and change-key cards and the
+        longest import and URI errors of the form show whole (wrapped) and
+        inside the window, and the screen's buttons stay in the window."""
         t = Tobra(self)
         t.text_log()
         t.w.remove_fake("zbarimg")
@@ -646,8 +647,11 @@ class Gui(ss.SuiteCase):
                 if size:
                     t.xs.window_size(t.wid, *size)
                 t.settle()
-                return ss.wait_for(lambda: (lambda f: f if f and (not size or (f.width, f.height) == size) else None)(
-                    ss.last_text_frame(t.extra["TOVUI_TEXT_LOG"])), what=f"frame of {size}")
+
+                def drawn():
+                    f = ss.last_text_frame(t.extra["TOVUI_TEXT_LOG"])
+                    return f if f and (not size or (f.width, f.height) == size) else None
+                return ss.wait_for(drawn, what=f"frame of {size}")
 
             def check(screen, size, message, buttons):
                 f = frame(size)
