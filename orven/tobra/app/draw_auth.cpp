@@ -12,7 +12,7 @@ const char* auth_description(bool setup) {
                           : "Enter your Master Key to decrypt stored 2FA accounts.");
 }
 
-auth_layout layout_auth(const tovui_frame& f, bool setup) {
+auth_layout layout_auth(const tovui_frame& f, bool setup, const char* message) {
     auth_layout l{};
     bool small = low_window(f.h);
     l.pad = small ? f.px(8) : f.px(14);
@@ -30,6 +30,7 @@ auth_layout layout_auth(const tovui_frame& f, bool setup) {
     int label_h = 0;
     tovui::text_size(f.cr, f.theme, tovui_tr("Master Key"), -1, true, nullptr, &label_h);
     l.label = std::max(l.label, label_h);
+    l.message = message_height(f, card_w - 2 * l.pad, message, l.message);
     int card_h = 3 * l.gap + 2 * l.pad + l.description + l.label + l.row + (setup ? l.label + l.row + l.gap : 0) + l.row +
                  l.message + l.row;
     l.card = rect((f.w - card_w) / 2, card_top(f, card_h, l.pad), card_w, card_h);
@@ -43,7 +44,18 @@ void draw_auth_view(tobra_state* st, const tovui_frame& f) {
     else
         tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Tobra Authenticator"), tovui_tr("Locked"));
 
-    auth_layout l = layout_auth(f, setup);
+    int64_t now = tobra::now();
+    char line[tobra::msg_size * 2];
+    if (!setup && now < st->lockout_until) {
+        int left = static_cast<int>(st->lockout_until - now);
+        snprintf(line, sizeof line, tovui_tr("Too many attempts. Wait %ds"), left);
+        st->shown_countdown = left;
+    } else {
+        snprintf(line, sizeof line, "%s", st->status);
+        st->shown_countdown = 0;
+    }
+
+    auth_layout l = layout_auth(f, setup, line);
     int pad = l.pad, gap = l.gap, row = l.row, label = l.label, message = l.message, desc = l.description;
     int card_w = l.card.w, x = l.card.x, y = l.card.y;
     draw_card(f, l.card);
@@ -67,18 +79,7 @@ void draw_auth_view(tobra_state* st, const tovui_frame& f) {
                       hit_id(tobra_hit_kind::HIT_SHOW), 0, st->auth_focus == (setup ? 2 : 1));
     cy += row + gap;
 
-    int64_t now = tobra::now();
-    char line[tobra::msg_size * 2];
-    line[0] = '\0';
-    if (!setup && now < st->lockout_until) {
-        int left = static_cast<int>(st->lockout_until - now);
-        snprintf(line, sizeof line, tovui_tr("Too many attempts. Wait %ds"), left);
-        st->shown_countdown = left;
-    } else {
-        snprintf(line, sizeof line, "%s", st->status);
-        st->shown_countdown = 0;
-    }
-    f.text(rect(ix, cy, iw, message), line, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
+    draw_message(f, rect(ix, cy, iw, message), line);
     cy += message;
     tovui_draw_button(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr(setup ? "Create Encrypted Vault" : "Unlock Vault"),
                       setup ? hit_id(tobra_hit_kind::HIT_CREATE) : hit_id(tobra_hit_kind::HIT_UNLOCK), 0, true, false, st->auth_focus == (setup ? 3 : 2));

@@ -24,19 +24,25 @@ void draw_label(const tovui_frame& f, tovui_rect r, const char* msgid, int size_
 // text is one line), vertically centred, in the toolkit's size steps, in
 // the ink of `ink_slot` made readable on `fill_slot`.
 void draw_wrapped(const tovui_frame& f, tovui_rect r, const char* text, int size_step, int align, int ink_slot,
-                        int fill_slot);
+                  int fill_slot, bool bold = false);
 // The height that text needs when wrapped to `width`.
-int wrapped_height(const tovui_frame& f, int width, const char* text, int size_step);
+int wrapped_height(const tovui_frame& f, int width, const char* text, int size_step, bool bold = false);
+
+// A screen's status message (size -1, bold, centred, danger): one line of
+// `line_h` where it fits `width`, else as many lines as it needs.
+int message_height(const tovui_frame& f, int width, const char* text, int line_h);
+void draw_message(const tovui_frame& f, tovui_rect r, const char* text);
 
 // The vertical origin of a centred card below the header row.
 int card_top(const tovui_frame& f, int card_h, int padding);
 
-// The setup and unlock card: its rectangle and its rows' heights.
+// The setup and unlock card: its rectangle and its rows' heights, the
+// message row as tall as `message` needs.
 struct auth_layout {
     tovui_rect card;
     int pad, gap, row, label, message, description;
 };
-auth_layout layout_auth(const tovui_frame& f, bool setup);
+auth_layout layout_auth(const tovui_frame& f, bool setup, const char* message = nullptr);
 const char* auth_description(bool setup);
 
 // The header's subtitle: account count and the time left before the idle lock.
@@ -59,12 +65,13 @@ bool toolbar_one_row(const tovui_frame& f);
 // code box at its least.
 int detail_min_height(const tovui_frame& f, int width, bool compact);
 
-// The change-key card and the rows inside it.
+// The change-key card and the rows inside it, the message row as tall as
+// `message` needs.
 struct chkey_layout {
     tovui_rect card;
     int pad, gap, input, row, label, message;
 };
-chkey_layout layout_chkey(const tovui_frame& f);
+chkey_layout layout_chkey(const tovui_frame& f, const char* message = nullptr);
 
 // The delete confirmation's card for this title; the title gets at most
 // the height the window leaves it, and at least `title_lines` lines when

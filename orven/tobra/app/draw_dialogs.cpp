@@ -8,7 +8,7 @@
 
 namespace tobra {
 
-chkey_layout layout_chkey(const tovui_frame& f) {
+chkey_layout layout_chkey(const tovui_frame& f, const char* message) {
     chkey_layout l{};
     bool small = low_window(f.h);
     l.pad = small ? f.px(8) : f.px(14);
@@ -22,6 +22,7 @@ chkey_layout layout_chkey(const tovui_frame& f) {
     l.label = std::max(l.label, label_h);
     int card_w = std::min(f.px(460), f.w - 2 * l.pad);
     if (card_w < f.px(200)) card_w = f.w - f.px(12);
+    l.message = message_height(f, card_w - 2 * l.pad, message, l.message);
     int card_h = l.message + 2 * l.pad + 3 * l.label + 3 * l.input + 5 * l.gap + 2 * l.row;
     l.card = rect((f.w - card_w) / 2, card_top(f, card_h, l.pad), card_w, card_h);
     return l;
@@ -29,7 +30,7 @@ chkey_layout layout_chkey(const tovui_frame& f) {
 
 void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
     tovui_draw_header(f.win, f.cr, nullptr, tovui_tr("Change Master Key"), tovui_tr("Re-encrypt Vault"));
-    chkey_layout l = layout_chkey(f);
+    chkey_layout l = layout_chkey(f, st->chkey_status);
     int pad = l.pad, gap = l.gap, input = l.input, row = l.row, label = l.label, message = l.message;
     int card_w = l.card.w, x = l.card.x, y = l.card.y;
     draw_card(f, l.card);
@@ -51,7 +52,7 @@ void draw_chkey_view(tobra_state* st, const tovui_frame& f) {
     tovui_draw_toggle(f.win, f.cr, rect(ix, cy, iw, row), tovui_tr("Show characters"), st->chkey_show, hit_id(tobra_hit_kind::HIT_SHOW),
                       0, st->chkey_focus == 3);
     cy += row + gap;
-    if (st->chkey_status[0]) f.text(rect(ix, cy, iw, message), st->chkey_status, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
+    draw_message(f, rect(ix, cy, iw, message), st->chkey_status);
     cy += message + gap;
     int bw = (iw - gap) / 2;
     tovui_draw_button(f.win, f.cr, rect(ix, cy, bw, row), tovui_tr("Cancel"), hit_id(tobra_hit_kind::HIT_CHKEY_CANCEL), 0, false, false,

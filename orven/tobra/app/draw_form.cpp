@@ -51,11 +51,19 @@ void draw_form_view(tobra_state* st, const tovui_frame& f) {
     form_layout l = layout_form(f.win);
     int m = l.margin, g = l.gap;
     int vw = std::min(f.px(560), f.w - 2 * m);
+    l = layout_form(f.win, message_height(f, vw - 2 * m, st->form_status, l.status_h));
     int vh = std::max(f.px(60), f.h - f.row(header_row) - 3 * m - l.bottom_row);
     tovui_rect view = rect((f.w - vw) / 2, f.row(header_row) + m, vw, vh);
     st->form_rect = view;
     st->form_scroll_max = std::max(0, l.content_h - vh);
     st->form_scroll = std::clamp(st->form_scroll, 0, st->form_scroll_max);
+    if (st->form_status_due) {
+        // The focused field too, where the viewport holds both.
+        int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
+        st->form_scroll = scroll_showing(st->form_scroll, vh, st->form_scroll_max, l.element_top[k],
+                                         l.status_top + l.status_h);
+        st->form_status_due = false;
+    }
 
     draw_card(f, view);
     cairo_save(f.cr);
@@ -117,8 +125,7 @@ void draw_form_view(tobra_state* st, const tovui_frame& f) {
                      hotp ? st->form_counter : st->form_period, false, st->form_focus == 4, hit_id(tobra_hit_kind::HIT_INPUT), 4);
     tovui_draw_button(f.win, f.cr, rect(c.x + c.w - sw, y, sw, field), "+", hit_id(tobra_hit_kind::HIT_STEP_UP), 0, false, false, false);
 
-    if (st->form_status[0])
-        f.text(rect(c.x, c.at(l.status_top), c.w, l.status_h), st->form_status, -1, true, 1, TOVUI_DANGER, TOVUI_PANEL);
+    draw_message(f, rect(c.x, c.at(l.status_top), c.w, l.status_h), st->form_status);
     cairo_restore(f.cr);
 
     int by = f.h - m - l.bottom_row;

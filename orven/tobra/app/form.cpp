@@ -26,6 +26,7 @@ void tobra_open_form(tobra_state* st, int32_t index) {
     tobra_wipe_form_inputs(st);
     st->form_index = index;
     st->form_scroll = 0;
+    st->form_status_due = false;
     if (index < 0 || index >= st->vault.count) {
         st->form_digits = 6;
         st->form_type = 0;

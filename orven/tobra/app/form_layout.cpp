@@ -1,8 +1,10 @@
 #include "orven/tobra/app/form_layout.h"
 
+#include <algorithm>
+
 namespace tobra {
 
-form_layout layout_form(tovui_window* win) {
+form_layout layout_form(tovui_window* win, int status_h) {
     auto s = [win](int n) { return tovui_scale_px(win, n); };
     auto t = [win](int n) { return tovui_touch_row_px(win, n); };
     form_layout l{};
@@ -25,9 +27,15 @@ form_layout layout_form(tovui_window* win) {
     l.element_top[4] = y;
     y += l.label + l.field + l.gap;
     l.status_top = y;
-    l.status_h = s(22);
-    l.content_h = y + s(24) + l.margin;
+    l.status_h = std::max(s(22), status_h);
+    l.content_h = y + l.status_h + s(2) + l.margin;
     return l;
+}
+
+int scroll_showing(int scroll, int view_h, int max, int top, int bottom) {
+    if (top < scroll) scroll = top;
+    if (bottom > scroll + view_h) scroll = bottom - view_h;
+    return std::clamp(scroll, 0, std::max(0, max));
 }
 
 }  // namespace tobra

@@ -18,7 +18,12 @@ struct form_layout {
     int element_bottom(int k) const { return element_top[k] + label + field + margin; }
 };
 
-form_layout layout_form(tovui_window* win);
+// The message line as tall as status_h where that is more than one line.
+form_layout layout_form(tovui_window* win, int status_h = 0);
+
+// The scroll nearest to `scroll`, at most max, that shows top..bottom of the
+// content in a viewport view_h high; bottom wins where both do not fit.
+int scroll_showing(int scroll, int view_h, int max, int top, int bottom);
 
 }  // namespace tobra
 

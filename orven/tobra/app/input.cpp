@@ -414,32 +414,16 @@ void tobra_step_selection(tobra_state* st, int delta) {
     tobra::redraw(st);
 }
 
-namespace {
-
-// Scrolls the form the least that shows top..bottom of its content.
-void scroll_form_to(tobra_state* st, const tobra::form_layout& l, int top, int bottom) {
-    int max = std::max(0, l.content_h - st->form_rect.h);
-    if (top < st->form_scroll) st->form_scroll = top;
-    if (bottom > st->form_scroll + st->form_rect.h) st->form_scroll = bottom - st->form_rect.h;
-    st->form_scroll = std::clamp(st->form_scroll, 0, max);
-}
-
-}  // namespace
-
 void tobra_ensure_form_focus_visible(tobra_state* st) {
     if (st->form_rect.h < 1 || st->form_scroll_max < 1) return;
     tobra::form_layout l = tobra::layout_form(st->window);
     int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
-    scroll_form_to(st, l, l.element_top[k], l.element_bottom(k));
+    st->form_scroll =
+        tobra::scroll_showing(st->form_scroll, st->form_rect.h, st->form_scroll_max, l.element_top[k], l.element_bottom(k));
 }
 
-void tobra::show_form_status(tobra_state* st) {
-    if (st->form_rect.h < 1 || !st->form_status[0]) return;
-    tobra::form_layout l = tobra::layout_form(st->window);
-    // The focused field too, where the viewport holds both.
-    int k = std::clamp(static_cast<int>(st->form_focus), 0, 4);
-    scroll_form_to(st, l, l.element_top[k], l.status_top + l.status_h);
-}
+// The message's height is known once drawn: the frame scrolls to it.
+void tobra::show_form_status(tobra_state* st) { st->form_status_due = st->form_status[0] != '\0'; }
 
 void on_key(tovui_window*, uint32_t keysym, uint32_t mods, const char* text, void* ctx) {
     auto* st = static_cast<tobra_state*>(ctx);

@@ -44,6 +44,17 @@ struct measure {
     }
 };
 
+// The longest messages of the setup, unlock and change-key cards and of the
+// form: the screens make room for the one that wraps over the most lines.
+constexpr const char* kCardMessages[] = {
+    "System password verifier (orven-checkpw) unavailable", "Master key cannot match your system login password",
+    "Failed to verify against login password", "Failed to start system password check",
+    "Malformed OTP parameters in vault"};
+constexpr const char* kFormMessages[] = {"Install zbarimg to scan QR images, or import a .uri/.txt file",
+                                         "Unsupported algorithm (use SHA1, SHA256, or SHA512)",
+                                         "Unsupported OTP type (use totp or hotp)",
+                                         "Secret contains non-Base32 characters"};
+
 int min_width(const tovui_frame& f) {
     measure m{f};
     int w = 0;
@@ -115,12 +126,14 @@ int height_need(const tovui_frame& f) {
     int h = 0;
     auto need = [&h](int v) { h = std::max(h, v); };
 
-    for (bool setup : {true, false}) {
-        auth_layout a = layout_auth(f, setup);
-        need(header + a.pad + a.card.h);
+    for (const char* msgid : kCardMessages) {
+        for (bool setup : {true, false}) {
+            auth_layout a = layout_auth(f, setup, tovui_tr(msgid));
+            need(header + a.pad + a.card.h);
+        }
+        chkey_layout c = layout_chkey(f, tovui_tr(msgid));
+        need(header + c.pad + c.card.h);
     }
-    chkey_layout c = layout_chkey(f);
-    need(header + c.pad + c.card.h);
 
     // Account screen: one row of the list, or its empty hint, and the detail.
     int margin = f.px(10), in = f.px(8);
@@ -136,9 +149,13 @@ int height_need(const tovui_frame& f) {
     int content = std::max({f.px(80), list, detail_min_height(f, detail_w, !wide)});
     need(header + margin + toolbar + margin + content + margin);
 
-    // Account form: a field with its label in the viewport over the bottom row.
+    // Account form: a field with its label, or the message, in the viewport
+    // over the bottom row.
     form_layout l = layout_form(f.win);
     int viewport = std::max(f.px(60), l.element_bottom(0) - l.element_top[0]);
+    int form_w = std::min(f.px(560), f.w - 2 * l.margin) - 2 * l.margin;
+    for (const char* msgid : kFormMessages)
+        viewport = std::max(viewport, message_height(f, form_w, tovui_tr(msgid), l.status_h));
     need(header + 3 * l.margin + viewport + l.bottom_row);
 
     // Delete confirmation, with room for a title of two lines.

@@ -104,6 +104,7 @@ struct tobra_state {
     int32_t form_scroll, form_scroll_max;
     tovui_rect form_rect;
     char form_status[tobra::msg_size];
+    bool form_status_due;  // the next frame scrolls the form to its message
     char chkey_current[tobra::key_size];
     char chkey_new[tobra::key_size];
     char chkey_confirm[tobra::key_size];
@@ -181,8 +182,8 @@ bool vault_file_exists(const tobra_state* st);
 bool check_new_key(const char* key, char* msg);
 // Code of the entry at the current time (TOTP) or its counter (HOTP).
 bool entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
-// Scrolls the form so that its message line shows (the form is taller than
-// the window's default height, and the line is last).
+// Has the next frame scroll the form so that its message line shows (the
+// form is taller than the window's default height, and the line is last).
 void show_form_status(tobra_state* st);
 // Whether the selection names an account of the vault.
 bool has_selection(const tobra_state* st);

@@ -33,6 +33,7 @@ ALL_SECRETS = (KEY, SECRET, HOTP_SECRET, "new master key", "other key 1")
 # bytes it got, never the text.
 FAKE_CHECKER = """bytes=$(head -c 4096 | wc -c)
 printf '%s\\n' "$bytes" >> "$TOBRA_TEST_LOGS/checker.bytes"
+[ -e "$TOBRA_TEST_LOGS/login" ] && exit 0  # the test marks every key as the login password
 case "$TOBRA_TEST_CHECKER" in
   login) exit 0 ;;
   fail) exit 3 ;;
@@ -618,6 +619,85 @@ class Gui(ss.SuiteCase):
             t.quit()
             t.vault.unlink()
         self.assertGreater(least_by_scale["1.5"][0], least_by_scale["1"][0], "larger text, wider window")
+
+    def test_long_messages(self):
+        """At text scales 1.5 and 1, at the default and at the least size, the
+        login-password message of the setup and change-key cards and the
+        longest import and URI errors of the form show whole (wrapped) and
+        inside the window, and the screen's buttons stay in the window."""
+        t = Tobra(self)
+        t.text_log()
+        t.w.remove_fake("zbarimg")
+        image = t.w.home / "code.png"
+        image.write_bytes(b"\x89PNG not really")
+        t.extra["TOVUI_FILE_DIALOG_REPLY"] = str(image)
+        login = t.w.logs / "login"
+        login_message = "Master key cannot match your system login password"
+        uri_message = "Unsupported algorithm (use SHA1, SHA256, or SHA512)"
+        import_message = "Install zbarimg to scan QR images, or import a .uri/.txt file"
+        create, form_import, form_buttons, chkey_buttons = (3,), 18, (25, 26), (27, 28)
+        for scale in ("1.5", "1"):
+            t.extra["TOVUI_TEXT_SCALE"] = scale
+            t.start()
+            t.settle()
+            default, least = (680, 520), t.xs.min_size(t.wid)
+
+            def frame(size=None):
+                """The frame on screen now, after resizing the window to size."""
+                if size:
+                    t.xs.window_size(t.wid, *size)
+                t.settle()
+
+                def drawn():
+                    f = ss.last_text_frame(t.extra["TOVUI_TEXT_LOG"])
+                    return f if f and (not size or (f.width, f.height) == size) else None
+                return ss.wait_for(drawn, what=f"frame of {size}")
+
+            def check(screen, size, message, buttons):
+                f = frame(size)
+                ss.keep_screenshot(t.app.png, f"tobra-message-x{scale}-{size[0]}x{size[1]}-{screen}")
+                where = f"x{scale} {size} {screen}"
+                inside = lambda b: b[0] >= 0 and b[1] >= 0 and b[0] + b[2] <= size[0] and b[1] + b[3] <= size[1]
+                shown = [(x.cut, inside(x.box)) for x in f.texts if x.text == message]
+                self.assertEqual(shown, [("-", True)], f"{where}: {message!r}")
+                for kind in buttons:
+                    boxes = [h.box for h in f.hits if h.kind == kind]
+                    self.assertTrue(boxes and all(inside(b) for b in boxes), f"{where}: button {kind} at {boxes}")
+
+            def click(kind):
+                x, y, w, h = [h.box for h in frame().hits if h.kind == kind][0]
+                t.xs.click(x + w // 2, y + h // 2, wid=t.wid)
+
+            login.touch()
+            t.setup_vault()
+            check("setup", default, login_message, create)
+            check("setup", least, login_message, create)
+            login.unlink()
+            t.key("Return")
+            t.wait_toast("Encrypted vault created")
+            click(7)  # Master Key
+            t.type(KEY)
+            t.key("Return")
+            login.touch()
+            t.type("new master key")
+            t.key("Return")
+            t.type("new master key")
+            t.key("Return")
+            check("change-key", least, login_message, chkey_buttons)
+            check("change-key", default, login_message, chkey_buttons)
+            login.unlink()
+            t.key("Escape")
+            for size in (default, least):
+                frame(size)
+                t.key("a")
+                click(form_import)
+                check("form-import", size, import_message, form_buttons)
+                t.type(f"otpauth://totp/x?secret={SECRET}&algorithm=MD5")
+                t.key("Return")
+                check("form-uri", size, uri_message, form_buttons)
+                t.key("Escape")
+            t.quit()
+            t.vault.unlink()
 
     def test_screenshots(self):
         t = Tobra(self)
