@@ -13,13 +13,13 @@ namespace kbd {
 
 // A code as the window shows it: upper case, at most 11 characters.
 std::string upper_code(const std::string& code);
-// The shown code of a listed spec.
+// The code shown for a configured layout.
 std::string shown_code(const kbd_app& app, const std::string& layout);
 // The header's subtitle for a backend and the active layout's shown code.
 std::string header_subtitle(bool fcitx5, const std::string& code);
 // The active list's heading for `count` layouts.
 std::string active_heading(int count);
-// An active row's label: the catalogue name of the spec, else the spec.
+// An active row's label: the layout's catalogue name, else the layout as configured.
 std::string active_label(const kbd_app& app, const std::string& layout);
 
 const char* window_title();
