@@ -29,6 +29,11 @@ int widest(const tovui_frame& f, std::initializer_list<const char*> texts, int s
     return w;
 }
 
+// A focused text field's width that shows its placeholder whole.
+int field_width(const tovui_frame& f, const char* placeholder) {
+    return tovui_input_width(f.win, f.cr, tovui_tr(placeholder), true);
+}
+
 // The widest label of a button row, at the smallest step a row steps down to.
 int widest_button_label(const tovui_frame& f, std::initializer_list<const char*> labels) {
     return widest(f, labels, -3, true);
@@ -69,7 +74,8 @@ std::vector<stat_case> stat_cases() {
     return out;
 }
 
-// Widths, device px, of the texts each place must hold.
+// Widths, device px, of the texts each place must hold (a text field's: the
+// field's own, caret included).
 struct measures {
     int tab, key, prgm_button, literal, end_row, stat_title, stat_line, stat_button, reg_button, reg_value;
     int file_button, file_empty, arg_title, arg_cell, disp_mode, disp_title, digits_label, save_title, save_field;
@@ -84,7 +90,7 @@ measures measure(const tovui_frame& f) {
             if (KEYPAD[i][s].kind != quav_key_kind::KEY_NONE)
                 m.key = std::max(m.key, text_width(f, key_label(KEYPAD[i][s]), key_label_step(i), true));
     m.prgm_button = widest_button_label(f, {"Run", "Stop", "Step", "+ Op", "Set PC", "Del", "Clear"});
-    m.literal = widest(f, {"Number literal (e.g. 3.14)..."}, -1, false);
+    m.literal = field_width(f, "Number literal (e.g. 3.14)...");
     m.end_row = widest(f, {"Program is empty — press + Num or + Op", "[End — Insert Step Here]"}, -1, false);
     char title[96];
     std::snprintf(title, sizeof title, "%s (n = %d)", tovui_tr("2-Var Statistics"), 9999);
@@ -114,13 +120,13 @@ measures measure(const tovui_frame& f) {
     m.disp_title = widest(f, {"Display Format"}, 0, true);
     m.digits_label = widest(f, {"Decimal Digits"}, -2, false);
     m.save_title = widest(f, {"Save Program"}, 0, true);
-    m.save_field = widest(f, {"Program title..."}, -1, false);
+    m.save_field = field_width(f, "Program title...");
     m.two_buttons = widest_button_label(f, {"Cancel", "Save", "Confirm", "Close"});
     m.confirm_title = widest(f, {"Clear Program?", "Delete Program?", "Clear Registers?"}, 0, true);
     m.confirm_message = widest(f, {"Remove all steps from the current program?", "Remove this user .rpn file from disk?",
                                    "Zero all memory registers R00–R19?"}, -1, false);
     m.browser_title = widest(f, {"Function Browser", "Insert Operation"}, 1, true);
-    m.search = widest(f, {"Search functions or opcodes..."}, -1, false);
+    m.search = field_width(f, "Search functions or opcodes...");
     m.chip = widest_button_label(f, {"All", "Trig", "Math", "Stat", "Stk", "Flow", "Mode"});
     m.action = widest_button_label(f, {"Exec", "+ Prgm", "Close"});
     for (const quav_op_info& op : ORVEN_QUAV_OP_TABLE) {
@@ -138,9 +144,6 @@ int line_height(const tovui_frame& f, int step) {
     return static_cast<int>(std::lround(tovui_text_px(f.theme, step) * 1.25));
 }
 
-// A text field `w` wide shows a placeholder `text_w` wide, the caret beside it.
-bool field_holds(const tovui_frame& f, int w, int text_w) { return w - f.px(16) - f.px(4) >= text_w; }
-
 // The compact layout's panes and the dialogs, across a window `W` wide.
 bool width_fits(const tovui_frame& f, const measures& m, int W) {
     const int pw = W - 2 * f.px(kMargin);
@@ -153,7 +156,7 @@ bool width_fits(const tovui_frame& f, const measures& m, int W) {
     const bool one_row = pw >= f.px(kPrgmOneRowFromWidth);
     if (!(one_row ? row_holds(f, pw, 6, f.px(4), m.prgm_button) : row_holds(f, pw, 3, f.px(5), m.prgm_button)))
         return false;
-    if (!field_holds(f, pw - f.px(kAddNumWidth) - f.px(kBandGap), m.literal)) return false;
+    if (pw - f.px(kAddNumWidth) - f.px(kBandGap) < m.literal) return false;
     const int row_w = pw - f.px(2 * kListInset) - f.px(kScrollbarRoom);
     if (row_w - f.px(16) < m.end_row) return false;
     // Registers and statistics.
@@ -173,7 +176,7 @@ bool width_fits(const tovui_frame& f, const measures& m, int W) {
     if (disp_iw < std::max(m.disp_title, m.digits_label) || !row_holds(f, disp_iw, 4, f.px(6), m.disp_mode))
         return false;
     const int save_iw = std::min(f.px(kSaveDialogWidth), W - 2 * f.px(kDialogMargin)) - inner;
-    if (save_iw < m.save_title || !field_holds(f, save_iw, m.save_field) ||
+    if (save_iw < m.save_title || save_iw < m.save_field ||
         !row_holds(f, save_iw, 2, f.px(8), m.two_buttons))
         return false;
     const int confirm_iw = W - 2 * f.px(kDialogMargin) - inner;
@@ -181,7 +184,7 @@ bool width_fits(const tovui_frame& f, const measures& m, int W) {
     const int bw = W < f.px(kBrowserNarrowBelow) ? W - 2 * f.px(kDialogMargin)
                                                   : std::min(W * 90 / 100, f.px(kBrowserMaxWidth));
     const int biw = bw - inner;
-    if (biw < m.browser_title || !field_holds(f, biw, m.search) || !row_holds(f, biw, 7, f.px(4), m.chip) ||
+    if (biw < m.browser_title || biw < m.search || !row_holds(f, biw, 7, f.px(4), m.chip) ||
         !row_holds(f, biw, 3, f.px(6), m.action))
         return false;
     const int label_w = std::max(f.px(kFuncLabelColumn), m.func_label + f.px(6));

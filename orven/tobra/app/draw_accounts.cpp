@@ -272,7 +272,7 @@ const char* const kToolbarNarrow[4] = {"Add Account", "Import", "Master Key", "L
 const char* const kHotpButtons[4] = {"Copy", "Next +1", "Edit", "Delete"};
 
 int button_need(const tovui_frame& f, const char* msgid, bool bold) {
-    return tovui_text_width(f.cr, f.theme, tovui_tr(msgid), -1, bold) + 2 * f.px(4);
+    return tovui_button_width(f.win, f.cr, tovui_tr(msgid), bold);
 }
 
 bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w) {

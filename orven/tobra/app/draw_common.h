@@ -54,8 +54,7 @@ std::string header_subtitle_text(int count, int seconds_left);
 extern const char* const kToolbarWide[4];
 extern const char* const kToolbarNarrow[4];
 extern const char* const kHotpButtons[4];
-// The width a button needs to show its label whole (the toolkit insets
-// labels by s(4) each side).
+// The width a button needs to show its translated label whole.
 int button_need(const tovui_frame& f, const char* msgid, bool bold);
 // Whether every label, in bold as the primary one, fits a button of width w.
 bool labels_fit(const tovui_frame& f, const char* const* labels, int n, int w);

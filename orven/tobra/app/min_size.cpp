@@ -30,17 +30,16 @@ struct measure {
         for (const char* id : msgids) w = std::max(w, button_need(f, id, bold));
         return w;
     }
-    // An input shows its placeholder after an inset of s(8) each side and,
-    // when focused, the caret.
+    // A focused input that shows each placeholder whole.
     int input(std::initializer_list<const char*> placeholders) const {
-        return widest(placeholders, -1, false) + 2 * f.px(8) + std::max(1, f.px(2)) + 2 * f.px(1);
+        int w = 0;
+        for (const char* id : placeholders) w = std::max(w, tovui_input_width(f.win, f.cr, tovui_tr(id), true));
+        return w;
     }
     // A toggle's label leaves room for the insets and the pill.
     int toggle(const char* msgid) const { return tr(msgid, -1, false) + 3 * f.px(8) + 2 * f.px(22) - f.px(4); }
-    // The toolkit's header: the subtitle takes at most half the row.
     int header(const char* title, const std::string& subtitle) const {
-        int pad = f.px(12), tw = tr(title, 1, true), sw = text(subtitle.c_str(), -1, false);
-        return std::max(2 * pad + tw + pad + sw, 2 * pad + 2 * sw);
+        return tovui_header_width(f.win, f.cr, tovui_tr(title), subtitle.c_str());
     }
 };
 
