@@ -190,7 +190,8 @@ void tovui_screen_size(tovui_window* win, int* w, int* h);
 void tovui_resize(tovui_window* win, int w, int h);
 // The smallest size, device px, a user may give the window
 // (WM_NORMAL_HINTS); kept within the screen. A window now smaller grows to
-// it. Programs set it again when their text scale changes.
+// it. Programs set it again when their text scale changes; asking for the
+// same size again costs nothing.
 void tovui_set_min_size(tovui_window* win, int w, int h);
 
 // ---------------------------------------------------------------- drawing

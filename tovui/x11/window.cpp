@@ -319,8 +319,12 @@ void tovui_set_min_size(tovui_window* win, int w, int h) {
     if (!win || !win->dpy) return;
     int sw = 0, sh = 0;
     tovui_screen_size(win, &sw, &sh);
-    win->min_width = std::clamp(w, 1, std::max(1, sw));
-    win->min_height = std::clamp(h, 1, std::max(1, sh));
+    w = std::clamp(w, 1, std::max(1, sw));
+    h = std::clamp(h, 1, std::max(1, sh));
+    // Programs may ask again on every frame: only a change goes to the server.
+    if (w == win->min_width && h == win->min_height) return;
+    win->min_width = w;
+    win->min_height = h;
     XSizeHints hints{};
     hints.flags = PMinSize;
     hints.min_width = win->min_width;

@@ -12,7 +12,6 @@ namespace kbd {
 struct window_size {
     int w = 0;
     int h = 0;
-    bool operator==(const window_size& other) const { return w == other.w && h == other.h; }
 };
 
 // Device px. It holds, whatever the selection or the active layout: the

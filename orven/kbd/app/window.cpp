@@ -238,9 +238,6 @@ void keep_min_size(kbd_app& app, const frame& f) {
     app.min_size_stale = false;
     app.min_size_layouts = app.config.layouts;
     const window_size size = min_window_size(app, f);
-    if (size == window_size{app.min_w, app.min_h}) return;
-    app.min_w = size.w;
-    app.min_h = size.h;
     tovui_set_min_size(f.win, size.w, size.h);
 }
 

@@ -47,10 +47,8 @@ struct kbd_app {
     // Catalogue rows the last frame had room for; 0 before the first frame.
     int32_t catalog_rows_shown = 0;
     std::string search;
-    // The window's minimum size as last asked for, and what it was measured
-    // for: a theme or language change marks it stale, the list is compared.
-    int32_t min_w = 0;
-    int32_t min_h = 0;
+    // What the window's minimum size was measured for: a theme or language
+    // change marks it stale, the list is compared.
     bool min_size_stale = true;
     std::vector<std::string> min_size_layouts;
 
