@@ -130,6 +130,7 @@ void refresh_files(quav_app* app) {
 
 void rebuild_func_filter(quav_app* app) {
     app->func_count = quav_filter_ops(app->func_category, app->func_search, app->func_list);
+    app->func_stack_room = 0;
     if (app->func_count > 0) {
         app->func_cursor = clamp(app->func_cursor, 0, app->func_count - 1);
         if (app->func_cursor < app->func_scroll) app->func_scroll = app->func_cursor;

@@ -75,6 +75,10 @@ struct quav_app {
     char func_search[48];
     int func_list[110];
     int func_count, func_cursor, func_scroll, func_rows;
+    // Whether the function rows stack their descriptions, for rows
+    // func_stack_room wide; 0 when the list or the theme changed since.
+    int func_stack_room;
+    bool func_stacked;
     quav_focus focus;
     quav_modal_kind modal;
     quav_opcode prompt_op;

@@ -391,15 +391,21 @@ void draw_funcs_browser(const tovui_frame& f, quav_app* app, tovui_rect r, bool 
     auto op_desc = [&](int item) { return tovui_tr(ORVEN_QUAV_OP_TABLE[app->func_list[item]].desc); };
     // A row holds label and description side by side while every listed
     // description fits beside its own label at the least size; else every
-    // row puts the description under its label, the whole row wide.
-    bool stacked = false;
+    // row puts the description under its label, the whole row wide. Measuring
+    // the whole list is kept for the frames that follow until the list or
+    // the row width changes.
     const int row_room = r.w - f.px(2 * kListInset) - f.px(kScrollbarRoom);
-    for (int item = 0; item < app->func_count && !stacked; ++item) {
-        char label[48];
-        op_label(item, label, sizeof label);
-        const int room = row_room - column_for(f, kFuncLabelColumn, label, -1, true) - f.px(12);
-        stacked = text_width(f, op_desc(item), -3, false) > room;
+    if (app->func_stack_room != row_room) {
+        app->func_stack_room = row_room;
+        app->func_stacked = false;
+        for (int item = 0; item < app->func_count && !app->func_stacked; ++item) {
+            char label[48];
+            op_label(item, label, sizeof label);
+            const int room = row_room - column_for(f, kFuncLabelColumn, label, -1, true) - f.px(12);
+            app->func_stacked = text_width(f, op_desc(item), -3, false) > room;
+        }
     }
+    const bool stacked = app->func_stacked;
     list_desc desc{quav_list::LIST_FUNCS, stacked ? kFileRowPitch : kRowPitch, 24, app->func_count,
                    &app->func_scroll, &app->func_rows, "No matching functions"};
     const list_frame lf = begin_list(f, app, tovui_rect{r.x, ly, r.w, ay - f.px(kBandGap) - ly}, desc);
