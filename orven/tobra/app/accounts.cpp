@@ -9,11 +9,19 @@
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
 #include "orven/tobra/core/util.h"
-#include "orven/tobra/files/vault_file.h"
 
 namespace {
 
-bool save_vault(tobra_state* st, char* msg) { return orven_tobra_vault_save(&st->vault, st->vault_path, msg); }
+void select_account(tobra_state* st, const char* id) {
+    for (int32_t i = 0; i < st->vault.count; ++i)
+        if (strncmp(st->vault.entries[i].id, id, sizeof st->vault.entries[i].id) == 0) st->selection = i;
+}
+
+bool save_vault(tobra_state* st, tobra::vault_change_kind kind, const char* id, char* msg) {
+    char changed[sizeof(tobra_entry::id)];
+    orven_tobra_copy_str(changed, sizeof changed, id);
+    return tobra::save_change(st, {kind, changed}, msg) == tobra::vault_save_result::saved;
+}
 
 void toast_text(tobra_state* st, const char* text, int ms) {
     if (st->window && text && *text) tovui_show_toast(st->window, text, ms);
@@ -66,6 +74,18 @@ bool entry_from_form(tobra_state* st, tobra_entry* e, char* msg) {
 
 bool tobra::has_selection(const tobra_state* st) { return st->selection >= 0 && st->selection < st->vault.count; }
 
+tobra::vault_save_result tobra::save_change(tobra_state* st, const tobra::vault_change& change, char* msg) {
+    char selected[sizeof(tobra_entry::id)] = {};
+    if (tobra::has_selection(st)) orven_tobra_copy_str(selected, sizeof selected, st->vault.entries[st->selection].id);
+    tobra::vault_save_result r = tobra::vault_save_change(&st->vault, st->vault_path, change, msg);
+    if (r == tobra::vault_save_result::saved) {
+        if (selected[0]) select_account(st, selected);
+        if (st->selection >= st->vault.count) st->selection = st->vault.count - 1;
+        tobra_rebuild_filter(st);
+    }
+    return r;
+}
+
 bool tobra::entry_code(const tobra_entry* e, char code[16], int32_t* remaining) {
     uint64_t counter = e->counter;
     if (e->type != 1) counter = tobra::totp_counter(static_cast<time_t>(tobra::now()), e->period, remaining);
@@ -89,9 +109,9 @@ void tobra_submit_form(tobra_state* st) {
                 index = st->vault.count;
                 st->vault.entries[index] = entry;
                 st->vault.count++;
-                saved = save_vault(st, msg);
+                saved = save_vault(st, tobra::vault_change_kind::add, entry.id, msg);
                 if (saved) {
-                    st->selection = index;
+                    select_account(st, entry.id);
                     done = "Account saved";
                 } else {
                     st->vault.count--;
@@ -102,9 +122,9 @@ void tobra_submit_form(tobra_state* st) {
             old = st->vault.entries[index];
             orven_tobra_copy_str(entry.id, sizeof entry.id, old.id);
             st->vault.entries[index] = entry;
-            saved = save_vault(st, msg);
+            saved = save_vault(st, tobra::vault_change_kind::update, entry.id, msg);
             if (saved) {
-                st->selection = index;
+                select_account(st, entry.id);
                 done = "Account updated";
             } else {
                 st->vault.entries[index] = old;
@@ -136,7 +156,7 @@ void tobra_confirm_delete(tobra_state* st) {
         tobra::wipe(&st->vault.entries[n - 1], sizeof(tobra_entry));
         st->vault.count = n - 1;
         char msg[tobra::msg_size] = {};
-        if (save_vault(st, msg)) {
+        if (save_vault(st, tobra::vault_change_kind::remove, copy.id, msg)) {
             if (st->selection >= st->vault.count) st->selection = st->vault.count - 1;
             st->compact_detail = false;
             tobra_rebuild_filter(st);
@@ -160,7 +180,7 @@ void tobra_next_hotp_counter(tobra_state* st) {
     if (e.type != 1) return;
     e.counter++;
     char msg[tobra::msg_size] = {};
-    if (save_vault(st, msg)) {
+    if (save_vault(st, tobra::vault_change_kind::counter_step, e.id, msg)) {
         tobra::toast(st, "HOTP counter incremented", 1400);
     } else {
         e.counter--;
@@ -196,7 +216,7 @@ void tobra_copy_selected(tobra_state* st) {
         // The copied code counts as used even when the new counter cannot be saved.
         e.counter++;
         char msg[tobra::msg_size] = {};
-        if (save_vault(st, msg))
+        if (save_vault(st, tobra::vault_change_kind::counter_step, e.id, msg))
             tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
         else
             toast_failure(st, msg, "Failed to save HOTP counter");

@@ -148,10 +148,18 @@ void tobra_submit_setup(tobra_state* st) {
         orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, st->key_input);
         st->vault.unlocked = true;
         st->last_activity = tobra::now();
-        ok = orven_tobra_vault_save(&st->vault, st->vault_path, msg);
+        tobra::vault_save_result r = tobra::save_change(st, {tobra::vault_change_kind::create}, msg);
+        ok = r == tobra::vault_save_result::saved;
         if (!ok) {
             wipe_vault(st);
             st->last_activity = 0;
+        }
+        // Another window created the vault meanwhile: this one is to unlock it.
+        if (r == tobra::vault_save_result::changed_elsewhere) {
+            tobra::wipe(st->key_input, sizeof st->key_input);
+            tobra::wipe(st->key_confirm, sizeof st->key_confirm);
+            st->auth_focus = 0;
+            st->view = tobra_view::VIEW_UNLOCK;
         }
     }
     if (!ok) {
@@ -238,7 +246,8 @@ void tobra_submit_chkey(tobra_state* st) {
         orven_tobra_copy_str(old_key, sizeof old_key, st->vault.key);
         tobra::wipe(st->vault.key, sizeof st->vault.key);
         orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, st->chkey_new);
-        bool saved = orven_tobra_vault_save(&st->vault, st->vault_path, msg);
+        bool saved = tobra::save_change(st, {tobra::vault_change_kind::rekey, nullptr, old_key}, msg) ==
+                     tobra::vault_save_result::saved;
         if (!saved) {
             tobra::wipe(st->vault.key, sizeof st->vault.key);
             orven_tobra_copy_str(st->vault.key, sizeof st->vault.key, old_key);

@@ -8,6 +8,7 @@
 
 #include "orven/tobra/core/entry.h"
 #include "orven/tobra/core/message.h"
+#include "orven/tobra/files/vault_sync.h"
 #include "tovui/tovui.h"
 
 // The screen showing; the numbers are those the views are known by.
@@ -187,6 +188,9 @@ bool entry_code(const tobra_entry* e, char code[16], int32_t* remaining);
 void show_form_status(tobra_state* st);
 // Whether the selection names an account of the vault.
 bool has_selection(const tobra_state* st);
+// Saves a change the vault already carries. The list may come back with
+// what another window saved meanwhile; the selection follows its account.
+vault_save_result save_change(tobra_state* st, const vault_change& change, char* msg);
 
 }  // namespace tobra
 

@@ -8,6 +8,7 @@ namespace tobra {
 
 constexpr int max_entries = 128;
 constexpr size_t key_size = 129;  // master key text, at most 128 bytes
+constexpr size_t digest_size = 32;  // SHA-256
 // The TOTP step an account may have, in seconds, and the one it gets by default.
 constexpr int min_period = 10;
 constexpr int max_period = 3600;
@@ -32,6 +33,11 @@ struct tobra_vault {
     int32_t count;
     char key[tobra::key_size];
     bool unlocked;
+    // SHA-256 of vault.enc as this window last read or wrote it, so that a
+    // save can tell whether another window has saved since; unset (zero)
+    // until the first load or save.
+    unsigned char file_digest[tobra::digest_size];
+    bool file_digest_set;
 };
 // Copies at most size - 1 bytes and always terminates; a null or zero-sized
 // destination is left alone, a null source gives "".

@@ -98,6 +98,16 @@ void tobra::set_save_rounds_for_testing(uint32_t rounds) {
 }
 
 bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* msg) {
+    unsigned char digest[tobra::digest_size];
+    return tobra::vault_write(vault, path, msg, digest);
+}
+
+void tobra::file_digest(const unsigned char* data, size_t size, unsigned char out[tobra::digest_size]) {
+    unsigned int n = 0;
+    if (EVP_Digest(data, size, out, &n, EVP_sha256(), nullptr) != 1) memset(out, 0, tobra::digest_size);
+}
+
+bool tobra::vault_write(const tobra_vault* vault, const char* path, char* msg, unsigned char digest[tobra::digest_size]) {
     if (!vault->unlocked || !vault->key[0] || !path || !*path) {
         tobra::set_message(msg, tobra::msg_size, "Vault is locked");
         return false;
@@ -142,6 +152,7 @@ bool orven_tobra_vault_save(const tobra_vault* vault, const char* path, char* ms
         tobra::set_message(msg, tobra::msg_size, "Failed to write vault file");
         return false;
     }
+    tobra::file_digest(out.data(), out.size(), digest);
     return true;
 }
 
@@ -184,48 +195,55 @@ tobra_load_result tobra::vault_open_bytes(const unsigned char* data, size_t size
     return tobra_load_result::LOAD_OK;
 }
 
-tobra_load_result tobra::vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
+bool tobra::vault_read_file(const char* path, tobra::secure_buffer* file, char* msg) {
     // Never a link to follow elsewhere; a FIFO or device at the path is
     // refused without blocking.
     base::UniqueFd fd = base::open_regular_for_reading(path ? path : "", /*follow_links=*/false);
     if (!fd) {
         bool not_regular = errno == EISDIR || errno == EINVAL;
         tobra::set_message(msg, tobra::msg_size, not_regular ? "Corrupted vault file" : "Failed to open vault file");
-        return tobra_load_result::LOAD_FAILED;
+        return false;
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || st.st_size < static_cast<off_t>(tobra::min_file) ||
         st.st_size > static_cast<off_t>(tobra::max_file)) {
         tobra::set_message(msg, tobra::msg_size, "Corrupted vault file");
-        return tobra_load_result::LOAD_FAILED;
+        return false;
     }
     size_t size = static_cast<size_t>(st.st_size);
-    tobra::secure_buffer file(size);
-    if (!file.ok()) {
+    *file = tobra::secure_buffer(size);
+    if (!file->ok()) {
         tobra::set_message(msg, tobra::msg_size, "Out of memory");
-        return tobra_load_result::LOAD_FAILED;
+        return false;
     }
     size_t got = 0;
     while (got < size) {
-        ssize_t r = read(fd.get(), file.data() + got, size - got);
+        ssize_t r = read(fd.get(), file->data() + got, size - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             tobra::set_message(msg, tobra::msg_size, "Invalid vault format");
-            return tobra_load_result::LOAD_FAILED;
+            return false;
         }
         got += static_cast<size_t>(r);
     }
-    fd.reset();
+    return true;
+}
+
+tobra_load_result tobra::vault_load(const char* path, const char* key, tobra_vault* vault, char* msg) {
+    tobra::secure_buffer file;
+    if (!tobra::vault_read_file(path, &file, msg)) return tobra_load_result::LOAD_FAILED;
     struct entries_holder {
         tobra_entry slots[tobra::max_entries];
         ~entries_holder() { OPENSSL_cleanse(slots, sizeof slots); }
     };
     auto parsed = std::make_unique<entries_holder>();
     int32_t count = 0;
-    tobra_load_result r = tobra::vault_open_bytes(file.data(), size, key, parsed->slots, &count, msg);
+    tobra_load_result r = tobra::vault_open_bytes(file.data(), file.size(), key, parsed->slots, &count, msg);
     if (r != tobra_load_result::LOAD_OK) return r;
     OPENSSL_cleanse(vault->entries, sizeof vault->entries);
     memcpy(vault->entries, parsed->slots, sizeof parsed->slots);
     vault->count = count;
+    tobra::file_digest(file.data(), file.size(), vault->file_digest);
+    vault->file_digest_set = true;
     return tobra_load_result::LOAD_OK;
 }

@@ -400,6 +400,53 @@ class Gui(ss.SuiteCase):
         t.unlock()
         t.quit()
 
+    def test_two_windows(self):
+        """The program started twice on one vault: each window's new account
+        survives the other's save, and the last to save shows both."""
+        t = Tobra(self)
+        t.start()
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        first = t.wid
+        b_env = dict(t.env(), TOVUI_TEXT_LOG=t.w.path("logs", "text-b.log"))
+        t.inputs.add(pathlib.Path(b_env["TOVUI_TEXT_LOG"]))
+        b = t.xs.launch([ss.ARGS.tobra], env=b_env, png=t.w.path("shot-b.png"))
+        second = ss.wait_for(lambda: [w for w in t.xs.find_windows(cls="orven-tobra") if w != first],
+                             what="second window")[0]
+
+        def focus(wid, app):
+            t.xs.xdotool("windowfocus", "--sync", wid)
+            t.xs.settle(app, timeout=120)
+
+        def add(uri, app):
+            t.key("a")
+            t.type(uri)
+            t.key("Return")
+            t.wait_toast("Parsed otpauth:// URI into form")
+            t.key("ctrl+s")
+            t.wait_toast("Account saved")
+            t.xs.settle(app, timeout=120)
+
+        focus(second, b)
+        t.unlock()
+        t.xs.settle(b, timeout=120)
+        focus(first, t.app)
+        add("otpauth://totp/First:alice?secret=JBSWY3DPEHPK3PXP", t.app)
+        focus(second, b)
+        add(f"otpauth://totp/Second:bob?secret={HOTP_SECRET}", b)
+        self.assertEqual(sorted((e["issuer"], e["account"]) for e in t.read_vault()),
+                         [("First", "alice"), ("Second", "bob")], "both accounts on disk")
+        shown = ss.wait_for(lambda: ss.last_text_frame(b_env["TOVUI_TEXT_LOG"]), what="text log").texts
+        texts = [x.text for x in shown]
+        for name in ("First", "alice", "Second", "bob"):
+            self.assertIn(name, texts, "the second window lists both accounts")
+        self.assertTrue(any(x.startswith("2 keys") for x in texts), texts)
+        ss.keep_screenshot(t.xs.screenshot(b), "tobra-two-windows")
+        t.key("ctrl+q")
+        self.assertEqual(b.wait(timeout=30), 0, "second window's exit status")
+        focus(first, t.app)
+        t.quit()
+
     def test_copy(self):
         t = Tobra(self)
         t.start()
