@@ -6,26 +6,17 @@
 #include "tovui/i18n/mo_catalog.h"
 
 #include "base/env.h"
+#include "base/exe_dir.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char* const kRtlLanguages[] = {"ar", "fa", "he", "iw", "ur", "yi", "ps", "sd", "ug", "ckb", "dv"};
-
-std::string exe_dir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string p(buf, static_cast<size_t>(n));
-    size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? std::string{} : p.substr(0, slash);
-}
 
 class Translations {
 public:
@@ -82,7 +73,7 @@ private:
         if (!first_dir_.empty()) dirs.push_back(first_dir_);
         dirs.insert(dirs.end(), added_.begin(), added_.end());
         if (const char* env = base::env_nonempty("TOVUI_LOCALEDIR")) dirs.emplace_back(env);
-        if (std::string exe = exe_dir(); !exe.empty()) {
+        if (std::string exe = base::exe_dir(); !exe.empty()) {
             dirs.push_back(exe + "/../share/locale");
             dirs.push_back(exe + "/locale");
         }

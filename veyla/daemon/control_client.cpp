@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exe_dir.h"
 #include "base/process.h"
 #include "base/unique_fd.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/paths.h"
-#include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -135,7 +135,7 @@ bool stop_daemon(int wait_ms, const std::string& path) {
 }
 
 std::string find_daemon_binary() {
-    const std::string exe = exe_dir();
+    const std::string exe = base::exe_dir();
     if (!exe.empty() && is_executable_file(exe + "/veylad")) return exe + "/veylad";
     const std::string system = system_path("/usr/bin") + "/veylad";
     if (is_executable_file(system)) return system;

@@ -27,6 +27,7 @@
 #include "veyla/daemon/pid_lock.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/protocol.h"
+#include "veyla/daemon/text_format.h"
 #include "veyla/daemon/wall_clock.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/event_list.h"
@@ -85,6 +86,14 @@ private:
 // streams lead nowhere.
 void tell_failure(int ready_fd, const std::string& text) {
     base::write_all(ready_fd >= 0 ? ready_fd : 2, text);
+}
+
+// A start refused because another daemon holds the lock, with that
+// daemon's pid when its pid file names one.
+std::string already_running_line(pid_t pid) {
+    const std::string what = pid > 0 ? format_message(128, tr("already running (pid %d)"), pid)
+                                     : std::string(tr("already running"));
+    return "veylad: " + what + "\n";
 }
 
 // The client has closed its end. One still waiting for the reply has at
@@ -172,9 +181,10 @@ bool AlarmDaemon::make_directories() {
 
 int AlarmDaemon::claim_lock() {
     const std::string pid_file = pid_path();
-    const int claimed = claim_pid_file(pid_file, lock_fd);
-    // Another daemon running is no failure to report.
+    pid_t holder = 0;
+    const int claimed = claim_pid_file(pid_file, lock_fd, &holder);
     if (claimed == 1) failed("cannot open pid file", pid_file, std::strerror(errno));
+    if (claimed == 2) start_failure = already_running_line(holder);
     if (claimed != 0) return claimed;
     lock_path = pid_file;
     // Nothing has moved the offset: the write lands at the start.

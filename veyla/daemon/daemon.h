@@ -48,7 +48,7 @@ public:
 private:
     // The start-up steps in their order; each false one leaves its reason
     // in start_failure. claim_lock returns 0, 1 (failed) or 2 (another
-    // daemon holds the lock, which is not reported).
+    // daemon holds the lock).
     int start_up(int ready_fd);
     bool make_directories();
     int claim_lock();

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "base/exe_dir.h"
 #include "veyla/daemon/process_util.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/daemon/text_format.h"
 #include "veyla/lib/date.h"
 #include "veyla/lib/i18n.h"
-#include "veyla/lib/process.h"
 #include "veyla/lib/label_format.h"
 
 namespace veyla {
@@ -45,7 +45,7 @@ std::string alarm_body(const Occurrence& o) {
 
 std::string find_app_icon() {
     std::vector<std::string> candidates;
-    const std::string exe = exe_dir();
+    const std::string exe = base::exe_dir();
     if (!exe.empty()) {
         candidates.push_back(exe + "/../share/icons/hicolor/256x256/apps/veyla.png");
         candidates.push_back(exe + "/../data/veyla.png");
@@ -61,7 +61,7 @@ std::string find_app_icon() {
 }
 
 std::string find_organizer() {
-    const std::string exe = exe_dir();
+    const std::string exe = base::exe_dir();
     if (!exe.empty() && access((exe + "/veyla").c_str(), X_OK) == 0) return exe + "/veyla";
     const std::string system = system_path("/usr/bin") + "/veyla";
     if (access(system.c_str(), X_OK) == 0) return system;

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <ctime>
 
 namespace veyla {
@@ -29,20 +29,32 @@ bool still_at_path(int fd, const std::string& path) {
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The daemon named in the file has ended. Its lock can outlive it for a
-// moment: a child it forked holds the descriptor until its exec closes it.
-bool owner_gone(int fd) {
-    char text[32] = {};
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) return false;
-    const long pid = std::strtol(text, nullptr, 10);
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+// The pid a daemon wrote into the file: decimal digits and a line feed;
+// 0 for anything else, such as the empty file of a daemon that has just
+// taken the lock and not written its pid yet.
+pid_t named_pid(int fd) {
+    char text[32];
+    const ssize_t n = pread(fd, text, sizeof text, 0);
+    if (n <= 0) return 0;
+    const char* end = text + n;
+    if (end[-1] == '\n') --end;
+    pid_t pid = 0;
+    const auto [stop, error] = std::from_chars(text, end, pid);
+    if (error != std::errc() || stop != end || pid <= 0) return 0;
+    return pid;
 }
 
-bool lock_now_or_after_a_dead_owner(int fd) {
+// The daemon named in the file has ended. Its lock can outlive it for a
+// moment: a child it forked holds the descriptor until its exec closes it.
+bool owner_gone(pid_t pid) {
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool lock_now_or_after_a_dead_owner(int fd, pid_t& holder) {
     for (int step = 0;; ++step) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (step == kLingerSteps || !owner_gone(fd)) return false;
+        holder = named_pid(fd);
+        if (step == kLingerSteps || !owner_gone(holder)) return false;
         struct timespec pause = {0, kLingerStepMs * 1000000L};
         nanosleep(&pause, nullptr);
     }
@@ -50,7 +62,8 @@ bool lock_now_or_after_a_dead_owner(int fd) {
 
 }  // namespace
 
-int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::function<void()>& before_lock) {
+int claim_pid_file(const std::string& path, base::UniqueFd& locked, pid_t* holder,
+                   const std::function<void()>& before_lock) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // Non-blocking, so a FIFO in its place cannot hang the start.
         base::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
@@ -62,7 +75,11 @@ int claim_pid_file(const std::string& path, base::UniqueFd& locked, const std::f
             return 1;
         }
         if (before_lock) before_lock();
-        if (!lock_now_or_after_a_dead_owner(fd.get())) return 2;
+        pid_t named = 0;
+        if (!lock_now_or_after_a_dead_owner(fd.get(), named)) {
+            if (holder) *holder = named;
+            return 2;
+        }
         if (still_at_path(fd.get(), path)) {
             const int flags = fcntl(fd.get(), F_GETFL);
             if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);

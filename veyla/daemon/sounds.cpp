@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "base/exe_dir.h"
 #include "veyla/daemon/system_root.h"
 #include "veyla/daemon/tones.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/paths.h"
-#include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -93,7 +93,7 @@ std::string default_alarm_wav(std::string* write_error) {
     if (write_error) write_error->clear();
     std::vector<std::string> candidates = {config_dir() + "/default_alarm.wav",
                                            system_path("/usr/share/veyla") + "/default_alarm.wav"};
-    const std::string exe = exe_dir();
+    const std::string exe = base::exe_dir();
     if (!exe.empty()) candidates.push_back(exe + "/default_alarm.wav");
     candidates.push_back("build/default_alarm.wav");
     candidates.push_back("data/default_alarm.wav");

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exe_dir.h"
 #include "tovui/i18n/i18n.h"
-#include "veyla/lib/process.h"
 #include "veyla/lib/text.h"
 
 namespace veyla {
@@ -33,7 +33,7 @@ const Language* find_language(const std::string& normalized) {
 
 void add_catalogue_dirs(const char* program_path) {
     if (const char* dir = std::getenv("VEYLA_LOCALEDIR"); dir && *dir) add_locale_dir(dir);
-    std::string d = exe_dir();
+    std::string d = base::exe_dir();
     if (d.empty() && program_path && std::strchr(program_path, '/')) d = dir_name(program_path);
     if (!d.empty()) {
         add_locale_dir(d + "/locale");

@@ -21,17 +21,6 @@ std::string user_name() {
     return "user";
 }
 
-std::string exe_dir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    const std::string target(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    if (slash == 0) return "/";
-    return target.substr(0, slash);
-}
-
 bool file_mtime(const std::string& path, int64_t& seconds, long& nanoseconds) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {

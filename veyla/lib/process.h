@@ -10,8 +10,6 @@ namespace veyla {
 
 // $USER, else the passwd login name of the real user id, else "user".
 std::string user_name();
-// Directory of the running program from /proc/self/exe; "" when unknown.
-std::string exe_dir();
 // Modification time; false with both outputs 0 when stat fails.
 bool file_mtime(const std::string& path, int64_t& seconds, long& nanoseconds);
 // prefix-SECONDS-MICROS-PID-COUNTER, e.g. "ev-1767225600-000123-4242-1".

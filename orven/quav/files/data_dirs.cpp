@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "base/env.h"
+#include "base/exe_dir.h"
 
 namespace quav {
 
@@ -23,10 +26,14 @@ std::string orven_quav_user_dir() {
 }
 
 std::string orven_quav_system_dir() {
-    std::string candidates[4];
+    std::string candidates[5];
     int n = 0;
     if (const char* prefix = env_nonempty("ORVEN_PREFIX"))
         candidates[n++] = std::string(prefix) + "/share/orven/quav";
+    // Where an install under any prefix put the samples; without the
+    // "bin/..", as a loaded program's path is kept in the state file.
+    if (const std::string exe = base::exe_dir(); !exe.empty())
+        candidates[n++] = std::filesystem::path(exe + "/../share/orven/quav").lexically_normal().string();
     candidates[n++] = "/usr/share/orven/quav";
     candidates[n++] = "/usr/local/share/orven/quav";
     candidates[n++] = "./data/quav";

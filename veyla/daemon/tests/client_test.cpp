@@ -217,7 +217,7 @@ TEST(PidFile, ALockOnARemovedFileIsNotTheDaemonsLock) {
             }
         };
         base::UniqueFd second;
-        EXPECT_EQ(claim_pid_file(path, second, first_stops_between_open_and_lock), c.want) << c.name;
+        EXPECT_EQ(claim_pid_file(path, second, nullptr, first_stops_between_open_and_lock), c.want) << c.name;
         if (c.want == 0) {
             struct stat held {};
             struct stat named {};

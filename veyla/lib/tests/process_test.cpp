@@ -23,13 +23,6 @@ TEST(Process, UserName) {
     }
 }
 
-TEST(Process, ExeDirIsTheTestBinarysDirectory) {
-    const std::string dir = exe_dir();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir[0], '/');
-    EXPECT_NE(dir.back(), '/');
-}
-
 TEST(Process, FileMtime) {
     testing_support::TempDir tmp;
     const std::string f = tmp.file("x");

@@ -2,7 +2,9 @@
 """The running daemon: start-up, the second daemon, the line protocol,
 signals, reloads through file watches, and clean-up."""
 
+import fcntl
 import os
+import pathlib
 import re
 import resource
 import shutil
@@ -23,17 +25,38 @@ def future_event(uid, summary, hours=2, lead=10):
 
 
 def test_second_daemon_is_refused():
+    """A second start says why it ends, on the terminal in both modes (with
+    -d through the starter), and leaves the running daemon's pid file
+    unwritten and its socket answering."""
     with tree() as t:
         p = t.start_daemon()
-        pid_text = open(os.path.join(t.runtime, "veylad.pid")).read()
+        pid_file = pathlib.Path(t.runtime, "veylad.pid")
+        pid_text = pid_file.read_text()
         assert pid_text == f"{p.pid}\n", pid_text
-        r = t.cli("-f")
-        assert (r.returncode, r.stdout, r.stderr) == (2, "", ""), r
-        r = t.cli("-d")
-        assert r.returncode == 1, r
-        assert open(os.path.join(t.runtime, "veylad.pid")).read() == pid_text
-        assert t.ping()
+        before = os.stat(pid_file)
+        for mode, status in (("-f", 2), ("-d", 1)):
+            r = t.cli(mode)
+            assert (r.returncode, r.stdout, r.stderr) == (status, "", f"veylad: already running (pid {p.pid})\n"), r
+            after = os.stat(pid_file)
+            assert pid_file.read_text() == pid_text, mode
+            assert (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns), mode
+            assert t.ping() and t.status()["pid"] == str(p.pid), mode
         assert t.stop(p) == 0
+
+
+def test_a_lock_whose_file_names_no_pid_is_told_without_one():
+    """The lock's holder has not written its pid yet, or the file holds
+    something else: the start is refused all the same, naming no pid."""
+    for text in ("", "12ab\n", "99999999999999999999\n"):
+        for mode, status in (("-f", 2), ("-d", 1)):
+            with tree() as t:
+                pid_file = t.write("runtime/veylad.pid", text)
+                with open(pid_file) as held:
+                    fcntl.flock(held, fcntl.LOCK_EX)
+                    r = t.cli(mode)
+                assert (r.returncode, r.stdout, r.stderr) == (status, "", "veylad: already running\n"), (text, r)
+                assert pid_file.read_text() == text, (text, mode)
+                assert not os.path.exists(t.sock()), (text, mode)
 
 
 def test_daemonize_reports_readiness():
