@@ -116,6 +116,11 @@ ReplaceResult AtomicFile::open(const std::string& path, const ReplaceOptions& op
     if (options.follow_links) {
         LinkTarget target = resolve_links(path);
         if (target.error) return ReplaceResult{ReplaceStep::create, target.error};
+        // A link to a device, a pipe or a directory is kept, and what it
+        // names is not replaced by a file either.
+        struct stat end {};
+        if (target.path != path && ::lstat(target.path.c_str(), &end) == 0 && !S_ISREG(end.st_mode))
+            return ReplaceResult{ReplaceStep::create, S_ISDIR(end.st_mode) ? EISDIR : EINVAL};
         path_ = std::move(target.path);
     }
     options_ = options;

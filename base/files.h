@@ -70,7 +70,9 @@ struct ReplaceResult {
 // A temporary file beside its target, renamed over the target by commit()
 // and removed when the object goes without a commit. The target is the file
 // the path's symbolic links lead to (unless `follow_links` is off); a link
-// that cannot be followed fails the create step. The temporary's name
+// that cannot be followed, or that leads to anything but a regular file or
+// nothing, fails the create step (EISDIR for a directory, else as
+// resolve_links says or EINVAL). The temporary's name
 // "<target>.tmp.<pid>.<random>" is created exclusively and retried on a
 // collision, so a file left by a crashed process never blocks a save.
 class AtomicFile {

@@ -135,7 +135,8 @@ TEST(ReplaceFile, FailureNamesTheStepAndKeepsTheOldFile) {
 
 // A save through a symbolic link (a dotfiles folder linked into ~/.config)
 // writes the file the link names and keeps the link; a link that leads
-// nowhere a file can be made fails and is kept too.
+// nowhere a file can be made, or to something that is no file, fails and is
+// kept too.
 TEST(ReplaceFile, WritesThroughSymbolicLinks) {
     using Links = std::vector<std::pair<std::string, std::string>>;  // link, target ("%D": the directory)
     Links chain_of_40{{"hop0", "real"}};
@@ -162,11 +163,14 @@ TEST(ReplaceFile, WritesThroughSymbolicLinks) {
         {"41 links", chain_of_41, "hop40", "", ELOOP},
         {"loop", {{"a", "b"}, {"b", "a"}}, "a", "", ELOOP},
         {"descriptor link", {{"link", "/proc/self/fd/" + std::to_string(open_fd)}}, "link", "", EINVAL},
+        {"link to a pipe", {{"link", "fifo"}}, "link", "", EINVAL},
+        {"link to a directory", {{"link", "other"}}, "link", "", EISDIR},
     };
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("real", "old");
         dir.write("other/real", "old");
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
         for (const auto& [link, target] : c.links) {
             std::string text = target;
             if (text.starts_with("%D")) text.replace(0, 2, dir.path());
@@ -188,6 +192,7 @@ TEST(ReplaceFile, WritesThroughSymbolicLinks) {
         if (!c.lands.empty()) {
             EXPECT_EQ(TempDir::read(dir.file(c.lands)), "new content") << c.name;
         }
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(dir.file("fifo")))) << c.name;
     }
     ::close(open_fd);
     EXPECT_EQ(TempDir::read(holder.file("held")), "old");
