@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "base/io.h"
+#include "base/links.h"
 
 namespace base {
 
@@ -53,6 +54,11 @@ bool make_one_dir(const std::string& dir, mode_t mode) {
 
 }  // namespace
 
+std::string dir_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool mkdir_p(const std::string& dir, mode_t mode) {
     if (dir.empty()) {
         errno = ENOENT;
@@ -86,9 +92,7 @@ std::string temp_name(const std::string& path) {
 }
 
 void sync_parent_dir(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.get());
 }
 
@@ -109,18 +113,28 @@ ReplaceResult AtomicFile::fail(ReplaceStep step, int error) {
 
 ReplaceResult AtomicFile::open(const std::string& path, const ReplaceOptions& options) {
     path_ = path;
+    if (options.follow_links) {
+        LinkTarget target = resolve_links(path);
+        if (target.error) return ReplaceResult{ReplaceStep::create, target.error};
+        // A link to a device, a pipe or a directory is kept, and what it
+        // names is not replaced by a file either.
+        struct stat end {};
+        if (target.path != path && ::lstat(target.path.c_str(), &end) == 0 && !S_ISREG(end.st_mode))
+            return ReplaceResult{ReplaceStep::create, S_ISDIR(end.st_mode) ? EISDIR : EINVAL};
+        path_ = std::move(target.path);
+    }
     options_ = options;
     mode_t mode = options.mode;
     bool exact = options.exact_mode;
     if (options.keep_mode) {
         struct stat old {};
-        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             mode = old.st_mode & 07777;
             exact = true;
         }
     }
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::string name = temp_name(path);
+        std::string name = temp_name(path_);
         UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd) {
             if (errno == EEXIST) continue;

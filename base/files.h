@@ -30,6 +30,10 @@ inline constexpr std::size_t default_read_limit = 64u << 20;
 bool read_regular_file(const std::string& path, std::string& out,
                        std::size_t max_bytes = default_read_limit);
 
+// The directory that holds `path`: "." for a bare name, "/" for a file at
+// the root.
+std::string dir_of(const std::string& path);
+
 // Creates a directory and its missing parents. True when `dir` is a
 // directory afterwards; errno is set otherwise.
 bool mkdir_p(const std::string& dir, mode_t mode = 0755);
@@ -48,6 +52,10 @@ struct ReplaceOptions {
     // Flush the data to disk before the rename, and the directory after it.
     bool sync_data = false;
     bool sync_dir = false;
+    // A symbolic link at the path is followed (resolve_links) and the file it
+    // names replaced, so the link stays. Off: the link itself is replaced,
+    // for files that must never be redirected elsewhere.
+    bool follow_links = true;
 };
 
 enum class ReplaceStep { none, create, write, sync, close, rename };
@@ -60,8 +68,12 @@ struct ReplaceResult {
 };
 
 // A temporary file beside its target, renamed over the target by commit()
-// and removed when the object goes without a commit. Its name
-// "<path>.tmp.<pid>.<random>" is created exclusively and retried on a
+// and removed when the object goes without a commit. The target is the file
+// the path's symbolic links lead to (unless `follow_links` is off); a link
+// that cannot be followed, or that leads to anything but a regular file or
+// nothing, fails the create step (EISDIR for a directory, else as
+// resolve_links says or EINVAL). The temporary's name
+// "<target>.tmp.<pid>.<random>" is created exclusively and retried on a
 // collision, so a file left by a crashed process never blocks a save.
 class AtomicFile {
 public:

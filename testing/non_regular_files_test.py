@@ -125,12 +125,15 @@ class Kbd(ss.SuiteCase):
                             w.write("config/orven/keyboard.conf", "LAYOUTS=us,de\n")
                         plant(w.path(*parts), kind)
                         r = w.run([ss.ARGS.kbd, command], timeout=HANG_LIMIT)
-                        if label.startswith("fcitx5") and (label != "fcitx5 profile" or kind == "dir"):
-                            # A fcitx5 file --apply cannot read, or cannot replace, is kept and named.
+                        if label.startswith("fcitx5") and (label != "fcitx5 profile" or kind != "fifo"):
+                            # A fcitx5 file --apply cannot read, or cannot replace (a directory, or a
+                            # link to a device, which is not followed either), is kept and named.
                             self.assertEqual(r.returncode, 1, r.stderr)
                             self.assertIn(w.path(*parts) + ":", r.stderr)
                         else:
                             self.assertEqual(r.returncode, 0, r.stderr)
+                        if kind == "zero":
+                            self.assertEqual(os.readlink(w.path(*parts)), "/dev/zero")
                         # The list is the file's, or the default where keyboard.conf is bad.
                         r = w.run([ss.ARGS.kbd, "--status"], timeout=HANG_LIMIT)
                         want = " layouts=us\n" if label == "keyboard.conf" else " layouts=us,de\n"

@@ -1,11 +1,15 @@
 #include "base/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/io.h"
 #include "testing/fixtures.h"
@@ -127,6 +131,82 @@ TEST(ReplaceFile, FailureNamesTheStepAndKeepsTheOldFile) {
     const auto r2 = base::replace_file(dir.file("target"), "x");
     EXPECT_EQ(r2.failed, base::ReplaceStep::rename);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A save through a symbolic link (a dotfiles folder linked into ~/.config)
+// writes the file the link names and keeps the link; a link that leads
+// nowhere a file can be made, or to something that is no file, fails and is
+// kept too.
+TEST(ReplaceFile, WritesThroughSymbolicLinks) {
+    using Links = std::vector<std::pair<std::string, std::string>>;  // link, target ("%D": the directory)
+    Links chain_of_40{{"hop0", "real"}};
+    for (int i = 1; i < 40; ++i) chain_of_40.emplace_back("hop" + std::to_string(i), "hop" + std::to_string(i - 1));
+    Links chain_of_41 = chain_of_40;
+    chain_of_41.emplace_back("hop40", "hop39");
+    TempDir holder;
+    const int open_fd = ::open(holder.write("held", "old").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open_fd, 0);
+    struct Case {
+        const char* name;
+        Links links;
+        std::string path;   // the path written
+        std::string lands;  // the file that gets the new content; "" when the write fails
+        int error;
+    } cases[] = {
+        {"link", {{"link", "real"}}, "link", "real", 0},
+        {"link to a link", {{"second", "real"}, {"link", "second"}}, "link", "real", 0},
+        {"dangling, directory there", {{"link", "new"}}, "link", "new", 0},
+        {"dangling, no directory", {{"link", "gone/new"}}, "link", "", ENOENT},
+        {"into another directory", {{"sub/link", "../other/real"}}, "sub/link", "other/real", 0},
+        {"absolute target", {{"sub/link", "%D/other/real"}}, "sub/link", "other/real", 0},
+        {"40 links", chain_of_40, "hop39", "real", 0},
+        {"41 links", chain_of_41, "hop40", "", ELOOP},
+        {"loop", {{"a", "b"}, {"b", "a"}}, "a", "", ELOOP},
+        {"descriptor link", {{"link", "/proc/self/fd/" + std::to_string(open_fd)}}, "link", "", EINVAL},
+        {"link to a pipe", {{"link", "fifo"}}, "link", "", EINVAL},
+        {"link to a directory", {{"link", "other"}}, "link", "", EISDIR},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("real", "old");
+        dir.write("other/real", "old");
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        for (const auto& [link, target] : c.links) {
+            std::string text = target;
+            if (text.starts_with("%D")) text.replace(0, 2, dir.path());
+            std::filesystem::create_directories(std::filesystem::path(dir.file(link)).parent_path());
+            std::filesystem::create_symlink(text, dir.file(link));
+        }
+        const base::ReplaceResult r = base::replace_file(dir.file(c.path), "new content");
+        EXPECT_EQ(r.failed, c.lands.empty() ? base::ReplaceStep::create : base::ReplaceStep::none) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+        for (const auto& [link, target] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link))) << c.name;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+            if (entry.is_symlink()) continue;
+            const std::string rel = std::filesystem::relative(entry.path(), dir.path()).string();
+            EXPECT_EQ(rel.find(".tmp."), std::string::npos) << c.name << ": " << rel;
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(TempDir::read(entry.path()), rel == c.lands ? "new content" : "old") << c.name << ": " << rel;
+            }
+        }
+        if (!c.lands.empty()) {
+            EXPECT_EQ(TempDir::read(dir.file(c.lands)), "new content") << c.name;
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(dir.file("fifo")))) << c.name;
+    }
+    ::close(open_fd);
+    EXPECT_EQ(TempDir::read(holder.file("held")), "old");
+}
+
+// For files that must never be redirected: the link itself is replaced.
+TEST(ReplaceFile, CanReplaceTheLinkInstead) {
+    TempDir dir;
+    const std::string real = dir.write("real", "old");
+    std::filesystem::create_symlink("real", dir.file("link"));
+    ASSERT_TRUE(base::replace_file(dir.file("link"), "new", {.follow_links = false}));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ(TempDir::read(dir.file("link")), "new");
+    EXPECT_EQ(TempDir::read(real), "old");
 }
 
 TEST(AtomicFile, AbandonedWriteRemovesItsTemporary) {

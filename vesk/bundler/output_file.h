@@ -11,7 +11,8 @@ namespace vesk::bundler {
 
 enum class WriteResult {
   ok,
-  cannot_create,  // no temporary file beside the target, or the target is no regular file
+  cannot_create,  // no temporary file beside the target, the target is no regular file or
+                  // is reached through a descriptor link (/dev/stdout, /proc/self/fd/N)
   write_failed,   // writing, flushing or the final rename failed
 };
 

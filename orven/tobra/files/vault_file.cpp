@@ -82,7 +82,7 @@ bool write_atomic_0600(const char* path, const void* data, size_t len) {
     if (!path || !*path) return false;
     std::string target(path, strnlen(path, 4095));
     if (!base::mkdir_parents(target, 0700)) return false;
-    constexpr base::ReplaceOptions options{.mode = 0600, .exact_mode = true, .sync_data = true, .sync_dir = true};
+    constexpr base::ReplaceOptions options{.mode = 0600, .exact_mode = true, .sync_data = true, .sync_dir = true, .follow_links = false};
     return static_cast<bool>(base::replace_file(target, std::string_view(static_cast<const char*>(data), len), options));
 }
 

@@ -204,6 +204,22 @@ TEST_F(VaultFile, FileKindsAndSizesAreRefusedWithoutACountedAttempt) {
     EXPECT_EQ(m, "Corrupted vault file");
 }
 
+// As the loader refuses a link at the vault path, the saver never writes
+// through one: the link is replaced by the vault and the file it named stays.
+TEST_F(VaultFile, SaveReplacesALinkAtThePathInsteadOfFollowingIt) {
+    char msg[tobra::msg_size] = {};
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));
+    const std::vector<unsigned char> before = bytes();
+    const std::string link = dir + "/link.enc";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    add("GitHub", "JBSWY3DPEHPK3PXP");
+    ASSERT_TRUE(orven_tobra_vault_save(vault.get(), link.c_str(), msg)) << msg;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(bytes(), before);
+    ASSERT_EQ(load(link, "correct horse"), tobra_load_result::LOAD_OK);
+    EXPECT_EQ(loaded->count, 1);
+}
+
 TEST_F(VaultFile, StaleTemporaryNamesAreSkippedAndFailedWritesKeepTheOldFile) {
     char msg[tobra::msg_size] = {};
     ASSERT_TRUE(orven_tobra_vault_save(vault.get(), path.c_str(), msg));

@@ -10,6 +10,7 @@ import resource
 import shutil
 import signal
 import stat
+import subprocess
 import sys
 import tempfile
 import zipfile
@@ -308,6 +309,25 @@ class OutputFile(VeskcCase):
                 self.assert_fails(self.veskc("-r", ss.ARGS.vesk, *args, "main.vsk"), err)
         self.assertTrue(os.path.isdir(self.path("outdir")))
         self.assertEqual(sorted(os.listdir(self.dir)), ["main.vsk", "outdir"])
+
+    def test_output_through_a_descriptor_link_refused(self):
+        # A rename there would replace the file the shell redirected to (and
+        # the success line would land in the bundle): the file stays as the
+        # shell left it, content, mode and all.
+        self.write("main.vsk", "")
+        log = self.path("build.log")
+        for redirect, out in ((">>", "/dev/stdout"), (">", "/proc/self/fd/1"), (">>", "/dev/fd/1")):
+            with self.subTest(redirect=redirect, out=out):
+                self.write("build.log", "important\n")
+                os.chmod(log, 0o640)
+                with open(log, "ab" if redirect == ">>" else "wb") as f:
+                    r = self.run_in([ss.ARGS.veskc, "-r", ss.ARGS.vesk, "-f", out, "main.vsk"], self.dir, self.env,
+                                    capture_output=False, stdout=f, stderr=subprocess.PIPE)
+                self.assertEqual((r.returncode, r.stderr), (1, "Error: cannot create output file: " + out + "\n"))
+                with open(log, "rb") as f:
+                    self.assertEqual(f.read(), b"important\n" if redirect == ">>" else b"")
+                self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o640)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["build.log", "main.vsk"])
 
     def test_force_through_symlink_replaces_target(self):
         self.write("main.vsk", '"new" puts cr\n')

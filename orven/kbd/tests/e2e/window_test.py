@@ -95,6 +95,24 @@ class Window(kbd_env.KbdTestCase):
             "grp:ctrl_space_toggle"]])
         self.quit()
 
+    def test_apply_and_save_writes_through_a_linked_keyboard_conf(self):
+        # Settings kept in a dotfiles folder and linked into the configuration directory.
+        self.w.remove_fake("fcitx5")
+        dotfile = self.w.write("dotfiles/keyboard.conf", "LAYOUTS=us\n")
+        os.makedirs(os.path.dirname(self.w.conf_path()))
+        os.symlink("../../dotfiles/keyboard.conf", self.w.conf_path())
+        self.open_window()
+        self.xs.type("ukrain")
+        self.xs.key("Return")
+        self.wait_toast("Added layout — press Apply & Save")
+        self.click(APPLY)
+        self.wait_toast("Keyboard layouts applied & saved")
+        self.assertEqual(os.readlink(self.w.conf_path()), "../../dotfiles/keyboard.conf")
+        self.assertEqual(self.w.read(dotfile), b"# Managed by orven-kbd\nBACKEND=auto\nLAYOUTS=us,ua\n")
+        self.assertEqual(os.listdir(dotfile.parent), ["keyboard.conf"])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(self.w.conf_path()))), ["kbd.env", "keyboard.conf"])
+        self.quit()
+
     def test_wheel_over_the_catalogue_heading_scrolls_it(self):
         self.w.remove_fake("fcitx5")
         self.w.write_conf("LAYOUTS=us\n")
