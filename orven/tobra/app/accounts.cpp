@@ -13,8 +13,7 @@
 namespace {
 
 void select_account(tobra_state* st, const char* id) {
-    for (int32_t i = 0; i < st->vault.count; ++i)
-        if (strncmp(st->vault.entries[i].id, id, sizeof st->vault.entries[i].id) == 0) st->selection = i;
+    if (int32_t i = tobra::find_entry(st->vault, id); i >= 0) st->selection = i;
 }
 
 bool save_vault(tobra_state* st, tobra::vault_change_kind kind, const char* id, char* msg) {
@@ -156,10 +155,9 @@ void tobra_confirm_delete(tobra_state* st) {
         tobra::wipe(&st->vault.entries[n - 1], sizeof(tobra_entry));
         st->vault.count = n - 1;
         char msg[tobra::msg_size] = {};
+        // The save has kept the selection inside the list and rebuilt the filter.
         if (save_vault(st, tobra::vault_change_kind::remove, copy.id, msg)) {
-            if (st->selection >= st->vault.count) st->selection = st->vault.count - 1;
             st->compact_detail = false;
-            tobra_rebuild_filter(st);
             tobra::toast(st, "Account deleted", 1600);
         } else {
             memmove(&st->vault.entries[i + 1], &st->vault.entries[i], sizeof(tobra_entry) * static_cast<size_t>(n - 1 - i));

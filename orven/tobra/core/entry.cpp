@@ -53,6 +53,12 @@ void tobra::fresh_id(char out[32]) {
     out[16] = '\0';
 }
 
+int32_t tobra::find_entry(const tobra_vault& vault, const char* id) {
+    for (int32_t i = 0; i < vault.count; ++i)
+        if (strncmp(vault.entries[i].id, id, sizeof vault.entries[i].id) == 0) return i;
+    return -1;
+}
+
 void tobra::trim(char* text) {
     if (!text) return;
     std::string_view kept = base::trim(text);

@@ -51,6 +51,8 @@ void build_label(tobra_entry* entry);
 // 16 lower-case hex digits from 8 random bytes (time and pid when the
 // generator fails).
 void fresh_id(char out[32]);
+// The slot of the account with this id, or -1.
+int32_t find_entry(const tobra_vault& vault, const char* id);
 // Removes leading and trailing space, TAB, LF, VT, FF and CR in place.
 void trim(char* text);
 // Wipes with OPENSSL_cleanse.

@@ -48,18 +48,12 @@ struct wiped_vault {
     ~wiped_vault() { OPENSSL_cleanse(&vault, sizeof vault); }
 };
 
-int32_t find_id(const tobra_vault& v, const char* id) {
-    for (int32_t i = 0; i < v.count; ++i)
-        if (strncmp(v.entries[i].id, id, sizeof v.entries[i].id) == 0) return i;
-    return -1;
-}
-
 // Applies this window's change to the accounts read back from the file,
 // taking the changed account from this window's vault.
 bool apply_change(const tobra_vault& mine, const tobra::vault_change& change, tobra_vault* merged, char* msg) {
     if (!change.id) return true;
-    const int32_t at = find_id(*merged, change.id);
-    const int32_t own = find_id(mine, change.id);
+    const int32_t at = tobra::find_entry(*merged, change.id);
+    const int32_t own = tobra::find_entry(mine, change.id);
     switch (change.kind) {
         case tobra::vault_change_kind::add:
         case tobra::vault_change_kind::update:
