@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "base/files.h"
+
 namespace base {
 
 std::string exe_dir() {
@@ -9,10 +11,7 @@ std::string exe_dir() {
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
     const std::string target(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return target.substr(0, slash);
+    return target.find('/') == std::string::npos ? std::string() : dir_of(target);
 }
 
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "base/files.h"
 #include "base/text.h"
 
 namespace veyla {
@@ -188,12 +189,7 @@ std::vector<std::string> split_fields(std::string_view text, char separator) {
     }
 }
 
-std::string dir_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    if (slash == 0) return "/";
-    return std::string(path.substr(0, slash));
-}
+std::string dir_name(std::string_view path) { return base::dir_of(std::string(path)); }
 
 std::string base_name(std::string_view path) {
     std::size_t end = path.size();
