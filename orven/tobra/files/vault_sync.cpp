@@ -25,10 +25,13 @@ namespace {
 // that never lets go must not freeze the window.
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockStepMs = 10;
+int g_lock_wait_ms = kLockWaitMs;
 
 // The lock file is never removed: a removal between another window's open
-// and its flock would let two windows hold "the" lock at once.
-base::UniqueFd lock_vault(const char* path) {
+// and its flock would let two windows hold "the" lock at once. busy tells
+// a holder that outlasted the wait from a lock that cannot be had at all.
+base::UniqueFd lock_vault(const char* path, bool* busy) {
+    *busy = false;
     std::string target(path, strnlen(path, 4095));
     if (!base::mkdir_parents(target, 0700)) return {};
     base::UniqueFd fd(open((target + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -37,7 +40,10 @@ base::UniqueFd lock_vault(const char* path) {
     for (int waited = 0;; waited += kLockStepMs) {
         if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
         if (errno != EWOULDBLOCK && errno != EINTR) return {};
-        if (waited >= kLockWaitMs) return {};
+        if (waited >= g_lock_wait_ms) {
+            *busy = true;
+            return {};
+        }
         struct timespec pause = {0, kLockStepMs * 1000000L};
         nanosleep(&pause, nullptr);
     }
@@ -120,9 +126,11 @@ tobra::vault_save_result tobra::vault_save_change(tobra_vault* vault, const char
         tobra::set_message(msg, tobra::msg_size, "Vault is locked");
         return vault_save_result::failed;
     }
-    base::UniqueFd lock = lock_vault(path);
+    bool busy = false;
+    base::UniqueFd lock = lock_vault(path, &busy);
     if (!lock) {
-        tobra::set_message(msg, tobra::msg_size, "Failed to write vault file");
+        tobra::set_message(msg, tobra::msg_size,
+                           busy ? "Vault is busy in another window; try again" : "Failed to write vault file");
         return vault_save_result::failed;
     }
     // Where no regular file stands there is nobody's data to carry forward;
@@ -148,4 +156,10 @@ tobra::vault_save_result tobra::vault_save_change(tobra_vault* vault, const char
     memcpy(merged->vault.key, vault->key, sizeof vault->key);
     merged->vault.unlocked = true;
     return write(vault, merged->vault, path, msg);
+}
+
+int tobra::set_lock_wait_for_testing(int ms) {
+    const int previous = g_lock_wait_ms;
+    g_lock_wait_ms = ms < 0 ? 0 : ms;
+    return previous;
 }

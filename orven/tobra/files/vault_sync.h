@@ -29,5 +29,10 @@ enum class vault_save_result { saved, failed, changed_elsewhere };
 // why.
 vault_save_result vault_save_change(tobra_vault* vault, const char* path, const vault_change& change, char* msg);
 
+// Test seam: how long a save waits for another window's lock (10 s by
+// default); gives the wait it replaces. Tests shorten it; the program never
+// calls it.
+int set_lock_wait_for_testing(int ms);
+
 }  // namespace tobra
 #endif

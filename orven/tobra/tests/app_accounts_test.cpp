@@ -12,18 +12,6 @@ protected:
         AppState::SetUp();
         create();
     }
-    std::string read(const std::string& path) {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // A clipboard writer that records its input and exits with status.
-    void fake_writer(const char* name, int status) {
-        std::string path = dir + "/bin/" + name;
-        std::filesystem::create_directories(dir + "/bin");
-        std::ofstream(path) << "#!/bin/sh\n/bin/cat > '" << dir << "/clip." << name << "'\nexit " << status << "\n";
-        chmod(path.c_str(), 0755);
-        setenv("PATH", (dir + "/bin").c_str(), 1);
-    }
 };
 
 TEST_F(Accounts, FormValidation) {

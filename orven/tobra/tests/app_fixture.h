@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,20 @@ protected:
         st->form_type = type;
         tobra_submit_form(st.get());
         ASSERT_EQ(st->view, tobra_view::VIEW_ACCOUNTS) << st->form_status;
+    }
+
+    std::string read(const std::string& path) {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // A clipboard writer that records its input and exits with status.
+    void fake_writer(const char* name, int status) {
+        std::string path = dir + "/bin/" + name;
+        std::filesystem::create_directories(dir + "/bin");
+        std::ofstream(path) << "#!/bin/sh\n/bin/cat > '" << dir << "/clip." << name << "'\nexit " << status << "\n";
+        chmod(path.c_str(), 0755);
+        setenv("PATH", (dir + "/bin").c_str(), 1);
     }
 
     // Makes every later save fail: the vault's directory becomes a file.

@@ -17,6 +17,10 @@ namespace {
 constexpr const char* kFirstUri = "otpauth://totp/First:alice?secret=JBSWY3DPEHPK3PXP";
 constexpr const char* kSecondUri = "otpauth://totp/Second:bob?secret=GEZDGNBVGY3TQOJQ";
 constexpr const char* kChanged = "Vault was changed elsewhere; lock and unlock it again";
+// RFC 4226's secret, and its codes for the counters 0 to 9.
+constexpr const char* kRfcHotpUri = "otpauth://hotp/Bank:me?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+constexpr const char* kRfcCodes[] = {"755224", "287082", "359152", "969429", "338314",
+                                     "254676", "287922", "162583", "399871", "520489"};
 
 class TwoWindows : public AppState {
 protected:
@@ -64,6 +68,14 @@ protected:
         orven_tobra_copy_str(w->chkey_confirm, sizeof w->chkey_confirm, to);
         tobra_submit_chkey(w);
         return w->chkey_status;
+    }
+
+    // The counter of the first account as a fresh unlock finds it.
+    uint64_t disk_counter() {
+        auto v = std::make_unique<tobra_vault>();
+        char msg[tobra::msg_size] = {};
+        EXPECT_EQ(tobra::vault_load(a->vault_path, "key one", v.get(), msg), tobra_load_result::LOAD_OK) << msg;
+        return v->entries[0].counter;
     }
 
     std::unique_ptr<tobra_state> b_owner;
@@ -149,6 +161,35 @@ TEST_F(TwoWindows, CounterStepsFromBothWindowsAllCount) {
     char msg[tobra::msg_size] = {};
     ASSERT_EQ(tobra::vault_load(a->vault_path, "key one", v.get(), msg), tobra_load_result::LOAD_OK);
     EXPECT_EQ(v->entries[0].counter, 8u);
+}
+
+TEST_F(TwoWindows, ASaveKeptWaitingSaysTheVaultIsBusy) {
+    constexpr const char* kBusy = "Vault is busy in another window; try again";
+    create("key one");
+    ASSERT_EQ(add_uri(a, kRfcHotpUri), "");
+    a->selection = 0;
+    fake_writer("xclip", 0);
+    struct ShortWait {
+        int previous = tobra::set_lock_wait_for_testing(50);
+        ~ShortWait() { tobra::set_lock_wait_for_testing(previous); }
+    } short_wait;
+    base::UniqueFd held(open((std::string(a->vault_path) + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+
+    EXPECT_EQ(add_uri(a, kFirstUri), kBusy);
+    EXPECT_EQ(a->view, tobra_view::VIEW_FORM) << "the form stays open with what was typed";
+    EXPECT_STREQ(a->form_uri, kFirstUri);
+    EXPECT_EQ(a->vault.count, 1);
+    a->view = tobra_view::VIEW_ACCOUNTS;
+    tobra_next_hotp_counter(a);
+    EXPECT_EQ(a->vault.entries[0].counter, 0u) << "the step rolls back";
+    tobra_copy_selected(a);
+    EXPECT_EQ(read(dir + "/clip.xclip"), kRfcCodes[0]);
+    EXPECT_EQ(a->vault.entries[0].counter, 1u) << "a copied code counts as used";
+    held.reset();
+    EXPECT_EQ(on_disk("key one"), std::set<std::string>{"Bank: me"});
+    EXPECT_EQ(disk_counter(), 0u);
 }
 
 TEST_F(TwoWindows, SetupDoesNotReplaceAVaultCreatedMeanwhile) {
