@@ -16,10 +16,12 @@ void select_account(tobra_state* st, const char* id) {
     if (int32_t i = tobra::find_entry(st->vault, id); i >= 0) st->selection = i;
 }
 
-bool save_vault(tobra_state* st, tobra::vault_change_kind kind, const char* id, char* msg) {
+// The id is copied first: the save may rewrite the slot it points into.
+bool save_vault(tobra_state* st, tobra::vault_change change, char* msg) {
     char changed[sizeof(tobra_entry::id)];
-    orven_tobra_copy_str(changed, sizeof changed, id);
-    return tobra::save_change(st, {kind, changed}, msg) == tobra::vault_save_result::saved;
+    orven_tobra_copy_str(changed, sizeof changed, change.id);
+    change.id = changed;
+    return tobra::save_change(st, change, msg) == tobra::vault_save_result::saved;
 }
 
 void toast_text(tobra_state* st, const char* text, int ms) {
@@ -108,7 +110,7 @@ void tobra_submit_form(tobra_state* st) {
                 index = st->vault.count;
                 st->vault.entries[index] = entry;
                 st->vault.count++;
-                saved = save_vault(st, tobra::vault_change_kind::add, entry.id, msg);
+                saved = save_vault(st, {tobra::vault_change_kind::add, entry.id}, msg);
                 if (saved) {
                     select_account(st, entry.id);
                     done = "Account saved";
@@ -121,7 +123,9 @@ void tobra_submit_form(tobra_state* st) {
             old = st->vault.entries[index];
             orven_tobra_copy_str(entry.id, sizeof entry.id, old.id);
             st->vault.entries[index] = entry;
-            saved = save_vault(st, tobra::vault_change_kind::update, entry.id, msg);
+            const bool untouched = entry.counter == st->form_counter_opened;
+            saved = save_vault(st, {.kind = tobra::vault_change_kind::update, .id = entry.id, .counter_untouched = untouched},
+                               msg);
             if (saved) {
                 select_account(st, entry.id);
                 done = "Account updated";
@@ -156,7 +160,7 @@ void tobra_confirm_delete(tobra_state* st) {
         st->vault.count = n - 1;
         char msg[tobra::msg_size] = {};
         // The save has kept the selection inside the list and rebuilt the filter.
-        if (save_vault(st, tobra::vault_change_kind::remove, copy.id, msg)) {
+        if (save_vault(st, {tobra::vault_change_kind::remove, copy.id}, msg)) {
             st->compact_detail = false;
             tobra::toast(st, "Account deleted", 1600);
         } else {
@@ -178,7 +182,7 @@ void tobra_next_hotp_counter(tobra_state* st) {
     if (e.type != 1) return;
     e.counter++;
     char msg[tobra::msg_size] = {};
-    if (save_vault(st, tobra::vault_change_kind::counter_step, e.id, msg)) {
+    if (save_vault(st, {tobra::vault_change_kind::counter_step, e.id}, msg)) {
         tobra::toast(st, "HOTP counter incremented", 1400);
     } else {
         e.counter--;
@@ -214,7 +218,7 @@ void tobra_copy_selected(tobra_state* st) {
         // The copied code counts as used even when the new counter cannot be saved.
         e.counter++;
         char msg[tobra::msg_size] = {};
-        if (save_vault(st, tobra::vault_change_kind::counter_step, e.id, msg))
+        if (save_vault(st, {tobra::vault_change_kind::counter_step, e.id}, msg))
             tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
         else
             toast_failure(st, msg, "Failed to save HOTP counter");

@@ -65,7 +65,13 @@ bool apply_change(const tobra_vault& mine, const tobra::vault_change& change, to
         case tobra::vault_change_kind::update:
             if (own < 0) return true;
             if (at >= 0) {
-                merged->entries[at] = mine.entries[own];
+                const bool was_hotp = merged->entries[at].type == 1;
+                const uint64_t on_file = merged->entries[at].counter;
+                tobra_entry& saved = merged->entries[at];
+                saved = mine.entries[own];
+                // Other windows' steps stand unless the user typed a counter.
+                if (change.counter_untouched && was_hotp && saved.type == 1)
+                    saved.counter = std::max(saved.counter, on_file);
                 return true;
             }
             // Edited here, deleted elsewhere: the edit is what the user saved last.

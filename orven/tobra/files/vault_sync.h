@@ -20,6 +20,9 @@ struct vault_change {
     // rekey: the key the file was last read or written with; the vault
     // already holds the new one.
     const char* previous_key = nullptr;
+    // update: the user left the HOTP counter as it was, so a counter that
+    // another window has stepped since is kept and never set back.
+    bool counter_untouched = false;
 };
 
 enum class vault_save_result { saved, failed, changed_elsewhere };

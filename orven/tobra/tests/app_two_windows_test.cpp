@@ -78,6 +78,18 @@ protected:
         return v->entries[0].counter;
     }
 
+    // Both windows on the RFC's HOTP account, which b has stepped to 3
+    // while a still holds 0.
+    void hotp_stepped_in_b() {
+        create("key one");
+        ASSERT_EQ(add_uri(a, kRfcHotpUri), "");
+        unlock(b, "key one");
+        a->selection = b->selection = 0;
+        for (int i = 0; i < 3; ++i) tobra_next_hotp_counter(b);
+        ASSERT_EQ(disk_counter(), 3u);
+        ASSERT_EQ(a->vault.entries[0].counter, 0u);
+    }
+
     std::unique_ptr<tobra_state> b_owner;
     tobra_state* a = nullptr;
     tobra_state* b = nullptr;
@@ -161,6 +173,23 @@ TEST_F(TwoWindows, CounterStepsFromBothWindowsAllCount) {
     char msg[tobra::msg_size] = {};
     ASSERT_EQ(tobra::vault_load(a->vault_path, "key one", v.get(), msg), tobra_load_result::LOAD_OK);
     EXPECT_EQ(v->entries[0].counter, 8u);
+}
+
+TEST_F(TwoWindows, AnEditKeepsACounterSteppedElsewhereAndSavesATypedOne) {
+    hotp_stepped_in_b();
+    tobra_open_form(a, 0);
+    tobra_submit_form(a);  // saved as it was opened
+    ASSERT_EQ(a->view, tobra_view::VIEW_ACCOUNTS) << a->form_status;
+    EXPECT_EQ(disk_counter(), 3u);
+    EXPECT_EQ(a->vault.entries[0].counter, 3u) << "the window shows the counter on disk";
+
+    // A counter typed in the form is the user's: saved as typed, even below
+    // the one another window has reached.
+    tobra_next_hotp_counter(b);
+    tobra_open_form(a, 0);
+    orven_tobra_copy_str(a->form_counter, sizeof a->form_counter, "1");
+    tobra_submit_form(a);
+    EXPECT_EQ(disk_counter(), 1u);
 }
 
 TEST_F(TwoWindows, ASaveKeptWaitingSaysTheVaultIsBusy) {
