@@ -34,6 +34,20 @@ void toast_failure(tobra_state* st, char* msg, const char* fallback) {
     toast_text(st, msg, 2200);
 }
 
+// The writer that takes a code on its standard input, or null.
+const char* const* clipboard_writer() {
+    static const char* const kXclip[] = {"xclip", "-selection", "clipboard", "-i", nullptr};
+    static const char* const kXsel[] = {"xsel", "--clipboard", "--input", nullptr};
+    return orven_have_cmd("xclip") ? kXclip : (orven_have_cmd("xsel") ? kXsel : nullptr);
+}
+
+// The code a copy hands out. A HOTP account is stepped before its code is
+// copied, so the code is that of the counter just below the stepped one.
+bool handed_out_code(const tobra_entry& e, char code[tobra::code_size]) {
+    if (e.type != 1) return tobra::entry_code(&e, code, nullptr);
+    return orven_tobra_hotp(e.secret, e.algorithm, e.digits, e.counter - 1, code);
+}
+
 void trimmed_copy(char* dst, size_t size, const char* src) {
     orven_tobra_copy_str(dst, size, src);
     tobra::trim(dst);
@@ -194,34 +208,51 @@ void tobra_next_hotp_counter(tobra_state* st) {
 void tobra_copy_selected(tobra_state* st) {
     tobra::touch(st);
     if (!tobra::has_selection(st)) return;
-    tobra_entry& e = st->vault.entries[st->selection];
     char code[tobra::code_size] = {};
-    if (!tobra::entry_code(&e, code, nullptr)) {
+    if (!tobra::entry_code(&st->vault.entries[st->selection], code, nullptr)) {
         tobra::toast(st, "Failed to generate code", 1800);
         tobra::redraw(st);
         return;
     }
-    static const char* const kXclip[] = {"xclip", "-selection", "clipboard", "-i", nullptr};
-    static const char* const kXsel[] = {"xsel", "--clipboard", "--input", nullptr};
-    const char* const* writer = orven_have_cmd("xclip") ? kXclip : (orven_have_cmd("xsel") ? kXsel : nullptr);
+    tobra::wipe(code, sizeof code);
+    const char* const* writer = clipboard_writer();
+    if (!writer) {
+        tobra::toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
+        tobra::redraw(st);
+        return;
+    }
+    char id[sizeof(tobra_entry::id)];
+    orven_tobra_copy_str(id, sizeof id, st->vault.entries[st->selection].id);
+    // A HOTP code leaves the window only once its step is saved, under the
+    // lock that reads the counter as other windows left it: no two windows
+    // hand out the same code.
+    const bool step = st->vault.entries[st->selection].type == 1;
+    bool saved = false;
+    char msg[tobra::msg_size] = {};
+    if (step) {
+        st->vault.entries[st->selection].counter++;
+        saved = save_vault(st, {tobra::vault_change_kind::counter_step, id}, msg);
+    }
+    const int32_t at = tobra::find_entry(st->vault, id);
+    const bool have_code = at >= 0 && handed_out_code(st->vault.entries[at], code);
     bool copied = false;
-    if (writer) {
+    if (have_code) {
         base::ChildResult r = base::run_with_input(writer, code, tobra::helper_timeout_ms);
         copied = r.wrote_all && r.succeeded();
     }
     tobra::wipe(code, sizeof code);
-    if (!copied) {
+    // The copied code counts as used even when the new counter cannot be
+    // saved; with nothing saved and nothing copied the step is undone.
+    if (step && !saved && !copied && at >= 0) st->vault.entries[at].counter--;
+    if (!have_code)
+        tobra::toast(st, "Failed to generate code", 1800);
+    else if (!copied)
         tobra::toast(st, "Clipboard copy failed (install xclip or xsel)", 2200);
-    } else if (e.type != 1) {
+    else if (st->vault.entries[at].type != 1)
         tobra::toast(st, "Code copied to clipboard", 1600);
-    } else {
-        // The copied code counts as used even when the new counter cannot be saved.
-        e.counter++;
-        char msg[tobra::msg_size] = {};
-        if (save_vault(st, {tobra::vault_change_kind::counter_step, e.id}, msg))
-            tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
-        else
-            toast_failure(st, msg, "Failed to save HOTP counter");
-    }
+    else if (saved)
+        tobra::toast(st, "Copied code & incremented HOTP counter", 1800);
+    else
+        toast_failure(st, msg, "Failed to save HOTP counter");
     tobra::redraw(st);
 }

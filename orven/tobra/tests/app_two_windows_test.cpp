@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/unique_fd.h"
+#include "orven/tobra/core/otp.h"
 #include "orven/tobra/files/vault_file.h"
 #include "orven/tobra/tests/app_fixture.h"
 
@@ -190,6 +191,20 @@ TEST_F(TwoWindows, AnEditKeepsACounterSteppedElsewhereAndSavesATypedOne) {
     orven_tobra_copy_str(a->form_counter, sizeof a->form_counter, "1");
     tobra_submit_form(a);
     EXPECT_EQ(disk_counter(), 1u);
+}
+
+TEST_F(TwoWindows, CopiesHandOutTheCodesOfConsecutiveDiskCounters) {
+    hotp_stepped_in_b();
+    fake_writer("xclip", 0);
+    tobra_copy_selected(a);
+    EXPECT_EQ(read(dir + "/clip.xclip"), kRfcCodes[3]) << "not the code of a's stale counter";
+    EXPECT_EQ(a->vault.entries[0].counter, 4u) << "the card follows the merged counter";
+    tobra_copy_selected(b);
+    EXPECT_EQ(read(dir + "/clip.xclip"), kRfcCodes[4]);
+    EXPECT_EQ(disk_counter(), 5u);
+    char code[tobra::code_size];
+    ASSERT_TRUE(tobra::entry_code(&b->vault.entries[0], code, nullptr));
+    EXPECT_STREQ(code, kRfcCodes[5]) << "the card's next code";
 }
 
 TEST_F(TwoWindows, ASaveKeptWaitingSaysTheVaultIsBusy) {
