@@ -1,16 +1,23 @@
 // Appended-archive locator: finds the end record in the last 64 KiB of the
 // file, derives the archive's base from it and hands the bytes from there to
-// read_zip. The file is closed before read_zip runs.
+// read_zip. The file is closed before read_zip runs. A file that cannot be
+// read is an error, never "no archive": a bundle taken for a plain program
+// would run its input as code.
 #include "vesk/archive/appended_archive.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "vesk/archive/own_image.h"
 
 namespace vesk {
 namespace {
@@ -23,23 +30,29 @@ uint32_t u32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool read_at(std::FILE* f, long pos, std::vector<uint8_t>& buf) {
-  if (std::fseek(f, pos, SEEK_SET) != 0) return false;
-  return std::fread(buf.data(), 1, buf.size(), f) == buf.size();
+// Throws with the errno of the call that failed; a read that came up short
+// without one (the file shrank under us) counts as EIO.
+[[noreturn]] void unreadable(const std::string& path) { throw UnreadableFile(path, errno ? errno : EIO); }
+
+void read_at(std::FILE* f, long pos, std::vector<uint8_t>& buf, const std::string& path) {
+  errno = 0;
+  if (std::fseek(f, pos, SEEK_SET) != 0 || std::fread(buf.data(), 1, buf.size(), f) != buf.size())
+    unreadable(path);
 }
 
 // The archive's bytes from its base to the end of the file; nothing when the
 // file does not end with a usable end record.
 std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
+  errno = 0;
   base::UniqueFile f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
+  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) unreadable(path);
   const long size = std::ftell(f.get());
+  if (size < 0) unreadable(path);
   if (size <= 21) return std::nullopt;
 
   const long tail = std::min(size, kMaxTail);
   std::vector<uint8_t> buf(size_t(tail), 0);
-  if (!read_at(f.get(), size - tail, buf)) return std::nullopt;
+  read_at(f.get(), size - tail, buf, path);
 
   long found = -1;
   for (long i = tail - kEndSize; i >= 0; --i) {
@@ -57,11 +70,14 @@ std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
   const long base = long(eocd - span);
 
   std::vector<uint8_t> bytes(size_t(size - base), 0);
-  if (!read_at(f.get(), base, bytes)) return std::nullopt;
+  read_at(f.get(), base, bytes, path);
   return bytes;
 }
 
 }  // namespace
+
+UnreadableFile::UnreadableFile(const std::string& path, int error)
+    : std::runtime_error("cannot read file: " + path + ": " + std::strerror(error)) {}
 
 std::string self_exe_path() {
   std::error_code ec;
@@ -73,6 +89,20 @@ std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& pa
   std::optional<std::vector<uint8_t>> bytes = archive_bytes(path);
   if (!bytes) return std::nullopt;
   return read_zip(bytes->data(), bytes->size());
+}
+
+std::optional<std::vector<ZipEntry>> read_own_archive(const std::string& exe) {
+  try {
+    return read_appended_archive(exe);
+  } catch (const UnreadableFile&) {
+    // Allowed to run but not to read its file (mode 0711): an archive can
+    // only follow the image, so a file that ends where the image ends has
+    // none. The link reaches the running file even if it was renamed.
+    struct stat st {};
+    const std::optional<uint64_t> image = own_image_size();
+    if (image && ::stat("/proc/self/exe", &st) == 0 && uint64_t(st.st_size) == *image) return std::nullopt;
+    throw;
+  }
 }
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,22 @@ namespace vesk {
 // Target of /proc/self/exe, read anew on every call; empty when unreadable.
 std::string self_exe_path();
 
+// A file that cannot be opened, positioned or read to its end:
+// "cannot read file: <path>: <reason>".
+class UnreadableFile : public std::runtime_error {
+public:
+  UnreadableFile(const std::string& path, int error);
+};
+
 // Reads the archive at the end of the file at path. Nothing when the file
-// cannot be read or carries no archive; damaged members throw (read_zip).
+// carries no archive; UnreadableFile when it cannot be read, damaged members
+// throw std::runtime_error (read_zip).
 std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& path);
+
+// The archive appended to the running program, whose file is at exe
+// (self_exe_path). As read_appended_archive, except that a program that may
+// run but not read its file has no archive when the file ends where its ELF
+// image does; otherwise UnreadableFile stands.
+std::optional<std::vector<ZipEntry>> read_own_archive(const std::string& exe);
 
 }  // namespace vesk

@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     if (!exe.empty()) {
         std::optional<std::vector<vesk::ZipEntry>> archive;
         try {
-            archive = vesk::read_appended_archive(exe);
+            archive = vesk::read_own_archive(exe);
         } catch (const std::exception& e) {
             err(std::string("Error loading bundled archive: ") + e.what() + "\n");
             return 1;

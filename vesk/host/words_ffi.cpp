@@ -85,7 +85,7 @@ void w_dlcall(VM& vm) {
         auto* sym = handle_as<SymHandle>(fn_value);
         if (!sym) throw VeskError("dlcall expects symbol handle or address");
         // Its library's code is unmapped once the library was closed.
-        if (sym->library_closed()) throw VeskError("dlcall on symbol '" + sym->name + "' of closed library");
+        refuse_closed_ffi_handle(*sym, "dlcall");
         fn = sym->address;
     } else if (fn_value.kind() == Value::Int) {
         fn = raw_address(get<int64_t>(fn_value));

@@ -12,6 +12,7 @@ import pathlib
 import shutil
 import struct
 import sys
+import unittest
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
@@ -346,6 +347,69 @@ class VeskcBundles(BundledCase):
                 self.assertEqual((made.stdout, made.stderr, made.returncode),
                                  (f"Executable bundled into {exe}\n", "", 0))
                 self.expect(self.run_bundle(exe), out)
+
+
+NOBODY = 65534
+SETPRIV = shutil.which("setpriv", path="/usr/bin:/bin")
+
+
+class UnreadableExecutable(BundledCase):
+    """Programs installed with mode 0711, run by a user who may run them but
+    not read them: a bundle cannot read its archive and must not run what it
+    is given as code; vesk itself works as before."""
+
+    def setUp(self):
+        if os.geteuid() != 0 or not SETPRIV:
+            raise unittest.SkipTest("running as another user needs root and setpriv")
+        super().setUp()
+        if not all(os.stat(p).st_mode & 0o001 for p in pathlib.Path(self.dir).parents):
+            raise unittest.SkipTest("another user cannot reach " + self.dir)
+        os.chmod(self.dir, 0o711)
+        self.place = self.w.path("installed")
+        os.mkdir(self.place, 0o755)
+        self.home = self.w.path("nobody")
+        os.mkdir(self.home)
+        os.chown(self.home, NOBODY, NOBODY)
+        with open(os.path.join(self.home, "notes.txt"), "w") as f:
+            f.write(say("code from notes.txt"))
+
+    def install(self, source, name):
+        exe = os.path.join(self.place, name)
+        shutil.copyfile(source, exe)
+        os.chmod(exe, 0o711)
+        return exe
+
+    def as_nobody(self, argv, stdin=REPL_PROBE):
+        cmd = [SETPRIV, f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *argv]
+        return self.w.run(cmd, env={"HOME": self.home}, cwd=self.home, input=stdin, stdin=None, text=False)
+
+    def test_bundle_refuses_and_vesk_runs(self):
+        app = self.install(self.bundle(archive([("main.vsk", say("bundled main"))])), "app")
+        vesk = self.install(ss.ARGS.vesk, "vesk")
+        refused = f"Error loading bundled archive: cannot read file: {app}: Permission denied\n"
+        cases = [
+            ("bundle, code on stdin", [app], "", refused, 1),
+            ("bundle, a file argument", [app, "notes.txt"], "", refused, 1),
+            ("vesk, inline code", [vesk, "-e", say("inline")], "inline\n", "", 0),
+            ("vesk, a source file", [vesk, "notes.txt"], "code from notes.txt\n", "", 0),
+            ("vesk, the REPL", [vesk], BANNER + "vesk> REPL RAN\n ok\nvesk> Bye!\n", "", 0),
+        ]
+        for label, argv, out, err, status in cases:
+            with self.subTest(label):
+                self.expect(self.as_nobody(argv), out, err, status)
+
+    def test_veskc_reports_unreadable_runtime(self):
+        vesk = self.install(ss.ARGS.vesk, "vesk")
+        veskc = os.path.join(self.place, "veskc")
+        shutil.copyfile(ss.ARGS.veskc, veskc)
+        os.chmod(veskc, 0o755)
+        os.mkdir(os.path.join(self.home, "src"))
+        shutil.copyfile(os.path.join(self.home, "notes.txt"), os.path.join(self.home, "src", "main.vsk"))
+        refused = f"Error: cannot read file: {vesk}: Permission denied\n"
+        for label, argv in (("beside veskc", [veskc]), ("named by -r", [veskc, "-r", vesk])):
+            with self.subTest(label):
+                self.expect(self.as_nobody([*argv, "out", "src"]), "", refused, 1)
+                self.assertFalse(os.path.exists(os.path.join(self.home, "out")))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "vesk/archive/own_image.h"
 #include "vesk/archive/zip_writer.h"
 #include "testing/fixtures.h"
 
@@ -54,11 +55,30 @@ TEST(AppendedArchive, NoArchive) {
   TempDir dir("vesk-archive");
   Bytes padded = archive();
   padded.push_back('\n');
-  EXPECT_FALSE(read_appended_archive(dir.path() + "/missing"));
-  EXPECT_FALSE(read_appended_archive(dir.path()));
   EXPECT_FALSE(read_appended_archive(write_bytes(dir, "short", Bytes(21, 0))));
   EXPECT_FALSE(read_appended_archive(write_bytes(dir, "plain", Bytes(5000, 'p'))));
   EXPECT_FALSE(read_appended_archive(write_bytes(dir, "padded", padded)));
+}
+
+// A file that cannot be read may still be a bundle: an error, never "no
+// archive". How a directory fails depends on its file system.
+TEST(AppendedArchive, UnreadableFileIsAnError) {
+  TempDir dir("vesk-archive");
+  const struct {
+    std::string path;
+    std::string message_start;
+  } cases[] = {
+      {dir.path() + "/missing", "cannot read file: " + dir.path() + "/missing: No such file or directory"},
+      {dir.path(), "cannot read file: " + dir.path() + ": "},
+  };
+  for (const auto& c : cases) {
+    try {
+      read_appended_archive(c.path);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const UnreadableFile& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
+    }
+  }
 }
 
 TEST(AppendedArchive, MemberErrorsPropagate) {
@@ -82,6 +102,13 @@ TEST(AppendedArchive, SelfExePath) {
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p.front(), '/');
   EXPECT_TRUE(fs::equivalent(p, "/proc/self/exe"));
+}
+
+// Nothing follows the image of a program that carries no archive.
+TEST(AppendedArchive, OwnImageFillsOwnFile) {
+  const std::optional<uint64_t> image = own_image_size();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(*image, fs::file_size("/proc/self/exe"));
 }
 
 }  // namespace

@@ -26,6 +26,18 @@ bool ffi_handle_address(const IOHandle& h, void*& out) {
     return true;
 }
 
+void refuse_closed_ffi_handle(const IOHandle& h, std::string_view ctx) {
+    std::string what;
+    if (auto* s = dynamic_cast<const SymHandle*>(&h)) {
+        if (s->library_closed()) what = "symbol '" + s->name + "' of closed library";
+    } else if (auto* l = dynamic_cast<const LibHandle*>(&h)) {
+        if (l->closed) what = "closed library handle";
+    } else if (auto* c = dynamic_cast<const CallbackHandle*>(&h)) {
+        if (c->closed) what = "closed callback handle";
+    }
+    if (!what.empty()) throw VeskError(std::string(ctx) + " on " + what);
+}
+
 void* value_to_pointer(const Value& v, std::string_view ctx) {
     switch (v.kind()) {
     case Value::None:
@@ -37,7 +49,10 @@ void* value_to_pointer(const Value& v, std::string_view ctx) {
     case Value::Handle: {
         const auto& h = get<HandlePtr>(v);
         void* out = nullptr;
-        if (h && ffi_handle_address(*h, out)) return out;
+        if (h && ffi_handle_address(*h, out)) {
+            refuse_closed_ffi_handle(*h, ctx);
+            return out;
+        }
         break;
     }
     default:
