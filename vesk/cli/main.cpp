@@ -10,6 +10,7 @@
 #include "vesk/archive/appended_archive.h"
 #include "vesk/archive/source_name.h"
 #include "base/sigpipe.h"
+#include "base/std_fds.h"
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/host.h"
@@ -187,6 +188,7 @@ int run_normal(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::reserve_standard_fds();
     base::ignore_sigpipe();
     const std::string exe = vesk::self_exe_path();
     if (!exe.empty()) {
