@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The vesk program, and a program bundled by veskc, with standard streams
-closed before it started: no file the program opens takes a standard
-stream's number.
+that fail or were closed before it started: output that cannot be written is
+an error, and no file the program opens takes a standard stream's number.
 
     std_streams_test.py --vesk PATH --veskc PATH [Class]"""
 
@@ -12,6 +12,8 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
 import suite_support as ss  # noqa: E402
+
+SHORT_WRITE = b"Error: short write on output stream\n"
 
 
 class StreamsCase(ss.SuiteCase):
@@ -38,6 +40,45 @@ class StreamsCase(ss.SuiteCase):
             return self.w.run(cmd, cwd=self.work, input=stdin, stdin=None, text=False, timeout=60)
         except subprocess.TimeoutExpired:
             return None
+
+
+class OutputFailures(StreamsCase):
+    def test_printing_words_report_a_failed_write(self):
+        words = (
+            ("print", '"x" .'),
+            ("print stack", "1 .s"),
+            ("emit", "65 emit"),
+            ("puts", '"x" puts'),
+            # A loop of prints into a full disk ends at the first failure.
+            ("print forever", '1 while [ 7 . 1 ]'),
+        )
+        sinks = (("full disk", "> /dev/full"), ("closed output", ">&-"))
+        for word, code in words:
+            for how, argv in self.programs(word.replace(" ", "_"), code):
+                for sink, redirect in sinks:
+                    with self.subTest(f"{word} by {how} to {sink}"):
+                        proc = self.run_redirected(argv, redirect)
+                        self.assertIsNotNone(proc, "did not end")
+                        self.assertEqual(proc.returncode, 1, proc.stderr)
+                        self.assertTrue(proc.stderr.startswith(SHORT_WRITE), proc.stderr)
+
+    def test_try_catches_a_failed_print(self):
+        # Each failure is caught on its own, and one caught leaves the end of
+        # the program clean.
+        code = ('[ 1 . ] [ "caught: " swap + "\\n" + eputs ] try '
+                '[ 2 emit ] [ "caught again: " swap + "\\n" + eputs ] try')
+        for how, argv in self.programs("caught", code):
+            with self.subTest(how):
+                proc = self.run_redirected(argv, "> /dev/full")
+                self.assertEqual((proc.returncode, proc.stderr),
+                                 (0, b"caught: short write on output stream\n"
+                                     b"caught again: short write on output stream\n"))
+
+    def test_output_buffered_until_the_end(self):
+        for option in ("--version", "--help"):
+            with self.subTest(option):
+                proc = self.run_redirected([ss.ARGS.vesk, option], "> /dev/full")
+                self.assertEqual((proc.returncode, proc.stderr), (1, SHORT_WRITE))
 
 
 class ClosedStandardStreams(StreamsCase):
