@@ -14,6 +14,7 @@
 #include "vesk/bundler/bundle_sources.h"
 #include "vesk/bundler/file_bytes.h"
 #include "base/sigpipe.h"
+#include "base/std_fds.h"
 #include "vesk/bundler/options.h"
 #include "vesk/bundler/output_file.h"
 #include "vesk/bundler/runtime_lookup.h"
@@ -97,6 +98,7 @@ int bundle(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::reserve_standard_fds();
   base::ignore_sigpipe();
   const ParseResult parsed = parse_options(argc, argv);
   switch (parsed.action) {

@@ -10,8 +10,10 @@
 #include "vesk/archive/appended_archive.h"
 #include "vesk/archive/source_name.h"
 #include "base/sigpipe.h"
+#include "base/std_fds.h"
 #include "vesk/core/embedded_scripts.h"
 #include "vesk/core/vm.h"
+#include "vesk/host/handles/stdout_handle.h"
 #include "vesk/host/host.h"
 #include "vesk/host/modules.h"
 #include "vesk/host/system/installed_files.h"
@@ -184,10 +186,20 @@ int run_normal(int argc, char** argv) {
     });
 }
 
-}  // namespace
+// Output still buffered at the end (the help text) is checked as well: a
+// program whose last output was lost does not end with status 0.
+int with_output_flushed(int status) {
+    try {
+        vesk::write_flushed(stdout, "", vesk::ReaderGone::end_quietly);
+    } catch (const vesk::VeskError& e) {
+        if (status != 0) return status;
+        err("Error: " + vesk::format_error(e) + "\n");
+        return 1;
+    }
+    return status;
+}
 
-int main(int argc, char** argv) {
-    base::ignore_sigpipe();
+int run_program(int argc, char** argv) {
     const std::string exe = vesk::self_exe_path();
     if (!exe.empty()) {
         std::optional<std::vector<vesk::ZipEntry>> archive;
@@ -200,4 +212,12 @@ int main(int argc, char** argv) {
         if (archive) return run_bundled(argc, argv, std::move(*archive));
     }
     return run_normal(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    base::reserve_standard_fds();
+    base::ignore_sigpipe();
+    return with_output_flushed(run_program(argc, argv));
 }

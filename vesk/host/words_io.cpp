@@ -1,15 +1,15 @@
 // Output and stream words: `.`, `.s` and `emit` print straight to the C
 // stdout; `fopen`, `read`, `readn`, `readl`, `write`, `close` and `fdnum`
-// work on handles. Printing errors are not reported: the text is lost, except
-// that a standard output whose reader has gone ends the program quietly.
-#include <cerrno>
+// work on handles. A failed print raises the error a handle's write raises,
+// except that a standard output whose reader has gone ends the program
+// quietly, as it would any program that has not ignored SIGPIPE.
 #include <cstdio>
 #include <string>
 
-#include "base/sigpipe.h"
 #include "vesk/core/error.h"
 #include "vesk/host/handles/bytes.h"
 #include "vesk/host/handles/open_handle.h"
+#include "vesk/host/handles/stdout_handle.h"
 #include "vesk/core/value.h"
 #include "vesk/core/vm.h"
 #include "vesk/host/event/event_loop.h"
@@ -20,17 +20,7 @@ namespace vesk {
 
 namespace {
 
-// Other write errors are not reported; a reader that has gone away ends the
-// program quietly, as it would any program that has not ignored SIGPIPE.
-void end_if_reader_gone(bool failed) {
-    if (failed && errno == EPIPE) base::die_of_sigpipe();
-}
-
-void print_flushed(const std::string& text) {
-    errno = 0;
-    const bool short_write = std::fwrite(text.data(), 1, text.size(), stdout) < text.size();
-    end_if_reader_gone(std::fflush(stdout) != 0 || short_write);
-}
+void print_flushed(std::string_view text) { write_flushed(stdout, text, ReaderGone::end_quietly); }
 
 // The handle of a popped Value, or the word's "on null handle" error.
 IOHandle& handle_arg(const Value& v, const char* word) {
@@ -60,10 +50,8 @@ void w_print_stack(VM& vm) {
 
 void w_emit(VM& vm) {
     Value n = vm.pop();
-    int64_t c = expect_int(n, "emit");
-    errno = 0;
-    const bool failed = std::fputc(static_cast<unsigned char>(c & 0xFF), stdout) == EOF;
-    end_if_reader_gone(std::fflush(stdout) != 0 || failed);
+    const char byte = static_cast<char>(expect_int(n, "emit") & 0xFF);
+    print_flushed({&byte, 1});
 }
 
 void w_fopen(VM& vm) {

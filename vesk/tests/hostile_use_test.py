@@ -107,7 +107,7 @@ class Pipes(HostileCase):
             return proc.returncode, err.read()
 
     def test_reader_gone(self):
-        # Unchecked printing ends quietly, as the default SIGPIPE would.
+        # Printing ends quietly, as the default SIGPIPE would.
         for name, code in (("print", '1 while [ "y" . 1 ]'), ("emit", '1 while [ 121 emit 1 ]'),
                            ("print stack", '1 while [ .s 1 ]')):
             with self.subTest(name + " to a closed pipe"):

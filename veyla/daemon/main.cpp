@@ -10,6 +10,7 @@
 
 #include "base/io.h"
 #include "base/process.h"
+#include "base/std_fds.h"
 #include "base/unique_fd.h"
 #include "veyla/daemon/control_client.h"
 #include "veyla/daemon/daemon.h"
@@ -155,6 +156,7 @@ int stop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::reserve_standard_fds();
     const Config config = load_config("");
     init_i18n(config.language, argc >= 1 ? argv[0] : nullptr);
     const char* argv0 = argc >= 1 ? argv[0] : nullptr;

@@ -1,12 +1,24 @@
 // Standard output or standard error as a handle. The handle never closes its
-// stream: closing a handle of "1" leaves standard output working.
+// stream: closing a handle of "1" leaves standard output working. Every
+// write to a standard stream, through a handle or a printing word, goes
+// through write_flushed.
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "vesk/host/handles/io_handle.h"
 
 namespace vesk {
+
+// What a write does when the stream's reader has gone away (EPIPE).
+enum class ReaderGone { raise, end_quietly };
+
+// Writes all of data to the stream and flushes it, with anything still
+// buffered before it. Any failure raises "short write on output stream",
+// except a reader gone when `gone` is end_quietly: then the process ends as
+// the default SIGPIPE action would end it.
+void write_flushed(FILE* stream, std::string_view data, ReaderGone gone);
 
 class StdoutHandle : public IOHandle {
 public:
