@@ -56,6 +56,9 @@ class Cli(kbd_env.KbdTestCase):
              "layouts=us,de(nodeadkeys),fcitx5:mozc"),
             ("LAYOUTS=xx..yy,,u.s\n", False, None,
              "backend=xkb configured=auto fcitx5_installed=0 fcitx5_running=0 active=us code=us layouts=us"),
+            # An editor's byte-order mark before the first key.
+            (b"\xef\xbb\xbfLAYOUTS=de,fr\nBACKEND=xkb\n", False, None,
+             "backend=xkb configured=xkb fcitx5_installed=0 fcitx5_running=0 active=de code=de layouts=de,fr"),
         ]
         for conf, installed, im, expected in cases:
             self.w.write_conf(conf)
