@@ -182,6 +182,22 @@ class Quav(ss.SuiteCase):
         expect(len(lines) == 23, "no program lines: %r" % lines[23:])
 
 
+    def test_point_keys(self):
+        # Every key that types the decimal point, the keypad's of comma layouts too.
+        run = self.run_world()
+        rows = [(["KP_1", "period", "KP_5"], "1.5"),
+                (["KP_2", "comma", "KP_5"], "2.5"),
+                (["KP_3", "KP_Decimal", "KP_5"], "3.5"),
+                (["KP_4", "KP_Separator", "KP_5"], "4.5")]
+        with Session(self, run) as s:
+            for keys, x in rows:
+                s.key(*keys, "KP_Enter")
+                s.settle()
+                stack = run.state_lines("STACK")[0]
+                expect(stack[0] == x, "%r gave X = %s" % (keys, stack[0]))
+            s.quit()
+
+
     def test_errors(self):
         run = self.run_world()
         with Session(self, run) as s:
