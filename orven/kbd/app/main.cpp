@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     }
     if (toggle) {
         if (app->config.count() <= 1) return 0;
-        return kbd::switch_next_layout(*app) ? 0 : 1;
+        std::string failure;
+        if (kbd::switch_next_layout(*app, &failure)) return 0;
+        std::fprintf(stderr, "orven-kbd: %s\n", failure.c_str());
+        return 1;
     }
     if (status) {
         kbd::refresh_runtime_state(*app);

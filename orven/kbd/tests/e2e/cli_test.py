@@ -124,13 +124,15 @@ class Cli(kbd_env.KbdTestCase):
         self.w.fcitx5_running("keyboard-us")
         self.w.set_state("fcitx5-remote.fail-words", "-s\n-t")
         r = self.w.kbd("--toggle")
-        self.assertEqual(r.returncode, 1)
+        self.assertEqual((r.returncode, r.stderr), (1, "orven-kbd: Cannot switch layouts: fcitx5 refused the switch\n"))
         self.assertEqual([c[1] for c in self.w.words("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
 
     def test_toggle_in_xkb_mode_without_display_fails(self):
         self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,de\n")
         self.w.fcitx5_running("keyboard-us")
-        self.assertEqual(self.w.kbd("--toggle").returncode, 1)
+        r = self.w.kbd("--toggle")
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, "", "orven-kbd: Cannot switch layouts: the X display cannot be opened\n"))
         self.assertEqual([c for c in self.w.words("fcitx5-remote") if c[1] != "-n"], [])
 
 
