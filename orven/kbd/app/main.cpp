@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/options.h"
 #include "orven/kbd/app/status_line.h"
 #include "orven/kbd/app/window.h"
 #include "orven/kbd/core/apply.h"
@@ -12,6 +13,12 @@
 #include "orven/kbd/core/catalogue.h"
 #include "orven/kbd/core/load_config.h"
 #include "orven/plat/locale.h"
+
+namespace {
+
+constexpr char kUsage[] = "Usage: orven-kbd [--apply | --toggle | --status | --help]\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     orven_i18n_setup();
@@ -26,8 +33,11 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--status") == 0) {
             status = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs("Usage: orven-kbd [--apply | --toggle | --status | --help]\n", stdout);
+            std::fputs(kUsage, stdout);
             return 0;
+        } else if (base::looks_like_option(argv[i])) {
+            // Before anything runs: a mistyped --apply must not open the window.
+            return base::refuse_unknown_option("orven-kbd", argv[i], kUsage);
         }
     }
 

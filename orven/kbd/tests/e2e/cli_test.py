@@ -29,10 +29,20 @@ class Cli(kbd_env.KbdTestCase):
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         self.assertTrue(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
-    def test_unknown_argument_alone_opens_the_window(self):
-        # No display: the window cannot be created.
-        r = self.w.kbd("--bogus")
-        self.assertEqual((r.returncode, r.stdout), (1, ""))
+    def test_unknown_options_are_refused_before_anything_runs(self):
+        self.w.write_conf("LAYOUTS=us,de\nBACKEND=xkb\n")
+        self.w.fcitx5_running("keyboard-us")
+        for args, bad in ((["--bogus"], "--bogus"),
+                          (["--apply", "--bogus"], "--bogus"),
+                          (["--status=1"], "--status=1"),
+                          (["-x", "--toggle"], "-x"),
+                          (["--toggle", "-"], "-"),
+                          (["--apply", "-a", "--help"], "-a")):
+            r = self.w.kbd(*args)
+            refusal = f"orven-kbd: unknown option '{bad}'\n" + USAGE
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", refusal), args)
+        self.assertEqual(self.w.words(), [])
+        self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     @kbd_env.deadline_sensitive
     def test_status_examples(self):

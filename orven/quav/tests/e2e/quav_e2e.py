@@ -164,6 +164,21 @@ class Quav(ss.SuiteCase):
         expect(r.returncode == 1, "no display must fail with 1, got %d" % r.returncode)
 
 
+    def test_options(self):
+        # Refused before any window opens (there is no display here): the
+        # program file is the first argument not starting with '-'.
+        quav, run = ss.ARGS.quav, self.run_world()
+        env = dict(run.env)
+        env.pop("DISPLAY", None)
+        usage = "Usage: orven-quav [PROGRAM.rpn | --help]\n"
+        for args, bad in ((["-x", "prog.rpn"], "-x"), (["prog.rpn", "--bogus"], "--bogus"),
+                          (["--help=1"], "--help=1"), (["-"], "-")):
+            r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
+            expect((r.returncode, r.stdout, r.stderr) == (1, "", "orven-quav: unknown option '%s'\n%s" % (bad, usage)),
+                   "%r: %r" % (args, r))
+        expect(not run.state_path.exists(), "a refused start wrote the state file")
+
+
     def test_keys(self):
         run = self.run_world()
         with Session(self, run) as s:
