@@ -522,6 +522,25 @@ class Gui(ss.SuiteCase):
         self.assertEqual(len(t.read_vault()), 2, "imported from image")
         t.quit()
 
+    def test_cut_uri_pasted(self):
+        """A clipboard text too long to read whole, the limit inside its URI
+        line's secret: Control+V in the form refuses it with the reason and
+        neither fills the form nor types the text into the field."""
+        t = Tobra(self)
+        t.text_log()
+        t.start()
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        t.set_clipboard(("n" * 63 + "\n") * 127 + URI + "\n")
+        t.key("a")
+        t.key("ctrl+v")
+        t.settle()
+        shown = " ".join(x.text for x in t.texts())
+        self.assertIn("is cut off", shown)
+        self.assertNotIn("nnnn", shown)
+        self.assertNotIn("Parsed otpauth:// URI into form", t.log.toasts(since_mark=False))
+        t.quit()
+
     def test_lockout(self):
         t = Tobra(self)
         t.start()
