@@ -34,6 +34,10 @@ bool contains_icase(std::string_view haystack, std::string_view needle) {
     return false;
 }
 
+std::string_view without_bom(std::string_view text) {
+    return text.substr(0, utf8_bom.size()) == utf8_bom ? text.substr(utf8_bom.size()) : text;
+}
+
 int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -25,6 +25,12 @@ bool contains_icase(std::string_view haystack, std::string_view needle);
 // The value of a hexadecimal digit, or -1.
 int hex_digit_value(char c);
 
+// The UTF-8 byte-order mark. Some editors start a text file with it; readers
+// drop it, or it sticks to the first key of the file.
+inline constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+// `text` without a leading byte-order mark.
+std::string_view without_bom(std::string_view text);
+
 // Appends the UTF-8 form of a code point; false (and nothing appended) above
 // U+10FFFF. Surrogates are encoded as they are: callers that must refuse
 // them check first.

@@ -79,6 +79,7 @@ enum {
     TOVUI_KEY_KP_ENTER = 0xff8d,
     TOVUI_KEY_KP_MULTIPLY = 0xffaa,
     TOVUI_KEY_KP_ADD = 0xffab,
+    TOVUI_KEY_KP_SEPARATOR = 0xffac,  // the decimal key of comma layouts (de, fr) with NumLock on
     TOVUI_KEY_KP_SUBTRACT = 0xffad,
     TOVUI_KEY_KP_DECIMAL = 0xffae,
     TOVUI_KEY_KP_DIVIDE = 0xffaf,

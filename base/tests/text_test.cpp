@@ -31,6 +31,20 @@ TEST(Text, HexDigits) {
     EXPECT_EQ(base::hex_digit_value('g'), -1);
 }
 
+TEST(Text, WithoutBom) {
+    const struct {
+        std::string_view text, expected;
+    } rows[] = {
+        {"\xEF\xBB\xBFLAYOUTS=de", "LAYOUTS=de"},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB", "\xEF\xBB"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // only one mark is a mark
+        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(base::without_bom(r.text), r.expected) << r.text;
+}
+
 TEST(Text, Utf8EncodeAndCut) {
     std::string s;
     for (uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0x1F600u}) EXPECT_TRUE(base::utf8_append(s, cp));

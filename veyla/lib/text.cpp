@@ -144,7 +144,7 @@ std::string single_line(std::string_view text) {
 }
 
 std::string normalize_newlines(std::string_view text) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    text = base::without_bom(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/options.h"
+#include "base/std_fds.h"
 #include "orven/kbd/app/status_line.h"
 #include "orven/kbd/app/window.h"
 #include "orven/kbd/core/apply.h"
@@ -13,7 +15,14 @@
 #include "orven/kbd/core/load_config.h"
 #include "orven/plat/locale.h"
 
+namespace {
+
+constexpr char kUsage[] = "Usage: orven-kbd [--apply | --toggle | --status | --help]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    base::reserve_standard_fds();
     orven_i18n_setup();
     bool apply = false;
     bool toggle = false;
@@ -26,8 +35,11 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--status") == 0) {
             status = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs("Usage: orven-kbd [--apply | --toggle | --status | --help]\n", stdout);
+            std::fputs(kUsage, stdout);
             return 0;
+        } else if (base::looks_like_option(argv[i])) {
+            // Before anything runs: a mistyped --apply must not open the window.
+            return base::refuse_unknown_option("orven-kbd", argv[i], kUsage);
         }
     }
 
@@ -43,7 +55,10 @@ int main(int argc, char** argv) {
     }
     if (toggle) {
         if (app->config.count() <= 1) return 0;
-        return kbd::switch_next_layout(*app) ? 0 : 1;
+        std::string failure;
+        if (kbd::switch_next_layout(*app, &failure)) return 0;
+        std::fprintf(stderr, "orven-kbd: %s\n", failure.c_str());
+        return 1;
     }
     if (status) {
         kbd::refresh_runtime_state(*app);

@@ -13,6 +13,7 @@
 #include "orven/kbd/core/x_server.h"
 #include "orven/kbd/files/kbd_paths.h"
 #include "orven/plat/run.h"
+#include "tovui/i18n/i18n.h"
 
 namespace kbd {
 namespace {
@@ -35,6 +36,12 @@ bool remote_run(const char* option, const std::string* argument) {
 void notify_and_refresh(kbd_app& app) {
     signal_kbd_consumers();
     refresh_runtime_state(app);
+}
+
+// A failed switch, with its reason for whoever asked for one.
+bool switch_failed(std::string* failure, const char* msgid) {
+    if (failure) *failure = tovui_tr(msgid);
+    return false;
 }
 
 }  // namespace
@@ -123,7 +130,7 @@ bool activate_layout_at(kbd_app& app, int index) {
     return true;
 }
 
-bool switch_next_layout(kbd_app& app) {
+bool switch_next_layout(kbd_app& app, std::string* failure) {
     refresh_runtime_state(app);
     if (fcitx5_mode(app)) {
         const int count = app.config.count();
@@ -131,17 +138,26 @@ bool switch_next_layout(kbd_app& app) {
             const int next = app.active_index < 0 ? 0 : (app.active_index + 1) % count;
             if (activate_layout_at(app, next)) return true;
         }
-        if (!have_command("fcitx5-remote") || !remote_run("-t", nullptr)) return false;
+        if (!have_command("fcitx5-remote"))
+            return switch_failed(failure, "Cannot switch layouts: fcitx5-remote not found");
+        if (!remote_run("-t", nullptr)) return switch_failed(failure, "Cannot switch layouts: fcitx5 refused the switch");
         notify_and_refresh(app);
         return true;
     }
     {
         const x_connection display(app.display);
-        if (!display.get()) return false;
+        if (!display.get()) return switch_failed(failure, "Cannot switch layouts: the X display cannot be opened");
         int group = 0;
         int count = 1;
         query_xkb_state(display.get(), group, count);
-        if (count < 2 || !lock_xkb_group(display.get(), (group + 1) % count)) return false;
+        // The server switches between the layouts last applied, not the edited list.
+        if (count < 2) {
+            return switch_failed(failure,
+                                 "Cannot switch layouts: the X keyboard has one layout (apply the list first)");
+        }
+        if (!lock_xkb_group(display.get(), (group + 1) % count)) {
+            return switch_failed(failure, "Cannot switch layouts: the X server refused the group change");
+        }
     }
     notify_and_refresh(app);
     return true;

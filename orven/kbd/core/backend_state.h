@@ -27,7 +27,9 @@ int active_index_for(const kbd_app& app);
 int xkb_group_of(const kbd_config& config, int index);
 
 bool activate_layout_at(kbd_app& app, int index);
-bool switch_next_layout(kbd_app& app);
+// The next layout of the running system; on failure `failure` (when given)
+// says, translated, why.
+bool switch_next_layout(kbd_app& app, std::string* failure = nullptr);
 void signal_kbd_consumers();
 
 }  // namespace kbd

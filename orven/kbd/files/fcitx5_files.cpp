@@ -28,9 +28,10 @@ std::string rewrite_fcitx5_config(const std::optional<std::string>& old) {
     std::string out;
     bool saw_hotkey = false;
     bool saw_trigger = false;
-    if (old && !old->empty()) {
+    const std::string_view text = old ? base::without_bom(*old) : std::string_view();
+    if (!text.empty()) {
         kbd_fcitx5_section section = kbd_fcitx5_section::SECTION_OTHER;
-        for (std::string_view line : lines_with_ends(*old)) {
+        for (std::string_view line : lines_with_ends(text)) {
             const std::string_view trimmed = base::trim(line, line_blanks);
             if (!trimmed.empty() && trimmed.front() == '[') {
                 if (trimmed == hotkey_header) {
@@ -96,7 +97,7 @@ std::string rewrite_xcb_conf(const std::optional<std::string>& old, bool allow_o
     if (!old) return key_line;
     std::string kept;
     bool key_written = false;
-    for (std::string_view line : lines_with_ends(*old)) {
+    for (std::string_view line : lines_with_ends(base::without_bom(*old))) {
         const std::string_view trimmed = base::trim(line, line_blanks);
         if (trimmed == "[XCB]") continue;
         if (starts_with_key(trimmed, xcb_key)) {

@@ -26,7 +26,7 @@ void parse_layouts(std::string_view value, kbd_config& config) {
 }  // namespace
 
 void parse_keyboard_conf(std::string_view text, kbd_config& config) {
-    for (std::string_view line : lines_with_ends(text)) {
+    for (std::string_view line : lines_with_ends(base::without_bom(text))) {
         line = base::trim(line, line_blanks);
         if (line.empty() || line.front() == '#') continue;
         const size_t eq = line.find('=');

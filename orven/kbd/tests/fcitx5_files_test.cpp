@@ -30,6 +30,8 @@ TEST(Fcitx5Config, HotkeySectionsRewrittenOthersKept) {
     EXPECT_EQ(rewrite_fcitx5_config(old), expected);
     // A second rewrite changes nothing.
     EXPECT_EQ(rewrite_fcitx5_config(expected), expected);
+    // A byte-order mark before the first header hides no section.
+    EXPECT_EQ(rewrite_fcitx5_config("\xEF\xBB\xBF" + old), expected);
 }
 
 TEST(Fcitx5Config, MissingSectionsAppended) {
@@ -92,6 +94,7 @@ TEST(XcbConf, Rewrites) {
         {std::string("A=1\nAllow Overriding System XKB Settings=True"), false, "A=1\n" + key_false},
         {std::string("Allow Overriding System XKB SettingsX=1\n"), true,
          key_true + "Allow Overriding System XKB SettingsX=1\n"},
+        {std::string("\xEF\xBB\xBF[XCB]\nOther=1\n"), true, key_true + "Other=1\n"},
     };
     for (const row& r : rows) EXPECT_EQ(rewrite_xcb_conf(r.old, r.allow), r.expected) << r.old.value_or("<none>");
 }

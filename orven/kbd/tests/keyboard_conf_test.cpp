@@ -45,6 +45,8 @@ TEST(KeyboardConf, ReadingTable) {
         {"LAYOUTS=\"de\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},  // unmatched quote: '"de' is no layout
         {"layouts=de\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},
         {"LAYOUTS=de,de,fr", kbd_backend_choice::BACKEND_AUTO, {"de", "fr"}},
+        {"\xEF\xBB\xBFLAYOUTS=de,fr\nBACKEND=xkb\n", kbd_backend_choice::BACKEND_XKB, {"de", "fr"}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFLAYOUTS=de\n", kbd_backend_choice::BACKEND_AUTO, {"us"}},  // one mark only
     };
     for (const row& r : rows) {
         const kbd_config config = parsed(r.text);

@@ -192,7 +192,7 @@ void calculator_key(quav_app* app, uint32_t ks, const char* text) {
     if (d >= 0) {
         app->shift = quav_shift::SHIFT_NONE;
         orven_quav_input_digit(&m, d);
-    } else if (ks == '.' || ks == ',' || ks == TOVUI_KEY_KP_DECIMAL) {
+    } else if (ks == '.' || ks == ',' || ks == TOVUI_KEY_KP_DECIMAL || ks == TOVUI_KEY_KP_SEPARATOR) {
         app->shift = quav_shift::SHIFT_NONE;
         orven_quav_input_point(&m);
     } else if (ks == TOVUI_KEY_BACKSPACE) {

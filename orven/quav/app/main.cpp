@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/options.h"
 #include "base/sigpipe.h"
+#include "base/std_fds.h"
 #include "base/text.h"
 #include "orven/plat/locale.h"
 #include "orven/quav/app/app.h"
@@ -20,6 +22,8 @@
 namespace quav {
 
 namespace {
+
+constexpr char kUsage[] = "Usage: orven-quav [PROGRAM.rpn | --help]\n";
 
 void on_theme(tovui_window* win, void* ctx) {
     orven_i18n_reload(win);
@@ -59,10 +63,11 @@ int run_program(int argc, char** argv) {
     const char* program = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: orven-quav [PROGRAM.rpn | --help]\n");
+            std::fputs(kUsage, stdout);
             return 0;
         }
-        if (!program && argv[i][0] != '-') program = argv[i];
+        if (base::looks_like_option(argv[i])) return base::refuse_unknown_option("orven-quav", argv[i], kUsage);
+        if (!program) program = argv[i];
     }
     base::ignore_sigpipe();
     orven_i18n_setup();
@@ -112,4 +117,7 @@ int run_program(int argc, char** argv) {
 
 }  // namespace quav
 
-int main(int argc, char** argv) { return quav::run_program(argc, argv); }
+int main(int argc, char** argv) {
+    base::reserve_standard_fds();
+    return quav::run_program(argc, argv);
+}

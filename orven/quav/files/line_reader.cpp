@@ -1,6 +1,7 @@
 #include "orven/quav/files/line_reader.h"
 
 #include "base/files.h"
+#include "base/text.h"
 
 namespace quav {
 
@@ -21,13 +22,20 @@ bool quav_line_reader::next(std::string& line) {
         failed_ = std::ferror(f) != 0;
         return false;
     }
+    // A byte-order mark is no part of the first line, nor of its length.
+    const size_t keep = at_start_ ? max_bytes_ + base::utf8_bom.size() : max_bytes_;
     while (c != EOF && c != '\n') {
-        if (line.size() < max_bytes_) line.push_back(static_cast<char>(c));
+        if (line.size() < keep) line.push_back(static_cast<char>(c));
         c = std::getc(f);
     }
     if (c == EOF && std::ferror(f)) {
         failed_ = true;
         return false;
+    }
+    if (at_start_) {
+        at_start_ = false;
+        line.erase(0, line.size() - base::without_bom(line).size());
+        if (line.size() > max_bytes_) line.resize(max_bytes_);
     }
     return true;
 }

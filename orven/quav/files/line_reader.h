@@ -1,6 +1,6 @@
 // Reads a text file line by line, keeping at most a fixed number of bytes of
 // each line: the rest of an over-long line is skipped, never read as a line
-// of its own.
+// of its own. A byte-order mark at the start of the file is dropped.
 #ifndef ORVEN_QUAV_FILES_LINE_READER_H
 #define ORVEN_QUAV_FILES_LINE_READER_H
 
@@ -26,6 +26,7 @@ public:
 private:
     base::UniqueFile file_;
     size_t max_bytes_;
+    bool at_start_ = true;
     bool failed_ = false;
 };
 

@@ -139,6 +139,31 @@ TEST(ProgramFile, TitleFromFileName) {
     EXPECT_EQ(s.pc, 0);
 }
 
+TEST(ProgramFile, LeadingByteOrderMarkIsDropped) {
+    // The mark before each kind of first line; the 511 bytes a line keeps
+    // are counted after it.
+    const struct {
+        std::string text;
+        const char* title;
+        quav_angle_mode mode;
+        int steps;
+    } rows[] = {
+        {"\xEF\xBB\xBF# Title: Marked\nSIN\n", "Marked", quav_angle_mode::QUAV_DEG, 1},
+        {"\xEF\xBB\xBFMODE RAD\nSIN\n", "bom", quav_angle_mode::QUAV_RAD, 1},
+        {"\xEF\xBB\xBF" "2\nSIN\n", "bom", quav_angle_mode::QUAV_DEG, 2},
+        {"\xEF\xBB\xBFSTO 05" + std::string(505, ' ') + "7\n", "bom", quav_angle_mode::QUAV_DEG, 1},
+    };
+    testing_support::TempDir dir;
+    for (const auto& r : rows) {
+        std::string p = dir.write("bom.rpn", r.text);
+        quav_state s = quav_fresh();
+        ASSERT_TRUE(orven_quav_load_program_file(&s, p.c_str())) << r.text << ": " << s.error;
+        EXPECT_STREQ(s.title, r.title) << r.text;
+        EXPECT_EQ(s.angle_mode, r.mode) << r.text;
+        EXPECT_EQ(s.step_count, r.steps) << r.text;
+    }
+}
+
 TEST(ProgramFile, LongFileIsReadWhole) {
     // Comments push STO 15 beyond 32767 bytes; it must not be cut to STO 1.
     testing_support::TempDir dir;

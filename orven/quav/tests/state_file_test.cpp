@@ -126,6 +126,18 @@ TEST(StateFile, ClampsAndDrops) {
     EXPECT_EQ(s.pc, 0);  // 12 is past the end of 2 steps
 }
 
+TEST(StateFile, LeadingByteOrderMarkIsDropped) {
+    // An editor's mark must not cost the first line: the next save would drop it.
+    testing_support::TempDir dir;
+    std::string p = dir.write("state.tsv", "\xEF\xBB\xBFSTACK\t1\t2\t3\t4\t5\t1\nMEM\t3\t7\n");
+    quav_state s = quav_fresh();
+    orven_quav_load_state(&s, p.c_str());
+    EXPECT_EQ(s.x, 1);
+    EXPECT_EQ(s.t, 4);
+    EXPECT_TRUE(s.lift);
+    EXPECT_EQ(s.regs[3], 7);
+}
+
 TEST(StateFile, MissingFileKeepsDefaults) {
     testing_support::TempDir dir;
     quav_state s = quav_fresh();

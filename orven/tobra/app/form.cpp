@@ -3,7 +3,9 @@
 // and its period and counter steppers.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "base/text.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otpauth.h"
 #include "orven/tobra/core/util.h"
@@ -64,20 +66,37 @@ void tobra_step_period_or_counter(tobra_state* st, int direction) {
     tobra::redraw(st);
 }
 
-bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
+namespace {
+
+// Clipboard texts are read into this many bytes: room for the longest URI
+// line and what surrounds it. A longer text is noticed (tobra::may_be_cut).
+constexpr size_t kClipboardSize = 8192;
+
+enum class uri_outcome { applied, cut, failed };
+
+// Applies the first otpauth:// line of text to the form. A failure shows in
+// form_status when report is set; a cut line always does, as it is the URI
+// the user meant and must not pass for plain text.
+uri_outcome apply_uri_text(tobra_state* st, const char* text, bool report, bool text_cut) {
     char line[tobra::uri_max + 1];
     tobra_entry entry;
     tobra::entry_reset(&entry);
     char msg[tobra::msg_size] = {};
-    bool found = tobra::find_otpauth_line(text, line);
-    bool ok = found && orven_tobra_parse_otpauth_uri(line, &entry, msg);
+    const tobra::uri_line found = tobra::find_otpauth_line(text, line, text_cut);
+    const bool cut = found == tobra::uri_line::too_long || found == tobra::uri_line::cut_off;
+    const bool ok = found == tobra::uri_line::found && orven_tobra_parse_otpauth_uri(line, &entry, msg);
     if (ok) {
-        orven_tobra_copy_str(st->form_uri, sizeof st->form_uri, line);
+        // A line longer than the field stays out of it: a save with the
+        // secret emptied would parse the cut copy again.
+        if (!base::copy_bounded(st->form_uri, sizeof st->form_uri, line))
+            tobra::wipe(st->form_uri, sizeof st->form_uri);
         tobra_apply_entry_to_form(st, &entry, true);
         tobra::toast(st, "Parsed otpauth:// URI into form", 1600);
         tobra::redraw(st);
-    } else if (report) {
-        if (!found)
+    } else if (report || cut) {
+        if (cut)
+            tobra::set_cut_uri_message(st->form_status, sizeof st->form_status, found);
+        else if (found == tobra::uri_line::none)
             tobra::set_message(st->form_status, sizeof st->form_status, "No valid otpauth:// URI found");
         else if (msg[0])
             orven_tobra_copy_str(st->form_status, sizeof st->form_status, msg);
@@ -88,18 +107,35 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
     }
     tobra::wipe(line, sizeof line);
     tobra::wipe(&entry, sizeof entry);
-    return ok;
+    return ok ? uri_outcome::applied : cut ? uri_outcome::cut : uri_outcome::failed;
+}
+
+}  // namespace
+
+bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
+    return apply_uri_text(st, text, report, false) == uri_outcome::applied;
 }
 
 void tobra_paste_uri_clipboard(tobra_state* st) {
     tobra::touch(st);
-    char buf[2048];
+    char buf[kClipboardSize];
     if (st->window && tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0]) {
-        tobra_try_apply_uri_text(st, buf, true);
+        apply_uri_text(st, buf, true, tobra::may_be_cut(buf, sizeof buf));
     } else {
         tobra::set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
         tobra::show_form_status(st);
         tobra::redraw(st);
+    }
+    tobra::wipe(buf, sizeof buf);
+}
+
+void tobra_paste_into_form(tobra_state* st, char* field, size_t size) {
+    char buf[kClipboardSize];
+    if (tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0] &&
+        apply_uri_text(st, buf, false, tobra::may_be_cut(buf, sizeof buf)) == uri_outcome::failed) {
+        buf[strcspn(buf, "\r\n")] = '\0';
+        tobra_append_str(field, size, buf);
+        st->form_status[0] = '\0';
     }
     tobra::wipe(buf, sizeof buf);
 }

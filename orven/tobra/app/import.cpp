@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr size_t kTextMax = 4095;
+// Room for pages of notes around the URI line; whatever lies beyond is
+// noticed, so a URI line that the limit cuts is refused, never imported cut.
+constexpr size_t kTextMax = 65535;
 
 bool has_text_extension(const char* path) {
     const char* dot = strrchr(path, '.');
@@ -25,20 +27,31 @@ bool has_text_extension(const char* path) {
 
 // Read straight into out: a stdio buffer would keep a copy of the secret in
 // freed memory. The dialog lists FIFOs and devices too: they are refused
-// without blocking.
-bool read_text_file(const char* path, char* out, size_t size) {
+// without blocking. cut: the file goes on beyond what out holds.
+bool read_text_file(const char* path, char* out, size_t size, bool* cut) {
     out[0] = '\0';
+    *cut = false;
     base::UniqueFd fd = base::open_regular_for_reading(path);
     if (!fd) return false;
     size_t n = 0;
-    while (n < size - 1) {
+    bool at_end = false;
+    while (n < size - 1 && !at_end) {
         ssize_t got = read(fd.get(), out + n, size - 1 - n);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) break;
+        at_end = got == 0;
         n += static_cast<size_t>(got);
     }
     out[n] = '\0';
+    if (!at_end) {  // out is full: one byte more tells whether the file goes on
+        char more;
+        ssize_t got;
+        do got = read(fd.get(), &more, 1);
+        while (got < 0 && errno == EINTR);
+        tobra::wipe(&more, 1);
+        if (got < 0) return false;
+        *cut = got > 0;
+    }
     return true;
 }
 
@@ -59,13 +72,17 @@ bool scan_qr_image(const char* path, char* out, size_t size, char* msg) {
 }
 
 // Parses the first otpauth line of text into entry; msg set on failure.
-bool parse_first_uri(const char* text, tobra_entry* entry, char* msg) {
+// text_cut: a read limit cut the text.
+bool parse_first_uri(const char* text, bool text_cut, tobra_entry* entry, char* msg) {
     char line[tobra::uri_max + 1];
-    bool ok = tobra::find_otpauth_line(text, line);
-    if (!ok)
+    const tobra::uri_line found = tobra::find_otpauth_line(text, line, text_cut);
+    bool ok = false;
+    if (found == tobra::uri_line::found)
+        ok = orven_tobra_parse_otpauth_uri(line, entry, msg);
+    else if (found == tobra::uri_line::none)
         tobra::set_message(msg, tobra::msg_size, "No otpauth:// URI found");
     else
-        ok = orven_tobra_parse_otpauth_uri(line, entry, msg);
+        tobra::set_cut_uri_message(msg, tobra::msg_size, found);
     tobra::wipe(line, sizeof line);
     return ok;
 }
@@ -94,12 +111,13 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
     if (!text.ok()) {
         tobra::set_message(msg, sizeof msg, "Import failed");
     } else if (has_text_extension(path)) {
-        if (!read_text_file(path, text.chars(), text.size()))
+        bool cut = false;
+        if (!read_text_file(path, text.chars(), text.size(), &cut))
             tobra::set_message(msg, sizeof msg, "Failed to read file");
         else
-            done = parse_first_uri(text.chars(), &entry, msg);
+            done = parse_first_uri(text.chars(), cut, &entry, msg);
     } else if (scan_qr_image(path, text.chars(), text.size(), msg)) {
-        done = parse_first_uri(text.chars(), &entry, msg);
+        done = parse_first_uri(text.chars(), tobra::may_be_cut(text.chars(), text.size()), &entry, msg);
     }
     if (done) {
         if (st->view != tobra_view::VIEW_FORM) tobra_open_form(st, -1);

@@ -219,13 +219,7 @@ void key_form(tobra_state* st, uint32_t k, uint32_t mods, const char* text) {
             tobra_ensure_form_focus_visible(st);
         }
     } else if (is_control(mods) && key_is(k, 'v')) {
-        char buf[2048];
-        if (tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0] && !tobra_try_apply_uri_text(st, buf, false)) {
-            buf[strcspn(buf, "\r\n")] = '\0';
-            tobra_append_str(field, size, buf);
-            st->form_status[0] = '\0';
-        }
-        tobra::wipe(buf, sizeof buf);
+        tobra_paste_into_form(st, field, size);
     } else if (is_control(mods) && key_is(k, 'u')) {
         tobra::wipe(field, size);
         st->form_status[0] = '\0';

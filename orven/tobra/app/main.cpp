@@ -8,12 +8,16 @@
 #include <memory>
 
 #include "base/env.h"
+#include "base/options.h"
 #include "base/sigpipe.h"
+#include "base/std_fds.h"
 #include "orven/plat/locale.h"
 #include "orven/tobra/app/state.h"
 #include "orven/tobra/core/otp.h"
 
 namespace {
+
+constexpr char kUsage[] = "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n";
 
 void resolve_vault_path(char* out, size_t size, const char* option) {
     const char* env = base::env_nonempty("ORVEN_TOBRA_VAULT_PATH");
@@ -40,18 +44,29 @@ struct state_deleter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::reserve_standard_fds();
     bool fullscreen = false;
     const char* vault_option = nullptr;
+    // Refused before any window opens: a mistyped option must not open
+    // (and fill) the default vault instead of the one meant.
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            printf("Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n");
+            fputs(kUsage, stdout);
             return 0;
         }
         if (strcmp(argv[i], "--fullscreen") == 0 || strcmp(argv[i], "-f") == 0) {
             fullscreen = true;
-        } else if (strcmp(argv[i], "--vault") == 0) {
-            if (i + 1 >= argc) break;
-            vault_option = argv[++i];
+            continue;
+        }
+        switch (base::option_value(argc, argv, i, "--vault", vault_option)) {
+            case base::OptionValue::found:
+                break;
+            case base::OptionValue::missing:
+                return base::refuse_missing_value("orven-tobra", argv[i], "path", kUsage);
+            case base::OptionValue::absent:
+                if (base::looks_like_option(argv[i]))
+                    return base::refuse_unknown_option("orven-tobra", argv[i], kUsage);
+                break;
         }
     }
     base::ignore_sigpipe();

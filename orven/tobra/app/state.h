@@ -145,6 +145,9 @@ void tobra_apply_entry_to_form(tobra_state* st, const tobra_entry* entry, bool k
 void tobra_step_period_or_counter(tobra_state* st, int direction);
 bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report);
 void tobra_paste_uri_clipboard(tobra_state* st);
+// Control+V in the form: a clipboard holding an otpauth:// line fills the
+// form; other text has its first line appended to the focused field.
+void tobra_paste_into_form(tobra_state* st, char* field, size_t size);
 
 // Accounts.
 void tobra_submit_form(tobra_state* st);

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "orven/tobra/core/message.h"
 #include "orven/tobra/core/otp.h"
@@ -150,7 +151,8 @@ bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
     }
     size_t label_len = static_cast<size_t>(qmark - label);
     split_label(label, label_len > 511 ? 511 : label_len, e);
-    orven_tobra_copy_str(query, 1536, qmark + 1);
+    // The whole query, as a cut could fall inside the secret.
+    orven_tobra_copy_str(query, tobra::uri_max + 1, qmark + 1);
     if (!apply_query(query, e, secret, msg)) return false;
     if (!secret[0]) {
         tobra::set_message(msg, tobra::msg_size, "URI is missing secret parameter");
@@ -166,13 +168,18 @@ bool parse(char* text, tobra_entry* e, char* secret, char* query, char* msg) {
 
 bool orven_tobra_parse_otpauth_uri(const char* text, tobra_entry* entry, char* msg) {
     tobra::entry_reset(entry);
+    // Trimmed before the length is judged, and refused rather than cut.
+    const std::string_view uri = base::trim(text ? text : "");
+    if (uri.size() > tobra::uri_max) {
+        tobra::set_cut_uri_message(msg, tobra::msg_size, tobra::uri_line::too_long);
+        return false;
+    }
     char copy[tobra::uri_max + 1];
-    char query[1536];
+    char query[tobra::uri_max + 1];
     char secret[512];
     secret[0] = '\0';
     query[0] = '\0';
-    orven_tobra_copy_str(copy, sizeof copy, text);
-    tobra::trim(copy);
+    base::copy_bounded(copy, uri);
     bool ok = parse(copy, entry, secret, query, msg);
     if (!ok) tobra::entry_reset(entry);
     OPENSSL_cleanse(copy, sizeof copy);
@@ -181,22 +188,39 @@ bool orven_tobra_parse_otpauth_uri(const char* text, tobra_entry* entry, char* m
     return ok;
 }
 
-bool tobra::find_otpauth_line(const char* text, char out[tobra::uri_max + 1]) {
+tobra::uri_line tobra::find_otpauth_line(const char* text, char out[tobra::uri_max + 1], bool text_cut) {
     out[0] = '\0';
-    if (!text) return false;
+    if (!text) return uri_line::none;
     const char* p = text;
     while (*p) {
         while (*p && is_blank(*p) && *p != '\n' && *p != '\r') ++p;
         size_t len = strcspn(p, "\r\n");
+        // A read that stops inside the prefix has cut a URI line too.
+        if (text_cut && p[len] == '\0' && len > 0 && len < kPrefixLen && strncasecmp(p, kPrefix, len) == 0)
+            return uri_line::cut_off;
         if (len >= kPrefixLen && strncasecmp(p, kPrefix, kPrefixLen) == 0) {
+            const bool at_end = p[len] == '\0';
             while (len > 0 && is_blank(p[len - 1])) --len;
-            if (len > tobra::uri_max) len = tobra::uri_max;
+            if (len > tobra::uri_max) return uri_line::too_long;
+            if (text_cut && at_end) return uri_line::cut_off;
             memcpy(out, p, len);
             out[len] = '\0';
-            return true;
+            return uri_line::found;
         }
         p += len;
         while (*p == '\r' || *p == '\n') ++p;
     }
-    return false;
+    return uri_line::none;
+}
+
+void tobra::set_cut_uri_message(char* msg, size_t cap, uri_line line) {
+    if (line == uri_line::too_long)
+        set_message(msg, cap, "otpauth:// URI is longer than 2047 bytes; nothing was imported");
+    else
+        set_message(msg, cap, "otpauth:// URI is cut off: the text is too long to read whole; nothing was imported");
+}
+
+bool tobra::may_be_cut(const char* text, size_t size) {
+    // A copy that does not split a UTF-8 character stops up to 3 bytes early.
+    return size > 0 && strnlen(text, size) + 4 >= size;
 }

@@ -181,6 +181,72 @@ TEST_F(Accounts, ImportFromTextFiles) {
     EXPECT_STREQ(st->form_status, "Install zbarimg to scan QR images, or import a .uri/.txt file");
 }
 
+// n bytes of note lines, the last one ended.
+std::string notes(size_t n) {
+    std::string text(n, 'n');
+    for (size_t i = 63; i < n; i += 64) text[i] = '\n';
+    text[n - 1] = '\n';
+    return text;
+}
+
+TEST_F(Accounts, ImportRefusesAUriLineALimitCuts) {
+    const std::string secret = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
+    const std::string uri = "otpauth://totp/Bank:me?issuer=Bank&secret=" + secret;
+    const size_t secret_at = uri.size() - secret.size();
+    const size_t limit = 65535;  // bytes of text an import holds
+    const std::string cut = "otpauth:// URI is cut off: the text is too long to read whole; nothing was imported";
+    const std::string too_long = "otpauth:// URI is longer than 2047 bytes; nothing was imported";
+    auto uri_of_length = [&](size_t n) {
+        const std::string head = "otpauth://totp/Bank:me?pad=";
+        return head + std::string(n - head.size() - secret.size() - 8, 'x') + "&secret=" + secret;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string status;  // empty: imported whole
+    } rows[] = {
+        {"4 KB of notes, the line across byte 4095", notes(4095 - secret_at - 17) + uri + "\n", ""},
+        {"the limit inside the prefix", notes(limit - 5) + uri + "\n", cut},
+        {"the limit inside the label", notes(limit - 20) + uri + "\n", cut},
+        {"the limit inside the secret", notes(limit - secret_at - 17) + uri + "\n", cut},
+        {"the limit before the line end", notes(limit - uri.size()) + uri + "\n", cut},
+        {"the line end at the limit", notes(limit - uri.size() - 1) + uri + "\n", ""},
+        {"notes after the line", notes(limit - uri.size() - 65) + uri + "\n" + notes(640), ""},
+        {"a line at the URI limit", uri_of_length(2047) + "\n", ""},
+        {"a line one byte over it", uri_of_length(2048) + "\n", too_long},
+    };
+    const std::string file = dir + "/codes.txt";
+    for (const auto& r : rows) {
+        tobra_open_form(st.get(), -1);
+        std::ofstream(file, std::ios::trunc) << r.text;
+        on_import_file_done(nullptr, true, file.c_str(), st.get());
+        EXPECT_EQ(st->form_status, r.status) << r.what;
+        EXPECT_EQ(st->form_secret, r.status.empty() ? secret : "") << r.what;
+    }
+
+    // The same for the output of the QR decoder.
+    std::filesystem::create_directories(dir + "/bin");
+    std::ofstream(dir + "/bin/zbarimg") << "#!/bin/sh\n/bin/cat '" << dir << "/decoded'\n";
+    chmod((dir + "/bin/zbarimg").c_str(), 0755);
+    setenv("PATH", (dir + "/bin").c_str(), 1);
+    for (const auto& [text, status] : {std::pair{notes(limit - secret_at - 17) + uri + "\n", cut},
+                                       std::pair{uri + "\n", std::string()}}) {
+        tobra_open_form(st.get(), -1);
+        std::ofstream(dir + "/decoded", std::ios::trunc) << text;
+        on_import_file_done(nullptr, true, (dir + "/code.png").c_str(), st.get());
+        EXPECT_EQ(st->form_status, status) << text.size();
+        EXPECT_EQ(st->form_secret, status.empty() ? secret : "") << text.size();
+    }
+    EXPECT_EQ(st->vault.count, 0);
+
+    // A line longer than the URI field fills the form but stays out of the
+    // field, where a save with the secret emptied would parse it cut.
+    tobra_open_form(st.get(), -1);
+    ASSERT_TRUE(tobra_try_apply_uri_text(st.get(), uri_of_length(1500).c_str(), true));
+    EXPECT_STREQ(st->form_uri, "");
+    EXPECT_EQ(st->form_secret, secret);
+}
+
 TEST_F(Accounts, ApplyUriTextUsesOnlyTheFirstUriLine) {
     tobra_open_form(st.get(), -1);
     EXPECT_FALSE(tobra_try_apply_uri_text(st.get(), "otpauth://totp/bad\notpauth://totp/a?secret=JBSWY3DP", true));

@@ -282,9 +282,31 @@ class Gui(ss.SuiteCase):
             self.assertEqual(p.stdout, "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n", args)
         # No display: the window cannot be created; "--vault --help" takes
         # "--help" as the vault path and so starts normally.
-        for args in ([], ["--vault", "--help"], ["--vault"]):
+        for args in ([], ["--vault", "--help"]):
             p = w.run([ss.ARGS.tobra, *args], env=bare, timeout=30)
             self.assertEqual((p.returncode, p.stdout), (1, ""), f"no display {args}")
+
+    def test_options(self):
+        """Bad options are refused before any window (there is no display
+        here); the '=' form of --vault opens that vault, not the default."""
+        w = self.world()
+        bare = {"PATH": "/usr/bin:/bin"}
+        usage = "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n"
+        for args, line in ((["--vault"], "--vault requires a path"),
+                           (["-f", "--vault"], "--vault requires a path"),
+                           (["--bogus"], "unknown option '--bogus'"),
+                           (["--vault", "work.enc", "-x", "--help"], "unknown option '-x'"),
+                           (["--fullscreen=yes"], "unknown option '--fullscreen=yes'"),
+                           (["--vaults=work.enc"], "unknown option '--vaults=work.enc'")):
+            p = w.run([ss.ARGS.tobra, *args], env=bare, timeout=30)
+            self.assertEqual((p.returncode, p.stdout, p.stderr), (1, "", f"orven-tobra: {line}\n{usage}"), args)
+        t = Tobra(self)
+        work = t.w.root / "work" / "work.enc"
+        t.start(["--vault=" + str(work)])
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        self.assertTrue(work.exists() and not t.vault.exists(), "--vault=PATH used")
+        t.quit()
 
     def test_setup(self):
         t = Tobra(self)
@@ -498,6 +520,25 @@ class Gui(ss.SuiteCase):
         t.wait_toast("Account saved")
         self.assertEqual(t.w.calls("zbarimg")[-1].args, ["--quiet", "--raw", str(image)], "zbarimg argv")
         self.assertEqual(len(t.read_vault()), 2, "imported from image")
+        t.quit()
+
+    def test_cut_uri_pasted(self):
+        """A clipboard text too long to read whole, the limit inside its URI
+        line's secret: Control+V in the form refuses it with the reason and
+        neither fills the form nor types the text into the field."""
+        t = Tobra(self)
+        t.text_log()
+        t.start()
+        t.setup_vault()
+        t.wait_toast("Encrypted vault created")
+        t.set_clipboard(("n" * 63 + "\n") * 127 + URI + "\n")
+        t.key("a")
+        t.key("ctrl+v")
+        t.settle()
+        shown = " ".join(x.text for x in t.texts())
+        self.assertIn("is cut off", shown)
+        self.assertNotIn("nnnn", shown)
+        self.assertNotIn("Parsed otpauth:// URI into form", t.log.toasts(since_mark=False))
         t.quit()
 
     def test_lockout(self):

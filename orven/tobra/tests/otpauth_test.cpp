@@ -98,15 +98,62 @@ TEST(Otpauth, RefusalTable) {
 
 TEST(Otpauth, FindsOnlyTheFirstUriLine) {
     char line[tobra::uri_max + 1];
-    ASSERT_TRUE(tobra::find_otpauth_line("note\r\n\n   OtpAuth://totp/a?secret=JBSWY3DP  \t\nsecond", line));
+    ASSERT_EQ(tobra::find_otpauth_line("note\r\n\n   OtpAuth://totp/a?secret=JBSWY3DP  \t\nsecond", line),
+              tobra::uri_line::found);
     EXPECT_STREQ(line, "OtpAuth://totp/a?secret=JBSWY3DP");
-    ASSERT_TRUE(tobra::find_otpauth_line("otpauth://bad\notpauth://totp/a?secret=JBSWY3DP", line));
+    ASSERT_EQ(tobra::find_otpauth_line("otpauth://bad\notpauth://totp/a?secret=JBSWY3DP", line),
+              tobra::uri_line::found);
     EXPECT_STREQ(line, "otpauth://bad");
-    EXPECT_FALSE(tobra::find_otpauth_line("nothing here\n x otpauth://totp/a?secret=A", line));
-    EXPECT_FALSE(tobra::find_otpauth_line("", line));
-    std::string longline = "otpauth://" + std::string(3000, 'a');
-    ASSERT_TRUE(tobra::find_otpauth_line(longline.c_str(), line));
-    EXPECT_EQ(strlen(line), tobra::uri_max);
+    EXPECT_EQ(tobra::find_otpauth_line("nothing here\n x otpauth://totp/a?secret=A", line), tobra::uri_line::none);
+    EXPECT_EQ(tobra::find_otpauth_line("", line), tobra::uri_line::none);
+}
+
+// A URI of exactly n bytes whose secret comes last, so that any cut of it
+// falls inside the secret.
+std::string uri_of_length(size_t n) {
+    const std::string head = "otpauth://totp/Bank:me?issuer=Bank&pad=";
+    const std::string tail = "&secret=JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
+    return head + std::string(n - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(Otpauth, CutLinesAreNeverHandedOn) {
+    const std::string at_limit = uri_of_length(tobra::uri_max);
+    const std::string over_limit = uri_of_length(tobra::uri_max + 1);
+    const std::string short_uri = "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP";
+    const struct {
+        std::string text;
+        bool text_cut;
+        tobra::uri_line expected;
+        std::string line;
+    } rows[] = {
+        {at_limit, false, tobra::uri_line::found, at_limit},
+        {"  " + at_limit + " \t\r\nmore", false, tobra::uri_line::found, at_limit},
+        {over_limit, false, tobra::uri_line::too_long, ""},
+        {over_limit + "\n" + short_uri, false, tobra::uri_line::too_long, ""},  // later lines never count
+        {"notes\n" + short_uri, true, tobra::uri_line::cut_off, ""},
+        {"notes\n" + short_uri.substr(0, 30), true, tobra::uri_line::cut_off, ""},
+        {"notes\nOTPA", true, tobra::uri_line::cut_off, ""},
+        {"notes\n" + short_uri + "\n", true, tobra::uri_line::found, short_uri},
+        {short_uri + "\nnotes", true, tobra::uri_line::found, short_uri},
+        {"notes\nmore notes", true, tobra::uri_line::none, ""},
+    };
+    char line[tobra::uri_max + 1];
+    for (const auto& r : rows) {
+        EXPECT_EQ(tobra::find_otpauth_line(r.text.c_str(), line, r.text_cut), r.expected) << r.text;
+        EXPECT_EQ(line, r.line) << r.text;
+    }
+}
+
+TEST(Otpauth, ParserRefusesRatherThanCuts) {
+    Result r = parse(uri_of_length(tobra::uri_max + 1));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.msg, "otpauth:// URI is longer than 2047 bytes; nothing was imported");
+    EXPECT_STREQ(r.e.secret, "");
+    // At the limit, blanks around it included, the secret after a query
+    // longer than 1535 bytes comes through whole.
+    r = parse("\n  " + uri_of_length(tobra::uri_max) + "  ");
+    ASSERT_TRUE(r.ok) << r.msg;
+    EXPECT_STREQ(r.e.secret, "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP");
 }
 
 }  // namespace

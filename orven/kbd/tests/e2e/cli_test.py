@@ -29,10 +29,20 @@ class Cli(kbd_env.KbdTestCase):
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         self.assertTrue(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
-    def test_unknown_argument_alone_opens_the_window(self):
-        # No display: the window cannot be created.
-        r = self.w.kbd("--bogus")
-        self.assertEqual((r.returncode, r.stdout), (1, ""))
+    def test_unknown_options_are_refused_before_anything_runs(self):
+        self.w.write_conf("LAYOUTS=us,de\nBACKEND=xkb\n")
+        self.w.fcitx5_running("keyboard-us")
+        for args, bad in ((["--bogus"], "--bogus"),
+                          (["--apply", "--bogus"], "--bogus"),
+                          (["--status=1"], "--status=1"),
+                          (["-x", "--toggle"], "-x"),
+                          (["--toggle", "-"], "-"),
+                          (["--apply", "-a", "--help"], "-a")):
+            r = self.w.kbd(*args)
+            refusal = f"orven-kbd: unknown option '{bad}'\n" + USAGE
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", refusal), args)
+        self.assertEqual(self.w.words(), [])
+        self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     @kbd_env.deadline_sensitive
     def test_status_examples(self):
@@ -56,6 +66,9 @@ class Cli(kbd_env.KbdTestCase):
              "layouts=us,de(nodeadkeys),fcitx5:mozc"),
             ("LAYOUTS=xx..yy,,u.s\n", False, None,
              "backend=xkb configured=auto fcitx5_installed=0 fcitx5_running=0 active=us code=us layouts=us"),
+            # An editor's byte-order mark before the first key.
+            (b"\xef\xbb\xbfLAYOUTS=de,fr\nBACKEND=xkb\n", False, None,
+             "backend=xkb configured=xkb fcitx5_installed=0 fcitx5_running=0 active=de code=de layouts=de,fr"),
         ]
         for conf, installed, im, expected in cases:
             self.w.write_conf(conf)
@@ -121,13 +134,15 @@ class Cli(kbd_env.KbdTestCase):
         self.w.fcitx5_running("keyboard-us")
         self.w.set_state("fcitx5-remote.fail-words", "-s\n-t")
         r = self.w.kbd("--toggle")
-        self.assertEqual(r.returncode, 1)
+        self.assertEqual((r.returncode, r.stderr), (1, "orven-kbd: Cannot switch layouts: fcitx5 refused the switch\n"))
         self.assertEqual([c[1] for c in self.w.words("fcitx5-remote") if c[1] != "-n"], ["-s", "-t"])
 
     def test_toggle_in_xkb_mode_without_display_fails(self):
         self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,de\n")
         self.w.fcitx5_running("keyboard-us")
-        self.assertEqual(self.w.kbd("--toggle").returncode, 1)
+        r = self.w.kbd("--toggle")
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, "", "orven-kbd: Cannot switch layouts: the X display cannot be opened\n"))
         self.assertEqual([c for c in self.w.words("fcitx5-remote") if c[1] != "-n"], [])
 
 

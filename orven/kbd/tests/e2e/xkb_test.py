@@ -68,8 +68,10 @@ class Xkb(kbd_env.KbdTestCase):
 
     def test_toggle_with_one_group_fails(self):
         self.server_layouts("us")
-        self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,de\n")
-        self.assertEqual(self.kbd("--toggle").returncode, 1)
+        self.w.write_conf("BACKEND=xkb\nLAYOUTS=us,de\n")  # edited, not applied
+        r = self.kbd("--toggle")
+        why = "orven-kbd: Cannot switch layouts: the X keyboard has one layout (apply the list first)\n"
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", why))
         self.assertEqual(self.state(), (0, 1))
 
     def test_toggle_with_two_groups(self):

@@ -164,6 +164,21 @@ class Quav(ss.SuiteCase):
         expect(r.returncode == 1, "no display must fail with 1, got %d" % r.returncode)
 
 
+    def test_options(self):
+        # Refused before any window opens (there is no display here): the
+        # program file is the first argument not starting with '-'.
+        quav, run = ss.ARGS.quav, self.run_world()
+        env = dict(run.env)
+        env.pop("DISPLAY", None)
+        usage = "Usage: orven-quav [PROGRAM.rpn | --help]\n"
+        for args, bad in ((["-x", "prog.rpn"], "-x"), (["prog.rpn", "--bogus"], "--bogus"),
+                          (["--help=1"], "--help=1"), (["-"], "-")):
+            r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
+            expect((r.returncode, r.stdout, r.stderr) == (1, "", "orven-quav: unknown option '%s'\n%s" % (bad, usage)),
+                   "%r: %r" % (args, r))
+        expect(not run.state_path.exists(), "a refused start wrote the state file")
+
+
     def test_keys(self):
         run = self.run_world()
         with Session(self, run) as s:
@@ -180,6 +195,22 @@ class Quav(ss.SuiteCase):
         expect(lines[2:22] == ["MEM\t%d\t0" % i for i in range(20)], lines[2:22])
         expect(lines[22] == "STAT\t0\t0\t0\t0\t0\t0", lines[22])
         expect(len(lines) == 23, "no program lines: %r" % lines[23:])
+
+
+    def test_point_keys(self):
+        # Every key that types the decimal point, the keypad's of comma layouts too.
+        run = self.run_world()
+        rows = [(["KP_1", "period", "KP_5"], "1.5"),
+                (["KP_2", "comma", "KP_5"], "2.5"),
+                (["KP_3", "KP_Decimal", "KP_5"], "3.5"),
+                (["KP_4", "KP_Separator", "KP_5"], "4.5")]
+        with Session(self, run) as s:
+            for keys, x in rows:
+                s.key(*keys, "KP_Enter")
+                s.settle()
+                stack = run.state_lines("STACK")[0]
+                expect(stack[0] == x, "%r gave X = %s" % (keys, stack[0]))
+            s.quit()
 
 
     def test_errors(self):
