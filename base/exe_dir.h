@@ -7,9 +7,13 @@
 
 namespace base {
 
-// The directory of the running program, from the link /proc/self/exe: all
-// before the last '/' of its target ("/" when that is the first byte);
-// empty when the link cannot be read or its target holds no '/'.
+// The running program's file: the target of the link /proc/self/exe, read
+// anew on every call; empty when the link cannot be read.
+std::string exe_path();
+
+// The directory of the running program: all before the last '/' of
+// exe_path() ("/" when that is the first byte); empty when the link cannot
+// be read or its target holds no '/'.
 std::string exe_dir();
 
 }  // namespace base

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
+#include "base/exe_dir.h"
 #include "base/unique_fd.h"
 #include "vesk/archive/own_image.h"
 
@@ -79,11 +78,7 @@ std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
 UnreadableFile::UnreadableFile(const std::string& path, int error)
     : std::runtime_error("cannot read file: " + path + ": " + std::strerror(error)) {}
 
-std::string self_exe_path() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-}
+std::string self_exe_path() { return base::exe_path(); }
 
 std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& path) {
   std::optional<std::vector<uint8_t>> bytes = archive_bytes(path);
