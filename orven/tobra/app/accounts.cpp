@@ -137,7 +137,9 @@ void tobra_submit_form(tobra_state* st) {
             old = st->vault.entries[index];
             orven_tobra_copy_str(entry.id, sizeof entry.id, old.id);
             st->vault.entries[index] = entry;
-            const bool untouched = entry.counter == st->form_counter_opened;
+            // The form opened with this window's counter: left as it was, it
+            // yields to the steps another window has made meanwhile.
+            const bool untouched = entry.counter == old.counter;
             saved = save_vault(st, {.kind = tobra::vault_change_kind::update, .id = entry.id, .counter_untouched = untouched},
                                msg);
             if (saved) {
@@ -209,6 +211,7 @@ void tobra_copy_selected(tobra_state* st) {
     tobra::touch(st);
     if (!tobra::has_selection(st)) return;
     char code[tobra::code_size] = {};
+    // An account that gives no code is refused before its counter is stepped.
     if (!tobra::entry_code(&st->vault.entries[st->selection], code, nullptr)) {
         tobra::toast(st, "Failed to generate code", 1800);
         tobra::redraw(st);

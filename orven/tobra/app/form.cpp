@@ -29,7 +29,6 @@ void tobra_open_form(tobra_state* st, int32_t index) {
     st->form_index = index;
     st->form_scroll = 0;
     st->form_status_due = false;
-    st->form_counter_opened = 0;
     if (index < 0 || index >= st->vault.count) {
         st->form_digits = 6;
         st->form_type = 0;
@@ -39,7 +38,6 @@ void tobra_open_form(tobra_state* st, int32_t index) {
         st->form_focus = 0;
     } else {
         tobra_apply_entry_to_form(st, &st->vault.entries[index], false);
-        st->form_counter_opened = st->vault.entries[index].counter;
         st->form_focus = 1;
     }
     st->view = tobra_view::VIEW_FORM;

@@ -99,9 +99,6 @@ struct tobra_state {
     char form_secret[256];
     char form_period[16];
     char form_counter[24];
-    // The counter the form was opened with: saved unchanged, it yields to
-    // the steps another window has made meanwhile.
-    uint64_t form_counter_opened;
     int32_t form_type, form_algorithm, form_digits;
     bool form_show_secret;
     int32_t form_focus;
