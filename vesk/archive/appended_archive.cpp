@@ -73,10 +73,26 @@ std::optional<std::vector<uint8_t>> archive_bytes(const std::string& path) {
   return bytes;
 }
 
+// How the running program's file compares with its ELF image.
+enum class OwnFile { image_only, longer, unknown };
+
+// The link reaches the running file even if it was renamed, and stat needs
+// no read permission.
+OwnFile own_file_extent() {
+  struct stat st {};
+  const std::optional<uint64_t> image = own_image_size();
+  if (!image || ::stat("/proc/self/exe", &st) != 0) return OwnFile::unknown;
+  if (uint64_t(st.st_size) == *image) return OwnFile::image_only;
+  return uint64_t(st.st_size) > *image ? OwnFile::longer : OwnFile::unknown;
+}
+
 }  // namespace
 
 UnreadableFile::UnreadableFile(const std::string& path, int error)
     : std::runtime_error("cannot read file: " + path + ": " + std::strerror(error)) {}
+
+DamagedBundle::DamagedBundle(const std::string& path)
+    : std::runtime_error(path + ": the archive appended to this program is cut short or damaged") {}
 
 std::string self_exe_path() { return base::exe_path(); }
 
@@ -87,17 +103,20 @@ std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& pa
 }
 
 std::optional<std::vector<ZipEntry>> read_own_archive(const std::string& exe) {
+  std::optional<std::vector<ZipEntry>> archive;
   try {
-    return read_appended_archive(exe);
+    archive = read_appended_archive(exe);
   } catch (const UnreadableFile&) {
-    // Allowed to run but not to read its file (mode 0711): an archive can
-    // only follow the image, so a file that ends where the image ends has
-    // none. The link reaches the running file even if it was renamed.
-    struct stat st {};
-    const std::optional<uint64_t> image = own_image_size();
-    if (image && ::stat("/proc/self/exe", &st) == 0 && uint64_t(st.st_size) == *image) return std::nullopt;
+    // Allowed to run but not to read its file (mode 0711): a file that ends
+    // where the image ends has nothing appended.
+    if (own_file_extent() == OwnFile::image_only) return std::nullopt;
     throw;
   }
+  // Bytes after the image with no archive to read are a bundle cut short or
+  // damaged on its way; run as the bare interpreter it would take its
+  // arguments and its input for code.
+  if (!archive && own_file_extent() == OwnFile::longer) throw DamagedBundle(exe);
+  return archive;
 }
 
 }  // namespace vesk

@@ -21,15 +21,24 @@ public:
   UnreadableFile(const std::string& path, int error);
 };
 
+// A program whose file holds more than its own image but no readable
+// archive: "<path>: the archive appended to this program is cut short or
+// damaged".
+class DamagedBundle : public std::runtime_error {
+public:
+  explicit DamagedBundle(const std::string& path);
+};
+
 // Reads the archive at the end of the file at path. Nothing when the file
 // carries no archive; UnreadableFile when it cannot be read, damaged members
 // throw std::runtime_error (read_zip).
 std::optional<std::vector<ZipEntry>> read_appended_archive(const std::string& path);
 
 // The archive appended to the running program, whose file is at exe
-// (self_exe_path). As read_appended_archive, except that a program that may
-// run but not read its file has no archive when the file ends where its ELF
-// image does; otherwise UnreadableFile stands.
+// (self_exe_path). Whether anything was appended is told by the file's size
+// against the program's ELF image: a file that ends where its image ends has
+// no archive, also when it cannot be read; a longer one is a bundle, and
+// without a readable archive DamagedBundle or UnreadableFile is thrown.
 std::optional<std::vector<ZipEntry>> read_own_archive(const std::string& exe);
 
 }  // namespace vesk

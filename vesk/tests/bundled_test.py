@@ -311,21 +311,45 @@ class DamagedArchives(BundledCase):
                 exe = self.bundle(data)
                 self.expect(self.run_bundle(exe), "", f"Error loading bundled archive: {message}\n", 1)
 
-    def test_unusable_end_record_means_no_archive(self):
+    def test_bundle_without_a_usable_archive_refuses_to_run(self):
+        """Bytes follow the interpreter's image but no archive can be read from
+        them: a copy cut short, bytes appended after it, an edited end record.
+        Run as the bare interpreter it would take its argument and its input
+        for code."""
         one = archive([("main.vsk", say("main"))])
-        pos, _, _ = end_record(one)
+        pos, _, cd = end_record(one)
         cases = [
+            ("cut by 1 byte", one[:-1]),
+            ("cut by 10 bytes", one[:-10]),
+            ("1,000 bytes appended", one + b"\n" * 1000),
+            ("70,000 bytes appended", one + b"x" * 70000),
+            ("end record signature", patched(one, pos, "<I", 0x06054B51)),
+            ("end record comment length", patched(one, pos + 20, "<H", 5)),
             # central directory said to start before the file begins
-            ("past the data", patched(one, pos + 16, "<I", 0xFFFFFF00)),
-            # bytes after the record that its comment does not cover
-            ("trailing bytes", one + b"\n"),
-            # a damaged first central header
-            ("first header", patched(one, end_record(one)[2], "<I", 0)),
+            ("end record offset", patched(one, pos + 16, "<I", 0xFFFFFF00)),
+            ("end record disk number", patched(one, pos + 4, "<H", 1)),
+            ("first central header", patched(one, cd, "<I", 0)),
+            ("one byte appended to the image", b"\0"),
         ]
+        with open(os.path.join(self.work, "notes.txt"), "w") as f:
+            f.write(say("code from notes.txt"))
         for label, data in cases:
             with self.subTest(label):
                 exe = self.bundle(data)
-                self.expect(self.run_bundle(exe, "-v"), "vesk 0.4.1\n")
+                refused = f"Error loading bundled archive: {exe}: the archive appended to this program is cut short or damaged\n"
+                self.expect(self.run_bundle(exe), "", refused, 1)
+                self.expect(self.run_bundle(exe, "notes.txt"), "", refused, 1)
+
+    def test_cut_veskc_bundle_refuses_to_run(self):
+        src = self.write("main.vsk", say("bundled main"))
+        exe = os.path.join(self.dir, "made")
+        made = self.w.run([ss.ARGS.veskc, "-r", ss.ARGS.vesk, exe, src], cwd=self.dir)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.expect(self.run_bundle(exe), "bundled main\n")
+        with open(exe, "r+b") as f:
+            f.truncate(os.path.getsize(exe) - 1)
+        refused = f"Error loading bundled archive: {exe}: the archive appended to this program is cut short or damaged\n"
+        self.expect(self.run_bundle(exe, "-e", say("inline")), "", refused, 1)
 
 
 class VeskcBundles(BundledCase):
