@@ -1,19 +1,8 @@
 #include "base/options.h"
 
 #include <cstdio>
-#include <string>
 
 namespace base {
-namespace {
-
-int refuse(const std::string& line, std::string_view usage) {
-    std::string text = line + "\n";
-    text += usage;
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    return 1;
-}
-
-}  // namespace
 
 OptionValue option_value(int argc, char** argv, int& i, std::string_view name, const char*& value) {
     const std::string_view arg = argv[i];
@@ -28,13 +17,15 @@ OptionValue option_value(int argc, char** argv, int& i, std::string_view name, c
     return OptionValue::found;
 }
 
-int refuse_unknown_option(std::string_view program, std::string_view arg, std::string_view usage) {
-    return refuse(std::string(program) + ": unknown option '" + std::string(arg) + "'", usage);
+std::string ignored_argument_line(std::string_view program, std::string_view arg) {
+    const std::string_view what = looks_like_option(arg) ? ": ignoring unknown option '" : ": ignoring argument '";
+    return std::string(program).append(what).append(arg).append("'\n");
 }
 
-int refuse_missing_value(std::string_view program, std::string_view name, std::string_view what,
-                         std::string_view usage) {
-    return refuse(std::string(program) + ": " + std::string(name) + " requires a " + std::string(what), usage);
+std::string missing_value_line(std::string_view program, std::string_view name, std::string_view what) {
+    return std::string(program).append(": ").append(name).append(" has no ").append(what).append("; ignoring it\n");
 }
+
+void warn(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
 
 }  // namespace base

@@ -88,8 +88,9 @@ def clean_environ():
     """The caller's environment without the suite's variables or a session to reach."""
     env = {k: v for k, v in os.environ.items()
            if k not in SCRUBBED and not k.startswith(SCRUBBED_PREFIXES)}
-    # Sanitizer builds: cairo-xlib and fontconfig keep process-lifetime caches.
-    supp = "suppressions=" + LSAN_SUPPRESSIONS
+    # Sanitizer builds: cairo-xlib and fontconfig keep process-lifetime caches;
+    # the list of what was suppressed would end the standard error tests read.
+    supp = "suppressions=" + LSAN_SUPPRESSIONS + ":print_suppressions=0"
     env["LSAN_OPTIONS"] = (env["LSAN_OPTIONS"] + ":" + supp) if env.get("LSAN_OPTIONS") else supp
     return env
 

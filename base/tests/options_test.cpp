@@ -41,4 +41,19 @@ TEST(Options, LooksLikeOption) {
     EXPECT_FALSE(base::looks_like_option(""));
 }
 
+TEST(Options, LinesNamingWhatIsIgnored) {
+    const struct {
+        std::string line;
+        const char* expected;
+    } rows[] = {
+        {base::ignored_argument_line("orven-quav", "-x"), "orven-quav: ignoring unknown option '-x'\n"},
+        {base::ignored_argument_line("orven-kbd", "--status=1"), "orven-kbd: ignoring unknown option '--status=1'\n"},
+        {base::ignored_argument_line("orven-quav", "-"), "orven-quav: ignoring unknown option '-'\n"},
+        {base::ignored_argument_line("orven-tobra", "work.enc"), "orven-tobra: ignoring argument 'work.enc'\n"},
+        {base::ignored_argument_line("orven-tobra", ""), "orven-tobra: ignoring argument ''\n"},
+        {base::missing_value_line("orven-tobra", "--vault", "path"), "orven-tobra: --vault has no path; ignoring it\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.line, r.expected);
+}
+
 }  // namespace

@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (base::looks_like_option(argv[i])) {
-            // Before anything runs: a mistyped --apply must not open the window.
-            return base::refuse_unknown_option("orven-kbd", argv[i], kUsage);
+        } else {
+            base::warn(base::ignored_argument_line("orven-kbd", argv[i]));
         }
     }
 

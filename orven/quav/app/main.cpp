@@ -66,8 +66,10 @@ int run_program(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (base::looks_like_option(argv[i])) return base::refuse_unknown_option("orven-quav", argv[i], kUsage);
-        if (!program) program = argv[i];
+        if (!program && !base::looks_like_option(argv[i]))
+            program = argv[i];
+        else
+            base::warn(base::ignored_argument_line("orven-quav", argv[i]));
     }
     base::ignore_sigpipe();
     orven_i18n_setup();

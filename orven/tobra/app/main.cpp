@@ -47,8 +47,6 @@ int main(int argc, char** argv) {
     base::reserve_standard_fds();
     bool fullscreen = false;
     const char* vault_option = nullptr;
-    // Refused before any window opens: a mistyped option must not open
-    // (and fill) the default vault instead of the one meant.
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
@@ -60,12 +58,14 @@ int main(int argc, char** argv) {
         }
         switch (base::option_value(argc, argv, i, "--vault", vault_option)) {
             case base::OptionValue::found:
-                break;
+                if (*vault_option) break;
+                // An empty path, like none, leaves the vault to the environment and defaults.
+                [[fallthrough]];
             case base::OptionValue::missing:
-                return base::refuse_missing_value("orven-tobra", argv[i], "path", kUsage);
+                base::warn(base::missing_value_line("orven-tobra", "--vault", "path"));
+                break;
             case base::OptionValue::absent:
-                if (base::looks_like_option(argv[i]))
-                    return base::refuse_unknown_option("orven-tobra", argv[i], kUsage);
+                base::warn(base::ignored_argument_line("orven-tobra", argv[i]));
                 break;
         }
     }

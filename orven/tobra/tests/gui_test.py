@@ -276,10 +276,11 @@ class Gui(ss.SuiteCase):
     def test_help(self):
         w = self.world()
         bare = {"PATH": "/usr/bin:/bin"}
-        for args in (["--help"], ["-h"], ["--vault", "x", "--help"]):
+        for args, err in ((["--help"], ""), (["-h"], ""), (["--vault", "x", "--help"], ""),
+                          (["-x", "--help"], "orven-tobra: ignoring unknown option '-x'\n")):
             p = w.run([ss.ARGS.tobra, *args], env=bare, timeout=30)
-            self.assertEqual(p.returncode, 0, args)
-            self.assertEqual(p.stdout, "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n", args)
+            self.assertEqual((p.returncode, p.stdout, p.stderr),
+                             (0, "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n", err), args)
         # No display: the window cannot be created; "--vault --help" takes
         # "--help" as the vault path and so starts normally.
         for args in ([], ["--vault", "--help"]):
@@ -287,26 +288,30 @@ class Gui(ss.SuiteCase):
             self.assertEqual((p.returncode, p.stdout), (1, ""), f"no display {args}")
 
     def test_options(self):
-        """Bad options are refused before any window (there is no display
-        here); the '=' form of --vault opens that vault, not the default."""
-        w = self.world()
-        bare = {"PATH": "/usr/bin:/bin"}
-        usage = "Usage: orven-tobra [--fullscreen | --vault PATH | --help]\n"
-        for args, line in ((["--vault"], "--vault requires a path"),
-                           (["-f", "--vault"], "--vault requires a path"),
-                           (["--bogus"], "unknown option '--bogus'"),
-                           (["--vault", "work.enc", "-x", "--help"], "unknown option '-x'"),
-                           (["--fullscreen=yes"], "unknown option '--fullscreen=yes'"),
-                           (["--vaults=work.enc"], "unknown option '--vaults=work.enc'")):
-            p = w.run([ss.ARGS.tobra, *args], env=bare, timeout=30)
-            self.assertEqual((p.returncode, p.stdout, p.stderr), (1, "", f"orven-tobra: {line}\n{usage}"), args)
+        """Arguments the program does not take are passed over, each named
+        on standard error; --vault without a path leaves the vault to the
+        environment, then the defaults; --vault=PATH is --vault PATH."""
         t = Tobra(self)
-        work = t.w.root / "work" / "work.enc"
-        t.start(["--vault=" + str(work)])
-        t.setup_vault()
-        t.wait_toast("Encrypted vault created")
-        self.assertTrue(work.exists() and not t.vault.exists(), "--vault=PATH used")
-        t.quit()
+        env_vault, work, word = t.w.root / "env" / "env.enc", t.w.root / "work" / "work.enc", t.w.root / "word.enc"
+        no_path = "orven-tobra: --vault has no path; ignoring it\n"
+        for env, args, vault, err in (
+                (env_vault, ["--bogus", str(word), "--fullscreen=yes", "--vault"], env_vault,
+                 "orven-tobra: ignoring unknown option '--bogus'\n"
+                 f"orven-tobra: ignoring argument '{word}'\n"
+                 "orven-tobra: ignoring unknown option '--fullscreen=yes'\n" + no_path),
+                (None, ["--vaults=" + str(word), "--vault="], t.vault,
+                 f"orven-tobra: ignoring unknown option '--vaults={word}'\n" + no_path),
+                (None, ["--vault=" + str(work)], work, "")):
+            t.extra.pop("ORVEN_TOBRA_VAULT_PATH", None)
+            if env:
+                t.extra["ORVEN_TOBRA_VAULT_PATH"] = str(env)
+            t.start(args)
+            t.setup_vault()
+            t.wait_toast("Encrypted vault created")
+            t.quit()
+            self.assertTrue(vault.exists(), args)
+            self.assertEqual((t.w.logs / f"stderr.{t.runs}").read_text(), err, args)
+        self.assertFalse(word.exists())
 
     def test_setup(self):
         t = Tobra(self)

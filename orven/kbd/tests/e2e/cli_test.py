@@ -29,20 +29,26 @@ class Cli(kbd_env.KbdTestCase):
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         self.assertTrue(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
-    def test_unknown_options_are_refused_before_anything_runs(self):
+    def test_other_arguments_are_named_and_passed_over(self):
         self.w.write_conf("LAYOUTS=us,de\nBACKEND=xkb\n")
-        self.w.fcitx5_running("keyboard-us")
-        for args, bad in ((["--bogus"], "--bogus"),
-                          (["--apply", "--bogus"], "--bogus"),
-                          (["--status=1"], "--status=1"),
-                          (["-x", "--toggle"], "-x"),
-                          (["--toggle", "-"], "-"),
-                          (["--apply", "-a", "--help"], "-a")):
+        self.w.remove_fake("fcitx5")
+        status = "backend=xkb configured=xkb fcitx5_installed=0 fcitx5_running=0 active=us code=us layouts=us,de\n"
+
+        def ignored(arg):
+            return f"orven-kbd: ignoring {'unknown option' if arg.startswith('-') else 'argument'} '{arg}'\n"
+
+        for args, expected in (
+                (["--apply", "-a", "--help", "-b"], (0, USAGE, ignored("-a"))),
+                (["--status", "--bogus"], (0, status, ignored("--bogus"))),
+                (["status", "--status=1", "--status"], (0, status, ignored("status") + ignored("--status=1"))),
+                (["--toggle", "-"], (1, "", ignored("-") +
+                                     "orven-kbd: Cannot switch layouts: the X display cannot be opened\n"))):
             r = self.w.kbd(*args)
-            refusal = f"orven-kbd: unknown option '{bad}'\n" + USAGE
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", refusal), args)
-        self.assertEqual(self.w.words(), [])
-        self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
+            self.assertEqual((r.returncode, r.stdout, r.stderr), expected, args)
+        self.assertFalse(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")), "nothing applied yet")
+        r = self.w.kbd("-x", "--status", "--apply")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ignored("-x")))
+        self.assertTrue(os.path.exists(self.w.path(self.w.config, "orven", "kbd.env")))
 
     @kbd_env.deadline_sensitive
     def test_status_examples(self):

@@ -35,9 +35,10 @@ class Window(kbd_env.KbdTestCase):
     with_x = True
     screen = (1024, 600)
 
-    def open_window(self, theme="dark", png=None, argv=None):
+    def open_window(self, theme="dark", png=None, argv=None, stderr=None):
         png = png or self.w.path("frame.png")
-        self.app = self.xs.launch(argv or [self.program], env=dict(self.w.env, TOVUI_THEME=theme), png=png)
+        self.app = self.xs.launch(argv or [self.program], env=dict(self.w.env, TOVUI_THEME=theme), png=png,
+                                  stderr=stderr)
         self.wid = self.xs.wait_window(cls="orven-kbd")
         # The first frame is painted once the title is known to the toolkit.
         kbd_env.wait_for(lambda: self.xs.window_name(self.wid) == "ORVEN Keyboard Layouts", what="title")
@@ -68,6 +69,13 @@ class Window(kbd_env.KbdTestCase):
     def quit(self):
         self.xs.key("Escape")
         self.assertEqual(self.app.wait(30), 0)
+
+    def test_an_unknown_argument_alone_opens_the_window(self):
+        with open(self.w.path("stderr"), "w") as err:
+            self.open_window(argv=[self.program, "--bogus"], stderr=err)
+            self.quit()
+        with open(self.w.path("stderr")) as err:
+            self.assertEqual(err.read(), "orven-kbd: ignoring unknown option '--bogus'\n")
 
     def test_add_by_typing_then_apply_and_save(self):
         self.w.remove_fake("fcitx5")

@@ -57,13 +57,19 @@ class Run:
 
 
 class Session:
-    def __init__(self, case, run, args=(), size=None, screen=(1280, 1024)):
+    """stderr: a file for the program's standard error (else the test's own)."""
+
+    def __init__(self, case, run, args=(), size=None, screen=(1280, 1024), stderr=None):
         self.case, self.run, self.args = case, run, list(args)
-        self.size, self.screen = size, screen
+        self.size, self.screen, self.stderr = size, screen, stderr
 
     def __enter__(self):
         self.xs = self.case.xsession(*self.screen)
-        self.app = self.xs.launch([ss.ARGS.quav] + self.args, env=self.run.env, png=str(self.run.tmp / "shot.png"))
+        err = open(self.stderr, "wb") if self.stderr else None
+        if err:
+            self.case.addCleanup(err.close)
+        self.app = self.xs.launch([ss.ARGS.quav] + self.args, env=self.run.env, png=str(self.run.tmp / "shot.png"),
+                                  stderr=err)
         self.wid = self.xs.wait_window(cls="orven-quav")
         # The first frame is up once the window can answer a screenshot request.
         self.xs.screenshot(self.app)
@@ -156,27 +162,31 @@ class Quav(ss.SuiteCase):
         quav, run = ss.ARGS.quav, self.run_world()
         env = dict(run.env)
         env.pop("DISPLAY", None)
-        for args in (["--help"], ["prog.rpn", "-h"]):
+        # Arguments before the help are read, and named when passed over.
+        for args, err in ((["--help"], ""), (["prog.rpn", "-h"], ""),
+                          (["-x", "--help"], "orven-quav: ignoring unknown option '-x'\n")):
             r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
-            expect(r.returncode == 0, "status %d" % r.returncode)
-            expect(r.stdout == "Usage: orven-quav [PROGRAM.rpn | --help]\n", "usage: %r" % r.stdout)
+            expect((r.returncode, r.stdout, r.stderr) == (0, "Usage: orven-quav [PROGRAM.rpn | --help]\n", err),
+                   "%r: %r" % (args, r))
         r = subprocess.run([quav], env=env, capture_output=True, text=True, timeout=60)
         expect(r.returncode == 1, "no display must fail with 1, got %d" % r.returncode)
 
 
     def test_options(self):
-        # Refused before any window opens (there is no display here): the
-        # program file is the first argument not starting with '-'.
-        quav, run = ss.ARGS.quav, self.run_world()
-        env = dict(run.env)
-        env.pop("DISPLAY", None)
-        usage = "Usage: orven-quav [PROGRAM.rpn | --help]\n"
-        for args, bad in ((["-x", "prog.rpn"], "-x"), (["prog.rpn", "--bogus"], "--bogus"),
-                          (["--help=1"], "--help=1"), (["-"], "-")):
-            r = subprocess.run([quav] + args, env=env, capture_output=True, text=True, timeout=60)
-            expect((r.returncode, r.stdout, r.stderr) == (1, "", "orven-quav: unknown option '%s'\n%s" % (bad, usage)),
-                   "%r: %r" % (args, r))
-        expect(not run.state_path.exists(), "a refused start wrote the state file")
+        # The program file is the first argument not starting with '-'; every
+        # other argument is passed over with a line naming it.
+        run = self.run_world()
+        err = run.tmp / "stderr"
+        args = ["-x", "-", str(SAMPLES / "sum-1-to-10.rpn"), "--help=1", str(run.tmp / "other.rpn")]
+        with Session(self, run, args, stderr=err) as s:
+            run.wait_toast("Sum 1 to 10 (12 steps)")
+            s.quit()
+        expected = ("orven-quav: ignoring unknown option '-x'\n"
+                    "orven-quav: ignoring unknown option '-'\n"
+                    "orven-quav: ignoring unknown option '--help=1'\n"
+                    "orven-quav: ignoring argument '%s'\n" % args[-1])
+        expect(err.read_text() == expected, "stderr: %r" % err.read_text())
+        expect(run.state_lines("MODE")[0][4] == "Sum 1 to 10", run.state_lines("MODE"))
 
 
     def test_keys(self):
