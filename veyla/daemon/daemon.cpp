@@ -403,8 +403,7 @@ std::string AlarmDaemon::handle_request(const Request& request) {
         snooze(request.minutes >= 1 ? request.minutes : config.snooze_min);
         break;
     case Command::Dismiss:
-        stop_ring_quietly();
-        rearm_timer();
+        end_ring();
         break;
     case Command::TestAlarm:
         ring_test_alarm();
@@ -435,7 +434,11 @@ void AlarmDaemon::ring_test_alarm() {
     o.event.start_month = o.event.end_month = d.month;
     o.event.start_day = o.event.end_day = d.day;
     now_hour_minute(o.event.start_hour, o.event.start_minute);
+    // The test rings at once; a real alarm it interrupts is first in line
+    // again and rings in full once the test ends.
+    if (ringing && !ringing_test_alarm) state.waiting.insert(state.waiting.begin(), ringing_occurrence);
     start_ringing(o);
+    ringing_test_alarm = true;
 }
 
 std::string AlarmDaemon::status_reply() {

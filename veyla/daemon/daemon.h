@@ -37,7 +37,8 @@ public:
     // Releases every resource; safe to call more than once.
     void shutdown();
 
-    // Ringing.
+    // Ringing. One alarm rings at a time; the others that fall due wait in
+    // the state's line and each rings as soon as the ring before it ends.
     void on_timer();
     void start_ringing(const Occurrence& occurrence);
     void snooze(int minutes);
@@ -87,6 +88,10 @@ private:
     // loop checks on every turn.
     bool notify_exit_unwatched() const;
     void stop_ring_quietly();
+    // Starts the next waiting alarm when none rings; true when one started.
+    bool ring_next_waiting();
+    // A ring ended by the user: the next waiting alarm rings at once.
+    void end_ring();
     // Saves the alarm memory; a failure is told (once), the old file stays.
     void save_state();
 
@@ -115,6 +120,9 @@ private:
     // the look and the arming still fires (at once) instead of being skipped.
     int64_t last_due_check = 0;
     Occurrence ringing_occurrence;
+    // The ringing alarm is the test alarm, which nothing brings back once
+    // interrupted.
+    bool ringing_test_alarm = false;
     int notify_pid = -1;
     base::UniqueFd notify_fd;
     // The popup's output once enough of it was read: open, but no longer

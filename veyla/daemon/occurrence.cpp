@@ -126,6 +126,7 @@ std::vector<Occurrence> collect_due_occurrences(FiredState& state, const std::ve
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const Occurrence& a, const Occurrence& b) { return a.fire_time < b.fire_time; });
+    for (const Occurrence& o : due) state.add_waiting(o);
     return due;
 }
 

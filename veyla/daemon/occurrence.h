@@ -42,8 +42,9 @@ int64_t next_fire_time(const FiredState& state, const std::vector<Event>& events
 std::vector<Occurrence> upcoming_occurrences(const FiredState& state, const std::vector<Event>& events,
                                              const Config& config, int64_t now, size_t limit);
 
-// Alarms due at `now`, by fire time. Takes due snoozes out of the state and
-// records due event alarms as fired.
+// Alarms due at `now`, by fire time. Takes due snoozes out of the state,
+// records due event alarms as fired, and puts them all in the state's line
+// of waiting alarms, where they stay until each has its turn to ring.
 std::vector<Occurrence> collect_due_occurrences(FiredState& state, const std::vector<Event>& events,
                                                 const Config& config, int64_t now, int32_t window);
 

@@ -53,8 +53,24 @@ void AlarmDaemon::on_timer() {
     const int64_t now = wall_clock_seconds();
     last_due_check = now;
     if (ringing && ring_deadline > 0 && now >= ring_deadline) stop_ring_quietly();
-    std::vector<Occurrence> due = collect_due_occurrences(state, events, config, now, kDueWindow);
-    if (!due.empty()) start_ringing(due.back());
+    const bool fell_due = !collect_due_occurrences(state, events, config, now, kDueWindow).empty();
+    // What fell due is on file at once, ringing or waiting: a restart
+    // neither loses it nor rings it twice.
+    if (!ring_next_waiting() && fell_due) save_state();
+}
+
+bool AlarmDaemon::ring_next_waiting() {
+    if (ringing || state.waiting.empty()) return false;
+    const Occurrence next = std::move(state.waiting.front());
+    state.waiting.erase(state.waiting.begin());
+    start_ringing(next);
+    return true;
+}
+
+void AlarmDaemon::end_ring() {
+    stop_ring_quietly();
+    ring_next_waiting();
+    rearm_timer();
 }
 
 void AlarmDaemon::stop_ring_quietly() {
@@ -67,6 +83,7 @@ void AlarmDaemon::stop_ring_quietly() {
 void AlarmDaemon::start_ringing(const Occurrence& occurrence) {
     ringing = true;
     ringing_occurrence = occurrence;
+    ringing_test_alarm = false;
     ring_deadline = wall_clock_seconds() + config.alarm_timeout_sec;
     std::string write_error;
     const std::string sound = resolve_alarm_sound(occurrence.event.sound, config, &write_error);
@@ -200,7 +217,7 @@ void AlarmDaemon::on_notify_output() {
         snooze(config.snooze_min);
         return;
     }
-    stop_ring_quietly();
+    end_ring();
     if (action == "open") {
         const std::string organizer = find_organizer();
         if (!organizer.empty()) base::spawn_detached({organizer});
@@ -235,9 +252,15 @@ void AlarmDaemon::snooze(int minutes) {
     stop_ring_quietly();
     state.add_snooze(copy.event, wall_clock_seconds() + 60LL * m, copy.occurrence_time, copy.year,
                      copy.month, copy.day, m);
-    save_state();
-    std::string tool;
-    if (config.use_dunstify && find_in_path("dunstify", tool)) base::spawn_detached(snooze_notice_argv(tool, copy.event, m));
+    // No notice when the next alarm rings at once: its popup takes the
+    // screen, and a notice arriving after it would take the popup's place.
+    if (!ring_next_waiting()) {
+        save_state();
+        std::string tool;
+        if (config.use_dunstify && find_in_path("dunstify", tool)) {
+            base::spawn_detached(snooze_notice_argv(tool, copy.event, m));
+        }
+    }
     rearm_timer();
 }
 

@@ -164,6 +164,28 @@ TEST_F(Alarms, CollectSortsByFireTimeKeepingSnoozesFirst) {
     EXPECT_EQ(due[2].event.uid, "same");
     EXPECT_EQ(due[3].event.uid, "late");
     EXPECT_EQ(state.fired.size(), 3u);
+    // None is lost: all of them wait for their turn, in the same order.
+    EXPECT_TRUE(state.snoozes.empty());
+    ASSERT_EQ(state.waiting.size(), 4u);
+    for (size_t i = 0; i < due.size(); ++i) EXPECT_EQ(state.waiting[i].event.uid, due[i].event.uid) << i;
+}
+
+TEST_F(Alarms, AlarmsDueLaterWaitBehindInFireTimeOrder) {
+    const int64_t noon = local_time(2026, 3, 10, 12, 0);
+    std::vector<Event> events = {timed("a", 2026, 3, 10, 12, 0, 0)};
+    collect_due_occurrences(state, events, config, noon + 10, 120);
+    events.push_back(timed("b", 2026, 3, 10, 12, 0, 0));
+    events.push_back(timed("c", 2026, 3, 10, 12, 1, 0));
+    // Found later (the calendar changed), b still goes before c and behind
+    // a, which fell due as early.
+    collect_due_occurrences(state, events, config, noon + 70, 120);
+    // Collecting again adds nothing: each alarm waits once.
+    EXPECT_TRUE(collect_due_occurrences(state, events, config, noon + 70, 120).empty());
+    state.add_snooze(timed("s", 2026, 3, 10, 8, 0, 0), noon + 30, 0, 2026, 3, 10, 5);
+    collect_due_occurrences(state, events, config, noon + 75, 120);
+    std::vector<std::string> order;
+    for (const Occurrence& o : state.waiting) order.push_back(o.event.uid);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "s", "c"}));
 }
 
 TEST_F(Alarms, UpcomingListsRecentSnoozesInDisplayOrder) {

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from veylad_support import main, ss, tree, wait_for
+from veylad_support import local_of, main, ss, tree, tz_for, vevent, wait_for
 
 TOOLS = ("dunst", "dunstify", "dunstctl", "dbus-run-session", "dbus-send")
 INNER = "VEYLA_TEST_PRIVATE_BUS"
@@ -185,6 +185,31 @@ def test_actions_picked_from_the_menu():
                 assert d.t.runs("veyla") == [[]]
             else:
                 assert d.t.runs("veyla") == [], action
+        assert d.t.stop(p) == 0
+
+
+def test_alarms_due_together_take_the_screen_in_turn():
+    """Each alarm of three due together has the screen in its turn: the
+    next popup replaces the one ended, by the menu or by a request, and
+    nothing else takes its place."""
+    with Dunst() as d:
+        d.t.write_config(default_sound="NONE", snooze_min=12)
+        fire = int(time.time()) - 30
+        tz, _ = tz_for(fire)
+        d.t.calendar(*(vevent(uid, uid.capitalize(), local_of(fire, tz), lead=0) for uid in ("first", "second", "third")))
+        p = d.t.start_daemon(tz=tz)
+        # Alarms due together ring in the calendar's order: by summary here.
+        for uid, end in (("first", lambda: d.pick("snooze")), ("second", lambda: d.t.cli("--dismiss")),
+                         ("third", lambda: d.pick("dismiss"))):
+            wait_for(lambda: d.shown() and d.shown()[-1]["body"].startswith(uid.capitalize()), what=f"{uid} shown")
+            wait_for(lambda: d.displayed() == 1, what=f"{uid} on screen")
+            st = d.t.status()
+            assert (st["ringing"], st["ringing_uid"]) == ("1", uid), (uid, st)
+            end()
+        wait_for(lambda: d.displayed() == 0, what="the last popup gone")
+        st = d.t.status()
+        assert (st["ringing"], st["snoozed_count"]) == ("0", "1"), st
+        assert [s["body"].split("\n")[0] for s in d.shown()] == ["First", "Second", "Third"], d.shown()
         assert d.t.stop(p) == 0
 
 

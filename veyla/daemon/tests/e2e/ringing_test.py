@@ -351,31 +351,171 @@ def test_ring_time_out():
         assert t.stop(p) == 0
 
 
-def test_second_alarm_replaces_the_ringing_one():
+def ringing_uid(t):
+    st = t.status()
+    return st["ringing_uid"] if st["ringing"] == "1" else None
+
+
+def waiting_uids(t):
+    return [l.split("\t")[6] for l in state_lines(t) if l.startswith("WAITING\t")]
+
+
+def wait_ring(t, n, uid, what, heading=None):
+    """Waits for the n-th popup; tells that its body begins with the line
+    heading (by default the uid) and that uid rings."""
+    wait_for(lambda: len(t.popups()) >= n, 30, what=what)
+    popups = t.popups()
+    assert len(popups) == n and popups[-1][-1].split("\n")[0] == (heading or uid), (what, popups)
+    assert ringing_uid(t) == uid, (what, t.status())
+
+
+def rings_in_turn(t, *rings, shown=0):
+    """Each (uid, heading) of rings rings in turn, each as soon as the one
+    before is dismissed; after the last nothing rings. `shown` popups came
+    before the first."""
+    for n, (uid, heading) in enumerate(rings, shown + 1):
+        wait_ring(t, n, uid, f"ring {n} of {rings}", heading)
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+    assert ringing_uid(t) is None, t.status()
+
+
+def due_together(t, *uids, late=30):
+    """A calendar of alarms that all fell due `late` seconds ago, one per
+    uid (also its summary): the first at its start, each later one five
+    minutes ahead of a start five minutes later. Returns the TZ and the
+    fire time."""
+    fire = int(time.time()) - late
+    tz, _ = tz_for(fire)
+    t.calendar(*(vevent(uid, uid, local_of(fire + 300 * i, tz), lead=5 * i) for i, uid in enumerate(uids)))
+    return tz, fire
+
+
+def test_alarm_due_during_a_test_alarm_waits_its_turn():
+    """The test alarm rings at once; an alarm that falls due meanwhile waits
+    and rings once it ends. A test alarm that interrupts a real alarm puts
+    it back first in line: it rings again, in full, afterwards."""
     with tree() as t:
-        tz, fire = due_soon(t, "ev-next", "Second", seconds=4)
+        tz, fire = due_soon(t, "ev-next", "Second", seconds=5)
         p = t.start_daemon(tz=tz)
         t.request("TEST_ALARM")
-        assert t.status()["ringing_uid"] == "veyla-test-alarm"
-        wait_for(lambda: t.status()["ringing_uid"] == "ev-next", 30, what="the second alarm")
-        st = t.status()
-        assert st["ringing"] == "1" and st["snoozed_count"] == "0", st
-        wait_for(lambda: len(t.popups()) == 2, what="the second popup")
+        assert ringing_uid(t) == "veyla-test-alarm"
+        wait_for(lambda: any(l.startswith("FIRED\tev-next@") for l in state_lines(t)), 30,
+                 what="the second alarm falling due")
+        assert ringing_uid(t) == "veyla-test-alarm" and len(t.popups()) == 1, (t.status(), t.popups())
+        assert waiting_uids(t) == ["ev-next"], state_lines(t)
+        assert t.request("DISMISS") == b"OK DISMISSED\n"
+        wait_ring(t, 2, "ev-next", "the waiting alarm after the dismiss", "Second")
+        assert t.status()["snoozed_count"] == "0" and waiting_uids(t) == []
+        t.request("TEST_ALARM")
+        wait_ring(t, 3, "veyla-test-alarm", "the test alarm interrupting", "Veyla Test Alarm")
+        assert waiting_uids(t) == ["ev-next"], state_lines(t)
+        t.request("DISMISS")
+        rings_in_turn(t, ("ev-next", "Second"), shown=3)
         assert t.stop(p) == 0
 
 
-def test_two_alarms_due_together_ring_only_the_later():
+def test_alarm_due_while_another_rings_rings_after_it():
+    with tree() as t:
+        fire = int(time.time()) + 4
+        tz, _ = tz_for(fire)
+        # The first fell due 56 s ago and rings at start-up.
+        t.calendar(vevent("first", "first", local_of(fire - 60, tz)), vevent("later", "later", local_of(fire, tz)))
+        p = t.start_daemon(tz=tz)
+        wait_popup(t, "the first alarm")
+        wait_for(lambda: any(l.startswith("FIRED\tlater@") for l in state_lines(t)), 30,
+                 what="the second alarm falling due")
+        assert ringing_uid(t) == "first" and len(t.popups()) == 1, (t.status(), t.popups())
+        assert waiting_uids(t) == ["later"], state_lines(t)
+        rings_in_turn(t, ("first", "first"), ("later", "later"))
+        assert t.stop(p) == 0
+
+
+def test_alarms_due_together_ring_one_after_another():
+    """Two alarms of the same minute (one at 09:00, one at 09:05 with a lead
+    of 5 minutes) ring in turn, however the first ring ends; the second
+    rings at once, in full. A snooze shows no notice when the next alarm
+    takes the screen."""
+    ends = [("DISMISS request", lambda t: t.request("DISMISS")),
+            ("SNOOZE request", lambda t: t.request("SNOOZE 7")),
+            ("popup dismiss", lambda t: t.answer_popup("dismiss")),
+            ("popup snooze", lambda t: t.answer_popup("snooze")),
+            ("popup open", lambda t: t.answer_popup("open")),
+            ("time-out", None)]
+    for how, end in ends:
+        with tree() as t:
+            if end is None:
+                t.write_config(alarm_timeout_sec=5)
+            tz, _ = due_together(t, "first", "second")
+            p = t.start_daemon(tz=tz)
+            wait_ring(t, 1, "first", how)
+            assert t.popups()[0][-1] == "first\nStarting now", (how, t.popups())
+            assert sum(1 for l in state_lines(t) if l.startswith("FIRED\t")) == 2, (how, state_lines(t))
+            assert waiting_uids(t) == ["second"], (how, state_lines(t))
+            if end is not None:
+                end(t)
+            wait_ring(t, 2, "second", how)
+            assert t.popups()[1][-1] == "second\nStarts in 5 min", (how, t.popups())
+            assert waiting_uids(t) == [], (how, state_lines(t))
+            st = t.status()
+            assert st["snoozed_count"] == ("1" if "snooze" in how.lower() else "0"), (how, st)
+            assert [r for r in t.runs("dunstify") if "low" in r] == [], (how, "no snooze notice")
+            t.request("DISMISS")
+            assert ringing_uid(t) is None, how
+            assert t.stop(p) == 0
+
+
+def test_alarms_due_together_ring_in_fire_time_order():
     with tree() as t:
         fire = int(time.time()) - 30
         tz, _ = tz_for(fire)
-        t.calendar(vevent("early", "Early", local_of(fire - 60, tz), lead=0),
-                   vevent("late", "Late", local_of(fire, tz), lead=0))
+        t.calendar(vevent("late", "Late", local_of(fire, tz), lead=0),
+                   vevent("early", "Early", local_of(fire - 60, tz), lead=0))
         p = t.start_daemon(tz=tz)
-        wait_popup(t, "the popup")
-        time.sleep(0.5)
-        assert len(t.popups()) == 1 and t.popups()[0][-1].startswith("Late"), t.popups()
+        rings_in_turn(t, ("early", "Early"), ("late", "Late"))
         fired = [l for l in state_lines(t) if l.startswith("FIRED\t")]
         assert len(fired) == 2, fired
+        assert t.stop(p) == 0
+
+
+def test_waiting_alarms_survive_a_restart():
+    with tree() as t:
+        tz, _ = due_together(t, "first", "second")
+        p = t.start_daemon(tz=tz)
+        wait_ring(t, 1, "first", "the first alarm")
+        assert waiting_uids(t) == ["second"], state_lines(t)
+        assert t.stop(p) == 0
+        assert waiting_uids(t) == ["second"], state_lines(t)
+        q = t.start_daemon(tz=tz)
+        # Rung once: neither the first nor the second is due again.
+        rings_in_turn(t, ("second", "second"), shown=1)
+        assert len(t.popups()) == 2, t.popups()
+        assert t.stop(q) == 0
+    # Waiting longer than the catch-up windows loses nothing either.
+    with tree() as t:
+        old = int(time.time()) - 3600
+        with open(os.path.join(t.runtime, "fired_state.tsv"), "w") as f:
+            f.write("# Veyla alarm daemon state\n"
+                    f"FIRED\tev-w@{old + 300}#{old}\t{old}\n"
+                    f"WAITING\t{old}\t{old + 300}\t2026\t1\t2\tev-w\tLong wait\tHall\t\t0\t9\t30\t5\t0\n"
+                    f"WAITING\t{old + 60}\t{old - 600}\t2026\t1\t2\tev-s\tSnoozed call\t\t\t1\t0\t0\t10\t1\n")
+        p = t.start_daemon()
+        rings_in_turn(t, ("ev-w", "Long wait"), ("ev-s", "Snoozed call [Snoozed]"))
+        assert [popup[-2:] for popup in t.popups()] == [
+            ["Veyla Reminder (09:30)", "Long wait\nStarts in 5 min\nAt: Hall"],
+            ["Veyla Reminder (All Day)", "Snoozed call [Snoozed]"]], t.popups()
+        assert waiting_uids(t) == [], state_lines(t)
+        assert t.stop(p) == 0
+
+
+def test_a_due_snooze_and_a_due_alarm_both_ring():
+    with tree() as t:
+        tz, fire = due_together(t, "event")
+        with open(os.path.join(t.runtime, "fired_state.tsv"), "w") as f:
+            f.write("# Veyla alarm daemon state\n"
+                    f"SNOOZE\t{fire}\t{fire - 600}\t2026\t1\t2\tev-z\tSnoozed call\tHall\t\t0\t9\t30\n")
+        p = t.start_daemon(tz=tz)
+        rings_in_turn(t, ("ev-z", "Snoozed call [Snoozed]"), ("event", "event"))
+        assert t.status()["snoozed_count"] == "0"
         assert t.stop(p) == 0
 
 
