@@ -346,7 +346,8 @@ class App:
 
 class XSession:
     """Its own Xvfb on a free display (-displayfd), started with -noreset: without it the
-    server resets when its last client leaves, and root-window properties a helper set vanish.
+    server resets when its last client leaves, and root-window properties a helper set and
+    keys bound for good (Keymap) vanish.
     xs.env is clean_environ() plus DISPLAY. Leaving stops every launched program and Xvfb."""
 
     def __init__(self, width=1280, height=1024, depth=24, timeout=DEFAULT_TIMEOUT):
@@ -468,7 +469,10 @@ class XSession:
         return (int(m.group(1)), int(m.group(2))) if m else None
 
     def key(self, *keys, delay_ms=30):
-        """xdotool key: names like "ctrl+q", "Return", "ISO_Left_Tab", "shift+a"."""
+        """xdotool key: names like "ctrl+q", "Return", "ISO_Left_Tab", "shift+a", "KP_Separator".
+        A key the keymap lacks is bound for good first (see Keymap), so xdotool never binds
+        it for one press only."""
+        bind_keys(self.display, keys)
         self.xdotool("key", "--delay", delay_ms, *keys)
 
     def type(self, text, delay_ms=20):
@@ -491,15 +495,9 @@ class XSession:
         self.xdotool("click", button)
 
     def type_unicode(self, text, delay_ms=30):
-        """Types any characters, also ones missing from the keymap, without xdotool's race.
-
-        xdotool binds a missing character to a spare keycode only for the moment of its key
-        press and unbinds it at once; a program busy elsewhere then reads the key after the
-        unbinding and sees no symbol. This binds each character to its own spare keycode and
-        leaves it bound, then presses it through XTEST (no modifiers: "A" arrives with state 0).
-        A session has about 19 spare keycodes; beyond that many distinct characters the oldest
-        binding is reused after a grace second, which is best effort only.
-        """
+        """Types any characters, also ones missing from the keymap, without xdotool's race:
+        each gets a keycode bound for good (see Keymap), pressed through XTEST without
+        modifiers ("A" arrives with state 0)."""
         type_unicode(self.display, text, delay_ms)
 
     def close_window(self, wid):
@@ -509,23 +507,18 @@ class XSession:
     # -- frames
     def screenshot(self, app, timeout=None):
         """Asks app (launched with png=...) for its last frame via SIGUSR2; returns the PNG path.
-        The toolkit answers from its idle loop, so the frame shows every event sent before."""
+        The toolkit answers from its idle loop, so the frame shows every event sent before.
+        One request only: a second one, answered after this returns, would answer the next
+        screenshot before the program has read the events sent in between."""
         if not app.png:
             raise ValueError("the app was launched without png=")
         try:
             os.unlink(app.png)
         except FileNotFoundError:
             pass
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while True:
-            os.kill(app.pid, signal.SIGUSR2)
-            try:
-                wait_for(lambda: os.path.exists(app.png), min(2.0, max(0.1, deadline - time.monotonic())),
-                         what="screenshot " + app.png)
-                return app.png
-            except TimeoutError:
-                if time.monotonic() > deadline:
-                    raise
+        os.kill(app.pid, signal.SIGUSR2)
+        wait_for(lambda: os.path.exists(app.png), timeout or self.timeout, what="screenshot " + app.png)
+        return app.png
 
     def settle(self, app, timeout=None):
         """Returns once app has handled everything sent before: the second request comes
@@ -573,10 +566,16 @@ def keep_screenshot(png_path, name):
         shutil.copy(png_path, os.path.join(ARGS.keep, name + ".png"))
 
 
-_BOUND_BY_US = {}  # display -> keycodes type_unicode has bound, oldest first
+_BOUND_BY_US = {}  # display -> keycodes bound here, oldest first
 _LAST_PRESS = {}  # (display, keycode) -> monotonic time of its last press
 REBIND_GRACE_S = 1.0
+# The program learns of a new binding through a notify event and its own look-up; a press
+# sent at once can be read under the old, empty binding.
+FRESH_BINDING_PAUSE_S = 0.3
 SPECIAL_KEYSYMS = {"\n": 0xff0d, "\r": 0xff0d, "\t": 0xff09, "\b": 0xff08}
+# xdotool's names of modifiers, which are not keysym names.
+XDOTOOL_MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "meta": "Meta_L",
+                     "super": "Super_L", "shift": "Shift_L"}
 
 
 def _xlib():
@@ -590,84 +589,150 @@ def _xlib():
     return x11
 
 
-def type_unicode(display, text, delay_ms=30):
+def keysym_named(name):
+    """The keysym of an xdotool key name ("q", "Return", "KP_Separator", "ctrl")."""
     x11 = _xlib()
-    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
-    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
-    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
-    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display)
-    try:
-        lo, hi = ctypes.c_int(), ctypes.c_int()
-        x11.XDisplayKeycodes(dpy, ctypes.byref(lo), ctypes.byref(hi))
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    keysym = x11.XStringToKeysym(XDOTOOL_MODIFIERS.get(name.lower(), name).encode())
+    if not keysym:
+        raise ValueError("no key named %r" % name)
+    return keysym
+
+
+def keysym_of_char(ch):
+    cp = ord(ch)
+    if ch in SPECIAL_KEYSYMS:
+        return SPECIAL_KEYSYMS[ch]
+    if 0x20 <= cp <= 0x7e or 0xa0 <= cp <= 0xff:
+        return cp
+    return 0x01000000 + cp
+
+
+class Keymap:
+    """A session's keyboard map, read and changed through a connection of its own.
+
+    A keysym the map lacks gets a spare keycode of its own for good. xdotool binds one only
+    for the moment of its key press and unbinds it at once; a program busy elsewhere then
+    reads the key after the unbinding and sees no symbol. A session has about 19 spare
+    keycodes; beyond that many distinct keysyms the oldest binding is reused after a grace
+    second, which is best effort only. The bindings outlive the last client only on a
+    server started with -noreset, as XSession starts Xvfb.
+    """
+
+    def __init__(self, display):
+        self.display = display
+        x11 = self.x11 = _xlib()
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        self.dpy = x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        self.fresh = False
+        self._read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XCloseDisplay(self.dpy)
+        return False
+
+    def _read(self):
+        lo, hi, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        self.x11.XDisplayKeycodes(self.dpy, ctypes.byref(lo), ctypes.byref(hi))
         count = hi.value - lo.value + 1
-        per = ctypes.c_int()
-        syms = x11.XGetKeyboardMapping(dpy, lo.value, count, ctypes.byref(per))
-        bound, spare = {}, []
+        syms = self.x11.XGetKeyboardMapping(self.dpy, lo.value, count, ctypes.byref(per))
+        self.unshifted, self.anywhere, self.spare = {}, set(), []
         for i in range(count):
             row = [syms[i * per.value + j] for j in range(per.value)]
             if not any(row):
-                spare.append(lo.value + i)
-            # Only unshifted symbols: a key is pressed without modifiers.
-            if row and row[0] and row[0] not in bound:
-                bound[row[0]] = lo.value + i
-        x11.XFree(syms)
+                self.spare.append(lo.value + i)
+            # XTEST presses a key without modifiers: only its first symbol counts.
+            if row and row[0] and row[0] not in self.unshifted:
+                self.unshifted[row[0]] = lo.value + i
+            self.anywhere.update(s for s in row if s)
+        self.x11.XFree(syms)
+
+    def ensure(self, keysym):
+        """Binds keysym unless some key gives it already (xdotool presses the modifiers it needs)."""
+        if keysym not in self.anywhere:
+            self._bind(keysym)
+
+    def code_for(self, keysym, before_reuse=None):
+        """A keycode that gives keysym without modifiers, bound for it if none does; before
+        reusing an old binding, before_reuse() presses what has been planned so far."""
+        code = self.unshifted.get(keysym)
+        return code if code is not None else self._bind(keysym, before_reuse)
+
+    def _bind(self, keysym, before_reuse=None):
+        ours = _BOUND_BY_US.setdefault(self.display, [])
+        if self.spare:
+            code = self.spare.pop()
+        elif ours:
+            # Out of spare keycodes: rebind the one bound longest ago, once the program
+            # has had time to read its last press under the old binding.
+            if before_reuse:
+                before_reuse()
+            code = ours.pop(0)
+            wait = _LAST_PRESS.get((self.display, code), 0) + REBIND_GRACE_S - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+        else:
+            raise RuntimeError("no spare keycode left for keysym %#x" % keysym)
+        ours.append(code)
+        pair = (ctypes.c_ulong * 2)(keysym, keysym)
+        self.x11.XChangeKeyboardMapping(self.dpy, code, 2, pair, 1)
+        self.x11.XSync(self.dpy, 0)
+        self._read()
+        self.fresh = True
+        return code
+
+    def settle(self):
+        """Gives the program time to learn of the bindings made since the last call."""
+        if self.fresh:
+            time.sleep(FRESH_BINDING_PAUSE_S)
+            self.fresh = False
+
+    def press(self, code, delay_ms):
+        """Presses and releases a keycode through XTEST, without modifiers."""
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        _LAST_PRESS[(self.display, code)] = time.monotonic()
+        time.sleep(delay_ms / 1000.0)
+
+
+def bind_keys(display, keys):
+    """Binds every keysym of xdotool key names ("ctrl+q", "KP_Separator") that the keymap
+    lacks, so that xdotool finds each in the map."""
+    with Keymap(display) as keymap:
+        for combo in keys:
+            for name in combo.split("+"):
+                keymap.ensure(keysym_named(name))
+        keymap.settle()
+
+
+def type_unicode(display, text, delay_ms=30):
+    with Keymap(display) as keymap:
         plan = []
-        fresh = [False]
 
         def press_planned():
-            if fresh[0]:
-                # The program learns of a new binding through a notify event and its own
-                # look-up; a press sent at once can be read under the old, empty binding.
-                time.sleep(0.3)
-                fresh[0] = False
+            keymap.settle()
             for code in plan:
-                xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
-                xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
-                x11.XSync(dpy, 0)
-                _LAST_PRESS[(display, code)] = time.monotonic()
-                time.sleep(delay_ms / 1000.0)
+                keymap.press(code, delay_ms)
             plan.clear()
 
         for ch in text:
-            cp = ord(ch)
-            if ch in SPECIAL_KEYSYMS:
-                keysym = SPECIAL_KEYSYMS[ch]
-            elif 0x20 <= cp <= 0x7e or 0xa0 <= cp <= 0xff:
-                keysym = cp
-            else:
-                keysym = 0x01000000 + cp
-            code = bound.get(keysym)
-            if code is None:
-                ours = _BOUND_BY_US.setdefault(display, [])
-                if spare:
-                    code = spare.pop()
-                elif ours:
-                    # Out of spare keycodes: rebind the one bound longest ago, once the program
-                    # has had time to read its last press under the old binding.
-                    press_planned()
-                    code = ours.pop(0)
-                    bound = {k: c for k, c in bound.items() if c != code}
-                    wait = _LAST_PRESS.get((display, code), 0) + REBIND_GRACE_S - time.monotonic()
-                    if wait > 0:
-                        time.sleep(wait)
-                else:
-                    raise RuntimeError("no spare keycode left for %r" % ch)
-                ours.append(code)
-                pair = (ctypes.c_ulong * 2)(keysym, keysym)
-                x11.XChangeKeyboardMapping(dpy, code, 2, pair, 1)
-                x11.XSync(dpy, 0)
-                bound[keysym] = code
-                fresh[0] = True
-            plan.append(code)
+            plan.append(keymap.code_for(keysym_of_char(ch), press_planned))
         press_planned()
-    finally:
-        x11.XCloseDisplay(dpy)
 
 
 def send_wm_delete(display, wid):
