@@ -51,7 +51,8 @@ bool convert(tovui_window* win, Atom target, std::string& out, Atom& got_type) {
 
 }  // namespace
 
-extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
+extern "C" bool tovui_clipboard_get_bytes(tovui_window* win, char* buf, size_t size, size_t* len) {
+    if (len) *len = 0;
     if (!buf || size == 0) return false;
     buf[0] = '\0';
     if (!win || !win->dpy) return false;
@@ -65,8 +66,13 @@ extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
     } else if (type == XA_STRING) {
         text = tovui::latin1_to_utf8(text);
     }
-    // An embedded NUL ends the text.
-    text.resize(std::strlen(text.c_str()));
-    base::copy_bounded(buf, size, text);
+    const size_t n = base::utf8_prefix_length(text, size - 1);
+    base::copy_bounded(buf, size, std::string_view(text).substr(0, n));
+    if (len) *len = n;
     return true;
+}
+
+extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
+    // An embedded NUL ends the text: buf is read as a C string.
+    return tovui_clipboard_get_bytes(win, buf, size, nullptr);
 }
