@@ -124,7 +124,6 @@ bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
     return apply_uri_text(st, text ? text : "", report, false) == uri_outcome::applied;
 }
 
-
 void tobra_paste_uri_clipboard(tobra_state* st) {
     tobra::touch(st);
     char buf[kClipboardSize];
