@@ -249,6 +249,9 @@ void tovui_show_toast(tovui_window* win, const char* text, int ms);
 // Reads the CLIPBOARD as text into buf (NUL-terminated, cut on a character
 // boundary). False with buf = "" when there is no text.
 bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size);
+// The same, keeping a NUL byte of the text as a byte of it: *len (when not
+// NULL) is the length of what buf holds, which a NUL would hide.
+bool tovui_clipboard_get_bytes(tovui_window* win, char* buf, size_t size, size_t* len);
 // Removes the last UTF-8 character in place.
 void tovui_utf8_pop_char(char* buf);
 

@@ -70,7 +70,7 @@ extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CO
     base::UniqueFile f = orven_plat::open_text_file(path);
     if (!f) return false;
     char line[256];
-    while (fgets(line, sizeof line, f.get())) {
+    for (bool first = true; fgets(line, sizeof line, f.get()); first = false) {
         size_t len = strlen(line);
         bool complete = len > 0 && line[len - 1] == '\n';
         if (!complete) {
@@ -84,7 +84,9 @@ extern "C" bool orven_locale_cfg_load(const char* path, char out[ORVEN_LOCALE_CO
                 continue;
             }
         }
-        apply_conf_line(line, out);
+        // An editor's byte-order mark is no part of the first key.
+        const size_t mark = first ? strlen(line) - base::without_bom(line).size() : 0;
+        apply_conf_line(line + mark, out);
     }
     return true;
 }

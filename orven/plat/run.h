@@ -31,6 +31,9 @@ bool orven_have_cmd(const char* name);
 // is a deadline for the whole run: at the deadline the group is killed and
 // the result is 124, even when the child has already closed its output.
 int orven_run_cmd_timeout(const char* const* argv, char* out, size_t size, int timeout_ms);
+// The same, and *captured (when not NULL) is the number of bytes put into
+// out: output may hold NUL bytes, which end it as a C string.
+int orven_run_cmd_capture(const char* const* argv, char* out, size_t size, int timeout_ms, size_t* captured);
 
 // Fills words with the privilege prefix ("doas" | "sudo" "-n" | "sudo" when
 // room is 1 | "pkexec") and returns the word count; 0 as root or when none

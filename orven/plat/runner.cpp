@@ -89,9 +89,9 @@ void dup_onto(int fd, int target) {
 }
 
 // Reads the child's output until it ends or the deadline passes; returns
-// whether the deadline passed.
-bool read_output(int fd, char* out, size_t size, long long deadline) {
-    size_t kept = 0;
+// whether the deadline passed. kept: the bytes put into out.
+bool read_output(int fd, char* out, size_t size, long long deadline, size_t& kept) {
+    kept = 0;
     bool timed_out = false;
     for (;;) {
         int wait_ms = -1;
@@ -143,6 +143,12 @@ void set_deadline_scale_for_tests(int factor) { deadline_scale = factor > 0 ? fa
 }  // namespace orven_plat
 
 extern "C" int orven_run_cmd_timeout(const char* const* argv, char* out, size_t size, int timeout_ms) {
+    return orven_run_cmd_capture(argv, out, size, timeout_ms, nullptr);
+}
+
+extern "C" int orven_run_cmd_capture(const char* const* argv, char* out, size_t size, int timeout_ms,
+                                     size_t* captured) {
+    if (captured) *captured = 0;
     if (!argv || !argv[0]) return ORVEN_RUN_ERROR;
     bool capture = out && size > 0;
     UniqueFd read_end, write_end;
@@ -164,7 +170,9 @@ extern "C" int orven_run_cmd_timeout(const char* const* argv, char* out, size_t 
     write_end.reset();
     int flags = fcntl(read_end.get(), F_GETFL);
     if (flags >= 0) fcntl(read_end.get(), F_SETFL, flags | O_NONBLOCK);
-    bool timed_out = read_output(read_end.get(), out, size, deadline);
+    size_t kept = 0;
+    bool timed_out = read_output(read_end.get(), out, size, deadline, kept);
+    if (captured) *captured = kept;
     read_end.reset();
     if (timed_out) return kill_group_and_reap(pid);
     // The deadline holds beyond the end of the output: a child that closed

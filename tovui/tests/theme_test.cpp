@@ -54,6 +54,8 @@ TEST(Theme, FileSettings) {
     std::string long_font(200, 'x');
     tovui::apply_theme_text(u, "font=" + long_font);
     EXPECT_EQ(std::string(u.font_family).size(), sizeof u.font_family - 1);
+    tovui::apply_theme_text(u, "\xEF\xBB\xBF" "base_px=20\n");  // an editor's byte-order mark
+    EXPECT_EQ(u.base_font_px, 20);
 }
 
 TEST(Theme, FileThatIsNoRegularFileGivesTheDefaultsAtOnce) {

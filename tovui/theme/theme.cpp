@@ -96,6 +96,7 @@ bool parse_hex_color(std::string_view s, tovui_color& out) {
 }
 
 void apply_theme_text(tovui_theme_data& theme, std::string_view text, bool palette_allowed) {
+    text = base::without_bom(text);
     while (!text.empty()) {
         size_t nl = text.find('\n');
         std::string_view line = base::trim(text.substr(0, nl));

@@ -13,9 +13,9 @@ tovui_theme_data dark_theme();
 tovui_theme_data light_theme();
 
 // Applies the settings of a theme file's text to theme. Unknown keys and bad
-// values are skipped. Keys: palette=dark|light (replaces everything set so
-// far), font=, base_px=, text_scale=, slotN=#RRGGBB[AA] or a slot name
-// (bg=, text=, accent=...).
+// values are skipped, as is a byte-order mark before the first line. Keys:
+// palette=dark|light (replaces everything set so far), font=, base_px=,
+// text_scale=, slotN=#RRGGBB[AA] or a slot name (bg=, text=, accent=...).
 void apply_theme_text(tovui_theme_data& theme, std::string_view text, bool palette_allowed = true);
 
 // Parses "#RRGGBB" or "#RRGGBBAA".

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -49,14 +50,10 @@ bool convert(tovui_window* win, Atom target, std::string& out, Atom& got_type) {
     return ok;
 }
 
-}  // namespace
-
-extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
-    if (!buf || size == 0) return false;
-    buf[0] = '\0';
+// The CLIPBOARD as UTF-8 text; false when it holds none.
+bool read_clipboard(tovui_window* win, std::string& text) {
     if (!win || !win->dpy) return false;
     if (XGetSelectionOwner(win->dpy, win->atoms.clipboard) == None) return false;
-    std::string text;
     Atom type = None;
     if (!convert(win, win->atoms.utf8_string, text, type)) {
         text.clear();
@@ -65,6 +62,28 @@ extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
     } else if (type == XA_STRING) {
         text = tovui::latin1_to_utf8(text);
     }
+    return true;
+}
+
+}  // namespace
+
+extern "C" bool tovui_clipboard_get_bytes(tovui_window* win, char* buf, size_t size, size_t* len) {
+    if (len) *len = 0;
+    if (!buf || size == 0) return false;
+    buf[0] = '\0';
+    std::string text;
+    if (!read_clipboard(win, text)) return false;
+    const std::string_view kept = base::utf8_cut(text, size - 1);
+    base::copy_bounded(buf, size, kept);
+    if (len) *len = kept.size();
+    return true;
+}
+
+extern "C" bool tovui_clipboard_get(tovui_window* win, char* buf, size_t size) {
+    if (!buf || size == 0) return false;
+    buf[0] = '\0';
+    std::string text;
+    if (!read_clipboard(win, text)) return false;
     // An embedded NUL ends the text.
     text.resize(std::strlen(text.c_str()));
     base::copy_bounded(buf, size, text);

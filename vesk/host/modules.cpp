@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/text.h"
 #include "base/unique_fd.h"
 #include "vesk/archive/source_name.h"
 #include "vesk/host/modules.h"
@@ -81,6 +82,12 @@ std::optional<std::string> find_on_disk(const std::string& candidate, const std:
     return std::nullopt;
 }
 
+// Runs the text of a whole source file. A byte-order mark that an editor put
+// before the first line is no code.
+void eval_file_text(VM& vm, std::string_view text, const std::string& name) {
+    vm.eval_source(base::without_bom(text), name);
+}
+
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
@@ -111,7 +118,7 @@ void run_file(VM& vm, const std::string& path) {
     host(vm).loaded_modules.insert(disk_key(path));
     ModuleDirScope dir(vm, disk_dir(path));
     const std::string text = read_text_file(path);
-    vm.eval_source(text, path);
+    eval_file_text(vm, text, path);
 }
 
 void run_bundled_file(VM& vm, const std::string& path) {
@@ -121,7 +128,7 @@ void run_bundled_file(VM& vm, const std::string& path) {
     if (!text) throw VeskError("VFS file not found: " + path);
     h.loaded_modules.insert(std::string(kVfsPrefix) + p);
     ModuleDirScope dir(vm, std::string(kVfsPrefix) + archive_dir(p));
-    vm.eval_source(*text, p);
+    eval_file_text(vm, *text, p);
 }
 
 bool is_bundled_loaded(const VM& vm, std::string_view path) {
@@ -144,7 +151,7 @@ void use_module(VM& vm, const std::string& name) {
             try {
                 std::optional<std::string> text = h.vfs.read_text(*member);
                 ModuleDirScope dir(vm, std::string(kVfsPrefix) + archive_dir(*member));
-                vm.eval_source(text.value_or(""), *member);
+                eval_file_text(vm, text.value_or(""), *member);
             } catch (...) {
                 h.loaded_modules.erase(key);
                 throw;
@@ -157,7 +164,7 @@ void use_module(VM& vm, const std::string& name) {
             try {
                 const std::string text = read_text_file(*path);
                 ModuleDirScope dir(vm, disk_dir(*path));
-                vm.eval_source(text, *path);
+                eval_file_text(vm, text, *path);
             } catch (...) {
                 h.loaded_modules.erase(key);
                 throw;

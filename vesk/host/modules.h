@@ -1,5 +1,6 @@
 // Running whole source files: script files from the command line, members
-// of the bundled archive and modules loaded with `use`.
+// of the bundled archive and modules loaded with `use`. A byte-order mark
+// before a file's first line is dropped; inline code is run as given.
 #pragma once
 
 #include <optional>

@@ -218,6 +218,16 @@ class UseInArchive(BundledCase):
         err = "Error: boom\nCall stack:\n  in libs/boom.vsk\n  in app/main.vsk\n"
         self.expect(self.run_bundle(exe), out, err, 1)
 
+    def test_editors_mark_is_no_code(self):
+        # A byte-order mark before an archived source, the entry or a module
+        # it uses, is dropped as it is from a file on disk.
+        mark = b"\xef\xbb\xbf"
+        exe = self.bundle(archive([
+            ("main.vsk", mark + b'"m" use "main" puts cr\n'),
+            ("libs/m.vsk", mark + b'# a module\n"m" puts cr\n', DEFLATED),
+        ]))
+        self.expect(self.run_bundle(exe), "m\nmain\n")
+
     def test_vesk_path_in_bundled_mode(self):
         exe = self.bundle(archive([("main.vsk", '"p" use "q" use\n'), ("libs/q.vsk", say("archive q"))]))
         self.write("lib/p.vsk", say("path p"))

@@ -224,6 +224,19 @@ class LoadOnce(ModulesCase):
         self.expect(self.vesk("d1/main.vsk"), "oops d2\nd1 m\n")
 
 
+class ByteOrderMark(ModulesCase):
+    def test_editors_mark_is_no_code(self):
+        # Some editors start a file with a UTF-8 byte-order mark. Before a
+        # script's code, a module's comment or a module's error it is
+        # dropped: the first line reads, and counts its columns, without it.
+        mark = b"\xef\xbb\xbf"
+        for name, text in (("main.vsk", b'"m" use "bad" use\n'), ("m.vsk", b'# a module\n"m" puts cr\n'),
+                           ("bad.vsk", b"]\n")):
+            pathlib.Path(self.dir, name).write_bytes(mark + text)
+        self.expect(self.vesk("main.vsk"), "m\n",
+                    "Error: Syntax error [./bad.vsk:1:1]: unexpected ']'\nCall stack:\n  in main.vsk\n", 1)
+
+
 class Failures(ModulesCase):
     def test_module_not_found(self):
         self.tree({"main.vsk": '"before" puts cr "nosuch.vsk" use "after" puts cr\n'

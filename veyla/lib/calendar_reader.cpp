@@ -411,7 +411,7 @@ std::vector<Event> parse_calendar(std::string_view text) {
     EventUnderConstruction cur;
     bool inside_event = false;
     bool inside_alarm = false;
-    for (const std::string& logical : unfold_lines(text)) {
+    for (const std::string& logical : unfold_lines(base::without_bom(text))) {
         const std::string line = trim_spaces(logical);
         const std::size_t colon = line.find(':');
         if (line.empty() || colon == std::string::npos) continue;

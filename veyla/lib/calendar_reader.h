@@ -12,7 +12,8 @@
 
 namespace veyla {
 
-// Events in file order, unsorted.
+// Events in file order, unsorted. A byte-order mark before the first line is
+// dropped, so that an event starting there is kept.
 std::vector<Event> parse_calendar(std::string_view text);
 // Reads and parses a file; on failure false, events empty, message of read_file.
 bool read_events_file(const std::string& path, std::vector<Event>& events,

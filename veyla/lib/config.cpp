@@ -1,5 +1,6 @@
 #include "veyla/lib/config.h"
 
+#include "base/text.h"
 #include "veyla/lib/files.h"
 #include "veyla/lib/i18n.h"
 #include "veyla/lib/paths.h"
@@ -30,6 +31,7 @@ void apply_line(Config& c, const std::string& key, const std::string& value) {
 }
 
 void parse_config_text(Config& c, std::string_view text) {
+    text = base::without_bom(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t eol = text.find('\n', pos);

@@ -106,7 +106,7 @@ struct im_file {
 im_file parse_im_file(std::string_view text) {
     im_file im;
     bool in_section = true;  // keys before the first header count
-    for (std::string_view line : lines_with_ends(text)) {
+    for (std::string_view line : lines_with_ends(base::without_bom(text))) {
         line = base::trim(line, line_blanks);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {

@@ -78,6 +78,7 @@ TEST_F(Catalogue, Fcitx5InputMethods) {
     write(im_dir() + "/other.conf", "[Addon]\nUniqueName=ignored\n[InputMethod]\nName=Other Name\n");
     write(im_dir() + "/.conf", "[InputMethod]\nUniqueName=short\n");
     write(im_dir() + "/notes.txt", "[InputMethod]\nUniqueName=txt\n");
+    write(im_dir() + "/anthy-jp.conf", "\xEF\xBB\xBFUniqueName=anthy\n");  // an editor's byte-order mark
     // Later directories add nothing already listed.
     write(sys() + "/usr/local/share/fcitx5/inputmethod/mozc.conf", "[InputMethod]\nName=mozc\n");
     write(home.data() + "/fcitx5/inputmethod/hangul.conf",
@@ -86,10 +87,11 @@ TEST_F(Catalogue, Fcitx5InputMethods) {
     kbd_app app;
     build_layout_catalogue(app);
     std::vector<std::string> added = layouts_of(app, 39);
-    ASSERT_EQ(added.size(), 4u);
+    ASSERT_EQ(added.size(), 5u);
     EXPECT_EQ(added.back(), "fcitx5:hangul") << "the user's directory comes last";
     std::sort(added.begin(), added.end());
-    EXPECT_EQ(added, (std::vector<std::string>{"fcitx5:Named", "fcitx5:hangul", "fcitx5:mozc", "fcitx5:pinyin"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"fcitx5:Named", "fcitx5:anthy", "fcitx5:hangul", "fcitx5:mozc",
+                                               "fcitx5:pinyin"}));
 
     const kbd_catalog_item* mozc = find(app, "fcitx5:mozc");
     EXPECT_TRUE(mozc->fcitx5);

@@ -64,6 +64,7 @@ TEST_F(LocaleTest, ConfLines) {
         {"LANG_OVERRIDE\n", "auto"},
         {"OTHER=x\nLANG_OVERRIDE=ja", "ja"},
         {"LANG_OVERRIDE='de\"\n", "auto"},
+        {"\xEF\xBB\xBFLANG_OVERRIDE=de\n", "de"},  // an editor's byte-order mark
     };
     for (const Case& c : cases) {
         write_text(conf(), c.text);

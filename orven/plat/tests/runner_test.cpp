@@ -74,6 +74,18 @@ TEST_F(RunnerTest, CaptureKeepsWhatFitsAndDrainsTheRest) {
     EXPECT_EQ(one[0], '\0');
 }
 
+TEST_F(RunnerTest, CaptureCountsNulBytes) {
+    // A NUL ends the output as a C string, not as bytes: the count tells.
+    char out[8];
+    size_t captured = 99;
+    const char* nul[] = {"printf", "a\\000b\\000", nullptr};
+    EXPECT_EQ(orven_run_cmd_capture(nul, out, sizeof out, 20000, &captured), 0);
+    EXPECT_EQ(std::string(out, captured), std::string("a\0b\0", 4));
+    const char* big[] = {"printf", "0123456789", nullptr};
+    EXPECT_EQ(orven_run_cmd_capture(big, out, sizeof out, 20000, &captured), 0);
+    EXPECT_EQ(captured, 7u);
+}
+
 TEST_F(RunnerTest, CapturesBothStreamsAndGivesNullInput) {
     char out[256];
     EXPECT_EQ(sh("echo out; echo err >&2; readlink /proc/self/fd/0", out, sizeof out), 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "base/text.h"
 #include "orven/tobra/app/state.h"
@@ -75,13 +76,14 @@ enum class uri_outcome { applied, cut, failed };
 // Applies the first otpauth:// line of text to the form. A failure shows in
 // form_status when report is set; a cut line always does, as it is the URI
 // the user meant and must not pass for plain text.
-uri_outcome apply_uri_text(tobra_state* st, const char* text, bool report, bool text_cut) {
+uri_outcome apply_uri_text(tobra_state* st, std::string_view text, bool report, bool text_cut) {
     char line[tobra::uri_max + 1];
     tobra_entry entry;
     tobra::entry_reset(&entry);
     char msg[tobra::msg_size] = {};
     const tobra::uri_line found = tobra::find_otpauth_line(text, line, text_cut);
-    const bool cut = found == tobra::uri_line::too_long || found == tobra::uri_line::cut_off;
+    const bool cut = found == tobra::uri_line::too_long || found == tobra::uri_line::cut_off ||
+                     found == tobra::uri_line::holds_nul;
     const bool ok = found == tobra::uri_line::found && orven_tobra_parse_otpauth_uri(line, &entry, msg);
     if (ok) {
         // A line longer than the field stays out of it: a save with the
@@ -108,17 +110,26 @@ uri_outcome apply_uri_text(tobra_state* st, const char* text, bool report, bool 
     return ok ? uri_outcome::applied : cut ? uri_outcome::cut : uri_outcome::failed;
 }
 
+// The clipboard's text, NUL bytes included, into buf; false when it holds none.
+bool clipboard_text(tobra_state* st, char (&buf)[kClipboardSize], std::string_view* text) {
+    size_t length = 0;
+    const bool got = st->window && tovui_clipboard_get_bytes(st->window, buf, sizeof buf, &length) && length > 0;
+    *text = std::string_view(buf, length);
+    return got;
+}
+
 }  // namespace
 
 bool tobra_try_apply_uri_text(tobra_state* st, const char* text, bool report) {
-    return apply_uri_text(st, text, report, false) == uri_outcome::applied;
+    return apply_uri_text(st, text ? text : "", report, false) == uri_outcome::applied;
 }
 
 void tobra_paste_uri_clipboard(tobra_state* st) {
     tobra::touch(st);
     char buf[kClipboardSize];
-    if (st->window && tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0]) {
-        apply_uri_text(st, buf, true, tobra::may_be_cut(buf, sizeof buf));
+    std::string_view text;
+    if (clipboard_text(st, buf, &text)) {
+        apply_uri_text(st, text, true, tobra::may_be_cut(text.size(), sizeof buf));
     } else {
         tobra::set_message(st->form_status, sizeof st->form_status, "Clipboard is empty");
         tobra::show_form_status(st);
@@ -129,8 +140,9 @@ void tobra_paste_uri_clipboard(tobra_state* st) {
 
 void tobra_paste_into_form(tobra_state* st, char* field, size_t size) {
     char buf[kClipboardSize];
-    if (tovui_clipboard_get(st->window, buf, sizeof buf) && buf[0] &&
-        apply_uri_text(st, buf, false, tobra::may_be_cut(buf, sizeof buf)) == uri_outcome::failed) {
+    std::string_view text;
+    if (clipboard_text(st, buf, &text) &&
+        apply_uri_text(st, text, false, tobra::may_be_cut(text.size(), sizeof buf)) == uri_outcome::failed) {
         buf[strcspn(buf, "\r\n")] = '\0';
         tobra_append_str(field, size, buf);
         st->form_status[0] = '\0';

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/files.h"
 #include "orven/plat/run.h"
@@ -27,9 +28,11 @@ bool has_text_extension(const char* path) {
 
 // Read straight into out: a stdio buffer would keep a copy of the secret in
 // freed memory. The dialog lists FIFOs and devices too: they are refused
-// without blocking. cut: the file goes on beyond what out holds.
-bool read_text_file(const char* path, char* out, size_t size, bool* cut) {
+// without blocking. length: the bytes read, NULs included; cut: the file
+// goes on beyond what out holds.
+bool read_text_file(const char* path, char* out, size_t size, size_t* length, bool* cut) {
     out[0] = '\0';
+    *length = 0;
     *cut = false;
     base::UniqueFd fd = base::open_regular_for_reading(path);
     if (!fd) return false;
@@ -43,6 +46,7 @@ bool read_text_file(const char* path, char* out, size_t size, bool* cut) {
         n += static_cast<size_t>(got);
     }
     out[n] = '\0';
+    *length = n;
     if (!at_end) {  // out is full: one byte more tells whether the file goes on
         char more;
         ssize_t got;
@@ -55,16 +59,17 @@ bool read_text_file(const char* path, char* out, size_t size, bool* cut) {
     return true;
 }
 
-// zbarimg's output for the image; msg set on failure. The path is passed so
-// that a name starting with '-' cannot be read as an option.
-bool scan_qr_image(const char* path, char* out, size_t size, char* msg) {
+// zbarimg's output for the image, of `length` bytes (a code may hold NULs);
+// msg set on failure. The path is passed so that a name starting with '-'
+// cannot be read as an option.
+bool scan_qr_image(const char* path, char* out, size_t size, size_t* length, char* msg) {
     if (!orven_have_cmd("zbarimg")) {
         tobra::set_message(msg, tobra::msg_size, "Install zbarimg to scan QR images, or import a .uri/.txt file");
         return false;
     }
     std::string arg = path[0] == '/' ? std::string(path) : std::string("./") + path;
     const char* argv[] = {"zbarimg", "--quiet", "--raw", arg.c_str(), nullptr};
-    if (orven_run_cmd_timeout(argv, out, size, 5000) != 0) {
+    if (orven_run_cmd_capture(argv, out, size, 5000, length) != 0) {
         tobra::set_message(msg, tobra::msg_size, "No valid QR code found in image");
         return false;
     }
@@ -73,7 +78,7 @@ bool scan_qr_image(const char* path, char* out, size_t size, char* msg) {
 
 // Parses the first otpauth line of text into entry; msg set on failure.
 // text_cut: a read limit cut the text.
-bool parse_first_uri(const char* text, bool text_cut, tobra_entry* entry, char* msg) {
+bool parse_first_uri(std::string_view text, bool text_cut, tobra_entry* entry, char* msg) {
     char line[tobra::uri_max + 1];
     const tobra::uri_line found = tobra::find_otpauth_line(text, line, text_cut);
     bool ok = false;
@@ -108,16 +113,18 @@ void on_import_file_done(tovui_window*, bool ok, const char* path, void* ctx) {
     tobra_entry entry;
     tobra::entry_reset(&entry);
     bool done = false;
+    size_t length = 0;  // of the text, NUL bytes included
     if (!text.ok()) {
         tobra::set_message(msg, sizeof msg, "Import failed");
     } else if (has_text_extension(path)) {
         bool cut = false;
-        if (!read_text_file(path, text.chars(), text.size(), &cut))
+        if (!read_text_file(path, text.chars(), text.size(), &length, &cut))
             tobra::set_message(msg, sizeof msg, "Failed to read file");
         else
-            done = parse_first_uri(text.chars(), cut, &entry, msg);
-    } else if (scan_qr_image(path, text.chars(), text.size(), msg)) {
-        done = parse_first_uri(text.chars(), tobra::may_be_cut(text.chars(), text.size()), &entry, msg);
+            done = parse_first_uri(std::string_view(text.chars(), length), cut, &entry, msg);
+    } else if (scan_qr_image(path, text.chars(), text.size(), &length, msg)) {
+        done = parse_first_uri(std::string_view(text.chars(), length), tobra::may_be_cut(length, text.size()), &entry,
+                               msg);
     }
     if (done) {
         if (st->view != tobra_view::VIEW_FORM) tobra_open_form(st, -1);

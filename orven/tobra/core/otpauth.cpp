@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -188,27 +189,31 @@ bool orven_tobra_parse_otpauth_uri(const char* text, tobra_entry* entry, char* m
     return ok;
 }
 
-tobra::uri_line tobra::find_otpauth_line(const char* text, char out[tobra::uri_max + 1], bool text_cut) {
+tobra::uri_line tobra::find_otpauth_line(std::string_view text, char out[tobra::uri_max + 1], bool text_cut) {
     out[0] = '\0';
-    if (!text) return uri_line::none;
-    const char* p = text;
-    while (*p) {
-        while (*p && is_blank(*p) && *p != '\n' && *p != '\r') ++p;
-        size_t len = strcspn(p, "\r\n");
+    const std::string_view prefix(kPrefix, kPrefixLen);
+    text = base::without_bom(text);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && is_blank(text[pos]) && text[pos] != '\n' && text[pos] != '\r') ++pos;
+        const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        const bool at_end = end == text.size();
         // A read that stops inside the prefix has cut a URI line too.
-        if (text_cut && p[len] == '\0' && len > 0 && len < kPrefixLen && strncasecmp(p, kPrefix, len) == 0)
+        if (text_cut && at_end && !line.empty() && line.size() < kPrefixLen &&
+            base::equals_icase(line, prefix.substr(0, line.size())))
             return uri_line::cut_off;
-        if (len >= kPrefixLen && strncasecmp(p, kPrefix, kPrefixLen) == 0) {
-            const bool at_end = p[len] == '\0';
-            while (len > 0 && is_blank(p[len - 1])) --len;
-            if (len > tobra::uri_max) return uri_line::too_long;
+        if (line.size() >= kPrefixLen && base::equals_icase(line.substr(0, kPrefixLen), prefix)) {
+            while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+            if (line.find('\0') != std::string_view::npos) return uri_line::holds_nul;
+            if (line.size() > tobra::uri_max) return uri_line::too_long;
             if (text_cut && at_end) return uri_line::cut_off;
-            memcpy(out, p, len);
-            out[len] = '\0';
+            memcpy(out, line.data(), line.size());
+            out[line.size()] = '\0';
             return uri_line::found;
         }
-        p += len;
-        while (*p == '\r' || *p == '\n') ++p;
+        pos = end;
+        while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
     }
     return uri_line::none;
 }
@@ -216,11 +221,13 @@ tobra::uri_line tobra::find_otpauth_line(const char* text, char out[tobra::uri_m
 void tobra::set_cut_uri_message(char* msg, size_t cap, uri_line line) {
     if (line == uri_line::too_long)
         set_message(msg, cap, "otpauth:// URI is longer than 2047 bytes; nothing was imported");
+    else if (line == uri_line::holds_nul)
+        set_message(msg, cap, "otpauth:// URI holds a NUL byte; nothing was imported");
     else
         set_message(msg, cap, "otpauth:// URI is cut off: the text is too long to read whole; nothing was imported");
 }
 
-bool tobra::may_be_cut(const char* text, size_t size) {
+bool tobra::may_be_cut(size_t length, size_t size) {
     // A copy that does not split a UTF-8 character stops up to 3 bytes early.
-    return size > 0 && strnlen(text, size) + 4 >= size;
+    return size > 0 && length + 4 >= size;
 }

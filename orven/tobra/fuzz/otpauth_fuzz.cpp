@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char line[tobra::uri_max + 1];
     for (bool text_cut : {false, true}) {
         // Only a whole line is handed on.
-        tobra::uri_line found = tobra::find_otpauth_line(text.c_str(), line, text_cut);
+        tobra::uri_line found = tobra::find_otpauth_line(text, line, text_cut);
         if (found != tobra::uri_line::found && line[0]) __builtin_trap();
     }
     return 0;

@@ -176,6 +176,10 @@ TEST_F(Accounts, ImportFromTextFiles) {
     std::ofstream(file) << "no uri here\n";
     on_import_file_done(nullptr, true, file.c_str(), st.get());
     EXPECT_STREQ(st->form_status, "No otpauth:// URI found");
+    std::ofstream(file) << "\xEF\xBB\xBF" "otpauth://totp/Marked:me?secret=JBSWY3DP\n";  // an editor's mark
+    on_import_file_done(nullptr, true, file.c_str(), st.get());
+    EXPECT_STREQ(st->form_issuer, "Marked");
+    EXPECT_STREQ(st->form_status, "");
     setenv("PATH", dir.c_str(), 1);
     on_import_file_done(nullptr, true, (dir + "/qr.png").c_str(), st.get());
     EXPECT_STREQ(st->form_status, "Install zbarimg to scan QR images, or import a .uri/.txt file");
@@ -196,6 +200,9 @@ TEST_F(Accounts, ImportRefusesAUriLineALimitCuts) {
     const size_t limit = 65535;  // bytes of text an import holds
     const std::string cut = "otpauth:// URI is cut off: the text is too long to read whole; nothing was imported";
     const std::string too_long = "otpauth:// URI is longer than 2047 bytes; nothing was imported";
+    const std::string nul = "otpauth:// URI holds a NUL byte; nothing was imported";
+    const std::string nul_uri = "otpauth://totp/Bank:me?issuer=Bank&secret=" + secret.substr(0, 8) + '\0' +
+                                secret.substr(8);
     auto uri_of_length = [&](size_t n) {
         const std::string head = "otpauth://totp/Bank:me?pad=";
         return head + std::string(n - head.size() - secret.size() - 8, 'x') + "&secret=" + secret;
@@ -214,6 +221,7 @@ TEST_F(Accounts, ImportRefusesAUriLineALimitCuts) {
         {"notes after the line", notes(limit - uri.size() - 65) + uri + "\n" + notes(640), ""},
         {"a line at the URI limit", uri_of_length(2047) + "\n", ""},
         {"a line one byte over it", uri_of_length(2048) + "\n", too_long},
+        {"a NUL inside the secret", "notes\n" + nul_uri + "\n", nul},
     };
     const std::string file = dir + "/codes.txt";
     for (const auto& r : rows) {
@@ -230,6 +238,7 @@ TEST_F(Accounts, ImportRefusesAUriLineALimitCuts) {
     chmod((dir + "/bin/zbarimg").c_str(), 0755);
     setenv("PATH", (dir + "/bin").c_str(), 1);
     for (const auto& [text, status] : {std::pair{notes(limit - secret_at - 17) + uri + "\n", cut},
+                                       std::pair{nul_uri + "\n", nul},
                                        std::pair{uri + "\n", std::string()}}) {
         tobra_open_form(st.get(), -1);
         std::ofstream(dir + "/decoded", std::ios::trunc) << text;

@@ -100,7 +100,7 @@ int load(const char* path) {
 int uri() {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     char line[tobra::uri_max + 1];
-    if (tobra::find_otpauth_line(text.c_str(), line) != tobra::uri_line::found) {
+    if (tobra::find_otpauth_line(text, line) != tobra::uri_line::found) {
         puts("none");
         return 1;
     }

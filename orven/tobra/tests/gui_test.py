@@ -527,22 +527,37 @@ class Gui(ss.SuiteCase):
         self.assertEqual(len(t.read_vault()), 2, "imported from image")
         t.quit()
 
-    def test_cut_uri_pasted(self):
-        """A clipboard text too long to read whole, the limit inside its URI
-        line's secret: Control+V in the form refuses it with the reason and
-        neither fills the form nor types the text into the field."""
+    def paste_into_new_form(self, text):
+        """A new vault, then Control+V of text in the empty account form:
+        the running program and the texts it shows."""
         t = Tobra(self)
         t.text_log()
         t.start()
         t.setup_vault()
         t.wait_toast("Encrypted vault created")
-        t.set_clipboard(("n" * 63 + "\n") * 127 + URI + "\n")
+        t.set_clipboard(text)
         t.key("a")
         t.key("ctrl+v")
         t.settle()
-        shown = " ".join(x.text for x in t.texts())
+        return t, " ".join(x.text for x in t.texts())
+
+    def test_cut_uri_pasted(self):
+        """A clipboard text too long to read whole, the limit inside its URI
+        line's secret: Control+V in the form refuses it with the reason and
+        neither fills the form nor types the text into the field."""
+        t, shown = self.paste_into_new_form(("n" * 63 + "\n") * 127 + URI + "\n")
         self.assertIn("is cut off", shown)
         self.assertNotIn("nnnn", shown)
+        self.assertNotIn("Parsed otpauth:// URI into form", t.log.toasts(since_mark=False))
+        t.quit()
+
+    def test_nul_uri_pasted(self):
+        """A clipboard URI whose secret holds a NUL byte: Control+V in the
+        form refuses it with the reason; the part before the NUL, a valid
+        but wrong secret, never fills the form."""
+        t, shown = self.paste_into_new_form(URI.replace(SECRET, SECRET[:8] + "\0" + SECRET[8:]) + "\n")
+        self.assertIn("holds a NUL byte", shown)
+        self.assertNotIn("ACME", shown)
         self.assertNotIn("Parsed otpauth:// URI into form", t.log.toasts(since_mark=False))
         t.quit()
 

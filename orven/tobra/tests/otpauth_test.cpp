@@ -117,9 +117,11 @@ std::string uri_of_length(size_t n) {
 }
 
 TEST(Otpauth, CutLinesAreNeverHandedOn) {
+    using namespace std::string_literals;
     const std::string at_limit = uri_of_length(tobra::uri_max);
     const std::string over_limit = uri_of_length(tobra::uri_max + 1);
     const std::string short_uri = "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP";
+    const std::string nul_uri = "otpauth://totp/a?secret=JBSWY3DP\0EHPK3PXP"s;
     const struct {
         std::string text;
         bool text_cut;
@@ -136,10 +138,17 @@ TEST(Otpauth, CutLinesAreNeverHandedOn) {
         {"notes\n" + short_uri + "\n", true, tobra::uri_line::found, short_uri},
         {short_uri + "\nnotes", true, tobra::uri_line::found, short_uri},
         {"notes\nmore notes", true, tobra::uri_line::none, ""},
+        // A NUL inside the line would cut it for the parser; elsewhere it is
+        // a byte of some other line.
+        {nul_uri + "\n", false, tobra::uri_line::holds_nul, ""},
+        {short_uri + "\0 \nmore"s, false, tobra::uri_line::holds_nul, ""},
+        {"\0otpauth:\0\n"s + short_uri, false, tobra::uri_line::found, short_uri},
+        // An editor's byte-order mark before the first line.
+        {"\xEF\xBB\xBF" + short_uri, false, tobra::uri_line::found, short_uri},
     };
     char line[tobra::uri_max + 1];
     for (const auto& r : rows) {
-        EXPECT_EQ(tobra::find_otpauth_line(r.text.c_str(), line, r.text_cut), r.expected) << r.text;
+        EXPECT_EQ(tobra::find_otpauth_line(r.text, line, r.text_cut), r.expected) << r.text;
         EXPECT_EQ(line, r.line) << r.text;
     }
 }

@@ -106,6 +106,11 @@ TEST_F(CalendarReader, UnfoldingAndLineEnds) {
     EXPECT_EQ(unfold_lines("A:1\r\n\r\n B\r\nC:=\r\nD"), (std::vector<std::string>{"A:1", "B", "C:=", "D"}));
     EXPECT_EQ(unfold_lines("A:1\n\nB:2"), (std::vector<std::string>{"A:1", "", "B:2"}));
     EXPECT_EQ(unfold_lines("X;QUOTED-PRINTABLE:a=\nb=\nc\nd"), (std::vector<std::string>{"X;QUOTED-PRINTABLE:abc", "d"}));
+    // An editor's byte-order mark before a file that starts with its event.
+    const std::vector<Event> marked =
+        parse_calendar("\xEF\xBB\xBF" "BEGIN:VEVENT\r\nSUMMARY:Marked\r\nDTSTART:20260101\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].summary, "Marked");
 }
 
 TEST_F(CalendarReader, TextValues) {

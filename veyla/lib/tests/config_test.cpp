@@ -58,6 +58,8 @@ TEST(Config, LineRules) {
     EXPECT_EQ(c.default_sound, "a = b");
     c = load_text(dir, "sound_volume = 20\nsound_volume = 30");  // last wins, no final LF
     EXPECT_EQ(c.sound_volume, 30);
+    c = load_text(dir, "\xEF\xBB\xBF" "default_reminder_min = 33\n");  // an editor's byte-order mark
+    EXPECT_EQ(c.default_reminder_min, 33);
 }
 
 TEST(Config, BooleansKeepValueOnUnknownWords) {
