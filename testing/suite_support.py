@@ -428,6 +428,20 @@ class XSession:
         full = with_env(self.env, env)
         return subprocess.run(argv, env=full, timeout=timeout, **kw)
 
+    def set_clipboard(self, data, loops=None):
+        """Puts data (bytes or text) on the CLIPBOARD through xclip, answering `loops` requests
+        (else until replaced), and returns once xclip owns it: xclip claims the selection in a
+        child after the command has returned, so a paste sent at once could find it unowned."""
+        before = selection_owner(self.display, "CLIPBOARD")
+        argv = ["xclip", "-selection", "clipboard", "-i"] + (["-loops", str(loops)] if loops else [])
+        # Its output stays unpiped: the child that serves the clipboard keeps
+        # it open, and reading it to the end would wait for that child.
+        r = self.run(argv, input=data.encode() if isinstance(data, str) else data, stdout=subprocess.DEVNULL)
+        if r.returncode != 0:
+            raise RuntimeError("xclip failed with status %d" % r.returncode)
+        wait_for(lambda: selection_owner(self.display, "CLIPBOARD") not in (0, before), timeout=self.timeout,
+                 what="xclip to own the clipboard")
+
     # -- xdotool
     def xdotool(self, *args, check=True):
         r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
@@ -587,6 +601,22 @@ def _xlib():
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XFree.argtypes = [ctypes.c_void_p]
     return x11
+
+
+def selection_owner(display, selection):
+    """The window that owns the selection now, 0 for none."""
+    x11 = _xlib()
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def keysym_named(name):

@@ -164,8 +164,7 @@ class Tobra:
         self.settle()
 
     def set_clipboard(self, text):
-        subprocess.run(["/usr/bin/xclip", "-loops", "1", "-selection", "clipboard", "-i"], input=text.encode(),
-                       env=self.xs.env, check=True, timeout=20)
+        self.xs.set_clipboard(text, loops=1)
 
     def add_by_uri(self, uri=URI):
         self.set_clipboard(uri)

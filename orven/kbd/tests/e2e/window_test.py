@@ -6,7 +6,6 @@ scales. Toasts are read from the toolkit's log, texts and controls of a
 frame from its text log."""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -183,9 +182,7 @@ class Window(kbd_env.KbdTestCase):
         self.click(REMOVE)
         self.wait_toast("At least one layout must remain")
         # Pasted text loses its tab and line end: "latam" finds one entry.
-        r = self.xs.run(["xclip", "-selection", "clipboard", "-i"], input=b"lat\tam\n",
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(r.returncode, 0)
+        self.xs.set_clipboard(b"lat\tam\n")
         self.until_catalogue_repainted(lambda: self.xs.key("ctrl+v"))
         self.xs.key("Return")
         self.wait_toast("Added layout — press Apply & Save")

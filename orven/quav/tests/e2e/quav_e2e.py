@@ -93,6 +93,9 @@ class Session:
         return self.xs.screenshot(self.app)
 
     def click(self, x, y):
+        # A click lands on what the last frame showed: keys typed just before
+        # must have been drawn, or under load it can hit a row of an older frame.
+        self.settle()
         self.xs.click(x, y, wid=self.wid)
         self.settle()
 
@@ -260,9 +263,7 @@ class Quav(ss.SuiteCase):
             s.app.wait(timeout=60)
         with Session(self, run) as s:
             if REAL_XCLIP:
-                owner = subprocess.Popen([REAL_XCLIP, "-loops", "2", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                                         env=dict(os.environ, DISPLAY=s.xs.env["DISPLAY"]))
-                owner.communicate(b" 42\n")
+                s.xs.set_clipboard(b" 42\n", loops=2)
                 s.key("Delete")       # CLx: lift off
                 s.type("7")
                 s.key("Return")       # X = 7, Y = 7, lift off
