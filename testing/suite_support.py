@@ -46,6 +46,10 @@ import zlib
 from collections import namedtuple
 
 DEFAULT_TIMEOUT = 30.0
+# A program answers a screenshot request only between its callbacks; one busy
+# with a slow step (the vault's key derivation in a sanitizer build) on a
+# loaded machine can take longer than DEFAULT_TIMEOUT to get there.
+FRAME_TIMEOUT = 120.0
 HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent
 LSAN_SUPPRESSIONS = str(HERE / "lsan.supp")
@@ -531,7 +535,8 @@ class XSession:
         except FileNotFoundError:
             pass
         os.kill(app.pid, signal.SIGUSR2)
-        wait_for(lambda: os.path.exists(app.png), timeout or self.timeout, what="screenshot " + app.png)
+        wait_for(lambda: os.path.exists(app.png), timeout or max(self.timeout, FRAME_TIMEOUT),
+                 what="screenshot " + app.png)
         return app.png
 
     def settle(self, app, timeout=None):
