@@ -207,8 +207,9 @@ def test_alarms_due_together_take_the_screen_in_turn():
             assert (st["ringing"], st["ringing_uid"]) == ("1", uid), (uid, st)
             end()
         wait_for(lambda: d.displayed() == 0, what="the last popup gone")
-        st = d.t.status()
-        assert (st["ringing"], st["snoozed_count"]) == ("0", "1"), st
+        # The popup leaves the screen before the daemon reads the choice.
+        wait_for(lambda: d.t.status()["ringing"] == "0", what="the dismiss acted on")
+        assert d.t.status()["snoozed_count"] == "1", d.t.status()
         assert [s["body"].split("\n")[0] for s in d.shown()] == ["First", "Second", "Third"], d.shown()
         assert d.t.stop(p) == 0
 
