@@ -29,6 +29,7 @@ import argparse
 import ctypes
 import ctypes.util
 import errno
+import functools
 import os
 import re
 import pathlib
@@ -597,6 +598,9 @@ XDOTOOL_MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L"
                      "super": "Super_L", "shift": "Shift_L"}
 
 
+# Loaded once: find_library runs ldconfig on every call, and key() would pay for it on
+# every press.
+@functools.lru_cache(maxsize=None)
 def _xlib():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -605,16 +609,31 @@ def _xlib():
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
     return x11
+
+
+@functools.lru_cache(maxsize=None)
+def _xtst():
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    return xtst
 
 
 def selection_owner(display, selection):
     """The window that owns the selection now, 0 for none."""
     x11 = _xlib()
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XGetSelectionOwner.restype = ctypes.c_ulong
-    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         raise RuntimeError("cannot open display " + display)
@@ -626,10 +645,7 @@ def selection_owner(display, selection):
 
 def keysym_named(name):
     """The keysym of an xdotool key name ("q", "Return", "KP_Separator", "ctrl")."""
-    x11 = _xlib()
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    keysym = x11.XStringToKeysym(XDOTOOL_MODIFIERS.get(name.lower(), name).encode())
+    keysym = _xlib().XStringToKeysym(XDOTOOL_MODIFIERS.get(name.lower(), name).encode())
     if not keysym:
         raise ValueError("no key named %r" % name)
     return keysym
@@ -657,17 +673,8 @@ class Keymap:
 
     def __init__(self, display):
         self.display = display
-        x11 = self.x11 = _xlib()
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                         ctypes.POINTER(ctypes.c_int)]
-        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
-        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
-                                            ctypes.POINTER(ctypes.c_int)]
-        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
-        self.dpy = x11.XOpenDisplay(display.encode())
+        self.x11, self.xtst = _xlib(), _xtst()
+        self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display " + display)
         self.fresh = False
@@ -773,9 +780,6 @@ def type_unicode(display, text, delay_ms=30):
 def send_wm_delete(display, wid):
     """Sends a WM_DELETE_WINDOW client message to window wid through libX11."""
     x11 = _xlib()
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
