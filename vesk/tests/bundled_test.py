@@ -54,6 +54,11 @@ def end_record(zip_bytes):
     return pos, size, offset
 
 
+def damaged(exe):
+    """What a bundle whose archive cannot be read says before it stops."""
+    return f"Error loading bundled archive: {exe}: the archive appended to this program is cut short or damaged\n"
+
+
 def patched(zip_bytes, at, fmt, value):
     out = bytearray(zip_bytes)
     struct.pack_into(fmt, out, at, value)
@@ -341,14 +346,12 @@ class DamagedArchives(BundledCase):
             ("first central header", patched(one, cd, "<I", 0)),
             ("one byte appended to the image", b"\0"),
         ]
-        with open(os.path.join(self.work, "notes.txt"), "w") as f:
-            f.write(say("code from notes.txt"))
+        self.write("notes.txt", say("code from notes.txt"))
         for label, data in cases:
             with self.subTest(label):
                 exe = self.bundle(data)
-                refused = f"Error loading bundled archive: {exe}: the archive appended to this program is cut short or damaged\n"
-                self.expect(self.run_bundle(exe), "", refused, 1)
-                self.expect(self.run_bundle(exe, "notes.txt"), "", refused, 1)
+                self.expect(self.run_bundle(exe), "", damaged(exe), 1)
+                self.expect(self.run_bundle(exe, "notes.txt"), "", damaged(exe), 1)
 
     def test_cut_veskc_bundle_refuses_to_run(self):
         src = self.write("main.vsk", say("bundled main"))
@@ -358,8 +361,7 @@ class DamagedArchives(BundledCase):
         self.expect(self.run_bundle(exe), "bundled main\n")
         with open(exe, "r+b") as f:
             f.truncate(os.path.getsize(exe) - 1)
-        refused = f"Error loading bundled archive: {exe}: the archive appended to this program is cut short or damaged\n"
-        self.expect(self.run_bundle(exe, "-e", say("inline")), "", refused, 1)
+        self.expect(self.run_bundle(exe, "-e", say("inline")), "", damaged(exe), 1)
 
 
 class VeskcBundles(BundledCase):
